@@ -1,0 +1,106 @@
+// DB2-for-i SQL -> PostgreSQL SQL.
+//
+// Works on tokens (string literals with '' escapes, X'..' and G'..' literals,
+// quoted identifiers, -- and /* */ comments, numbers, operators), so nothing
+// inside a literal, a quoted name or a comment is ever changed. Translates:
+//   ?                                 -> $1, $2, ... in order
+//   LIB/NAME (system naming only)     -> lib.name ("LIB/NAME" written without
+//                                        blanks around the slash; with blanks
+//                                        the slash divides)
+//   names                             -> folded as host_names.h says; QTEMP and
+//                                        SESSION qualifiers -> pg_temp
+//   INTEGER(x), SMALLINT(x), BIGINT(x), DECIMAL/DEC(x[,p[,s]]), CHAR(x[,n]),
+//   VARCHAR(x[,n]), DOUBLE(x), REAL(x)  -> casts that truncate like DB2
+//   CURRENT DATE/TIME/TIMESTAMP/SCHEMA/SERVER/USER, USER
+//   CONCAT(a,b) and a CONCAT b        -> (a || b)
+//   POSSTR(s,f), LOCATE(f,s[,n]), VALUE(..), IFNULL(..), UCASE, LCASE, STRIP
+//   VALUES a, b (a statement)         -> VALUES (a), (b)
+//   WITH UR|CS|RS|RR|NC|CHG|ALL, FOR READ ONLY, FOR FETCH ONLY,
+//   OPTIMIZE FOR n ROWS               -> removed
+//   FOR UPDATE OF cols                -> FOR UPDATE
+//   COMMIT/ROLLBACK [WORK] HOLD       -> COMMIT/ROLLBACK (hold reported)
+//   LABEL ON ... IS                   -> COMMENT ON ... IS
+//   CREATE TABLE / ALTER TABLE ADD with DB2 types -> engine types; each
+//   column's declared DB2 type is returned; NOT NULL WITH DEFAULT -> NOT NULL
+//   DEFAULT <the type's default>; CCSID and FOR BIT DATA clauses recorded.
+// Everything else passes through as written (the engine runs it as it runs it).
+// Unqualified names are left unqualified: the runtime resolves them through
+// search_path (SQL naming: the default library; system naming: the library list).
+//
+// Helper functions the output calls live in the host schema "cwbsim" created
+// by simulator/sql/010_host_schemas.sql.
+
+#ifndef CWBSIM_COMMON_SQL_TRANSLATE_H_
+#define CWBSIM_COMMON_SQL_TRANSLATE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/common/db2_types.h"
+
+namespace cwbsim {
+
+enum class StatementKind : uint8_t {
+  kSelect,    // SELECT or WITH ... SELECT: returns rows
+  kValues,    // VALUES ...: returns rows
+  kCall,
+  kInsert,
+  kUpdate,
+  kDelete,
+  kMerge,
+  kDdl,       // CREATE, DROP, ALTER, COMMENT/LABEL ON, GRANT, REVOKE, RENAME, TRUNCATE
+  kCommit,
+  kRollback,
+  kSetSchema, // SET SCHEMA / SET CURRENT SCHEMA: `set_schema` holds the host name
+  kSet,       // any other SET (SET PATH, SET TRANSACTION, SET OPTION ...)
+  kLock,      // LOCK TABLE
+  kOther,     // DECLARE, anything unrecognised; passed through
+  kEmpty,     // only blanks and comments
+};
+
+struct TranslateOptions {
+  bool system_naming = false;
+};
+
+// A column whose DB2 type the runtime records (CREATE TABLE, ALTER TABLE ADD).
+struct DeclaredColumn {
+  std::string pg_name;  // engine name of the column
+  Db2DeclaredType type;
+};
+
+struct TranslatedStatement {
+  std::string sql;                 // the engine's statement
+  StatementKind kind = StatementKind::kOther;
+  uint32_t marker_count = 0;       // number of ? markers ($1..$n)
+  bool hold = false;               // COMMIT HOLD / ROLLBACK HOLD
+  // CREATE TABLE / ALTER TABLE: the table as written (engine names; schema
+  // empty when unqualified, pg_temp for QTEMP) and its DB2-typed columns.
+  std::string table_schema;
+  std::string table_name;
+  std::vector<DeclaredColumn> declared_columns;
+  std::string set_schema;          // kSetSchema: host name of the new schema
+
+  [[nodiscard]] bool returns_rows() const {
+    return kind == StatementKind::kSelect || kind == StatementKind::kValues;
+  }
+};
+
+struct TranslateError {
+  std::string token;    // the offending token ("<END-OF-STATEMENT>" at the end)
+  std::string message;  // what is wrong, in words (unterminated literal, ...)
+};
+
+// Translates one statement. Returns false and fills *error for text the
+// tokenizer cannot read (an unterminated literal, quoted name or comment) or
+// a DB2 type clause it cannot understand; those map to SQL0104 / SQL0010.
+[[nodiscard]] bool TranslateSql(std::string_view db2_sql, const TranslateOptions& options,
+                                TranslatedStatement* out, TranslateError* error);
+
+// Classification only (no translation); kOther for unreadable text.
+[[nodiscard]] StatementKind ClassifySql(std::string_view db2_sql);
+
+}  // namespace cwbsim
+
+#endif  // CWBSIM_COMMON_SQL_TRANSLATE_H_
