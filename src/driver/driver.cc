@@ -1,0 +1,82 @@
+#include "driver/driver.h"
+
+#include <memory>
+#include <string>
+
+#include "binding/client_access.h"
+#include "binding/errors.h"
+#include "platform/message_box.h"
+
+namespace dbx {
+
+namespace {
+
+// Creates the connection object a driver hands out, with no reference yet.
+// TTarnSQLConnection joins here; until then no connection can be created and
+// getSQLConnection reports the failure as the contract requires.
+ISQLConnection* NewConnection(TTarnSQLDriver* /*driver*/) {
+  throw EDriverError("Connections are not available in this build");
+}
+
+}  // namespace
+
+SQLResult TTarnSQLDriver::getSQLConnection(ISQLConnection** connection) {
+  if (connection == nullptr) return DBXERR_INVALIDPARAM;
+  *connection = nullptr;
+  return GuardFixed(DBXERR_NOMEMORY, [&]() -> SQLResult {
+    HandOut(NewConnection(this), connection);
+    return DBXERR_NONE;
+  });
+}
+
+SQLResult TTarnSQLDriver::SetOption(int32_t option, intptr_t /*value*/) {
+  return option == static_cast<int32_t>(TDriverOption::eDrvRestrict) ? DBXERR_NONE
+                                                                      : DBXERR_NOTSUPPORTED;
+}
+
+SQLResult TTarnSQLDriver::GetOption(int32_t option, void* /*value*/, int16_t /*max_length*/,
+                                    int16_t* /*length*/) {
+  return option == static_cast<int32_t>(TDriverOption::eDrvRestrict) ? DBXERR_NONE
+                                                                      : DBXERR_NOTSUPPORTED;
+}
+
+SQLResult GetSQLDriver(ISQLDriver** driver) noexcept {
+  return GuardFixed(DBXERR_INVALIDHNDL, [&]() -> SQLResult {
+    if (ClientAccess::BindingFailed()) {
+      // Shown on every call, so a host that retries sees the report again.
+      const std::string report = ClientAccess::BindingReport();
+      platform::ShowMessageBox(kBindingFailedCaption, report);
+      return DBXERR_INVALIDHNDL;
+    }
+    if (driver == nullptr) return DBXERR_INVALIDHNDL;
+    auto created = std::make_unique<TTarnSQLDriver>();
+    HandOut<ISQLDriver>(created.release(), driver);
+    return DBXERR_NONE;
+  });
+}
+
+void ShowInfo(std::string_view text) noexcept {
+  try {
+    platform::ShowMessageBox(kInfoCaption, text);
+  } catch (...) {
+    // A box that cannot be shown must not take the caller down with it.
+  }
+}
+
+void StartDriverModule() noexcept {
+  // The flat API's four handle tables (connections, commands, cursors,
+  // metadata objects) are created here, in that order, once they exist.
+}
+
+void StopDriverModule() noexcept {
+  // The catalog queries' constant column-name tables are released here.
+  // The flat API's handle tables are deliberately kept until the process ends.
+}
+
+}  // namespace dbx
+
+extern "C" DBX_EXPORT SQLResult DBXAPI getSQLDriverTARN(const char* /*vendor_library*/,
+                                                         const char* /*resource_file*/,
+                                                         dbx::ISQLDriver** driver) {
+  return dbx::GetSQLDriver(driver);
+}

@@ -1,0 +1,40 @@
+# The driver library dbexptarn: every driver object library plus the
+# library's start and stop. Only the names in exports.txt are exported; every
+# other symbol (C++ ones included) stays inside the library.
+
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt DBX_EXPORT_LINES)
+set(DBX_EXPORT_NAMES)
+foreach(line ${DBX_EXPORT_LINES})
+  string(STRIP "${line}" line)
+  if(line AND NOT line MATCHES "^#")
+    list(APPEND DBX_EXPORT_NAMES ${line})
+  endif()
+endforeach()
+
+add_library(dbexptarn SHARED ${DBX_CORE_OBJECTS}
+            ${CMAKE_CURRENT_SOURCE_DIR}/driver/library_main.cc)
+dbx_driver_objects(dbexptarn)
+target_link_libraries(dbexptarn PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(dbexptarn PROPERTIES
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
+
+if(WIN32)
+  # Undecorated names for the __stdcall exports.
+  set(def "LIBRARY dbexptarn\nEXPORTS\n")
+  foreach(n ${DBX_EXPORT_NAMES})
+    string(APPEND def "  ${n}\n")
+  endforeach()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def "${def}")
+  target_sources(dbexptarn PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def)
+else()
+  set(map "{\n  global:\n")
+  foreach(n ${DBX_EXPORT_NAMES})
+    string(APPEND map "    ${n};\n")
+  endforeach()
+  string(APPEND map "  local:\n    *;\n};\n")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map "${map}")
+  target_link_options(dbexptarn PRIVATE
+    -Wl,--version-script=${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map
+    -Wl,--no-undefined -Wl,-z,defs)
+endif()
+
