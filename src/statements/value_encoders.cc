@@ -1,0 +1,278 @@
+#include "statements/value_encoders.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "statements/date_numbers.h"
+
+namespace dbx {
+namespace {
+
+constexpr uint8_t kEbcdicZero = 0xF0;
+constexpr uint8_t kEbcdicHyphen = 0x60;
+constexpr uint8_t kEbcdicPeriod = 0x4B;
+
+// Writes digits into a packed field. Clear() zeroes the field, so each
+// digit and the sign are or-ed into their nibble.
+class PackedSink {
+ public:
+  explicit PackedSink(std::span<uint8_t> target) noexcept : target_(target) {}
+  ptrdiff_t Count() const noexcept { return static_cast<ptrdiff_t>(target_.size()) * 2 - 1; }
+  void Clear() noexcept { std::memset(target_.data(), 0, target_.size()); }
+  void Set(ptrdiff_t j, uint8_t d) noexcept {
+    target_[static_cast<size_t>(j >> 1)] |= (j & 1) ? d : static_cast<uint8_t>(d << 4);
+  }
+  void Sign(bool negative) noexcept { target_.back() |= negative ? 0x0D : 0x0F; }
+
+ private:
+  std::span<uint8_t> target_;
+};
+
+// Writes digits into a zoned field: zone F on every byte, D on the last one
+// for a negative value.
+class ZonedSink {
+ public:
+  explicit ZonedSink(std::span<uint8_t> target) noexcept : target_(target) {}
+  ptrdiff_t Count() const noexcept { return static_cast<ptrdiff_t>(target_.size()); }
+  void Clear() noexcept { std::memset(target_.data(), 0xF0, target_.size()); }
+  void Set(ptrdiff_t j, uint8_t d) noexcept { target_[static_cast<size_t>(j)] = 0xF0 | d; }
+  void Sign(bool negative) noexcept {
+    if (negative) target_.back() = static_cast<uint8_t>(0xD0 | (target_.back() & 0x0F));
+  }
+
+ private:
+  std::span<uint8_t> target_;
+};
+
+template <class Sink>
+ValueStatus WriteInteger(uint64_t magnitude, bool negative, int32_t scale, Sink sink) noexcept {
+  const ptrdiff_t count = sink.Count();
+  if (count <= 0) return magnitude == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
+  sink.Clear();
+  // The units digit goes scale positions left of the last one; the
+  // positions after it stay 0.
+  const ptrdiff_t units = count - 1 - std::min<ptrdiff_t>(std::max(scale, 0), count);
+  bool any_digit = false;
+  for (ptrdiff_t j = units; j >= 0 && magnitude != 0; --j, magnitude /= 10) {
+    const uint8_t d = static_cast<uint8_t>(magnitude % 10);
+    sink.Set(j, d);
+    any_digit |= d != 0;
+  }
+  sink.Sign(negative && any_digit);
+  return magnitude == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
+}
+
+uint64_t Magnitude(int64_t value) noexcept {
+  return value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+// The shortest round-trip decimal digits of a finite double: value =
+// 0.d1 d2 ... dn * 10^(exponent + 1), that is d1 stands for 10^exponent.
+struct ShortestDigits {
+  char digits[20];
+  ptrdiff_t count = 0;
+  int64_t exponent = 0;
+};
+
+ShortestDigits Shortest(double magnitude) noexcept {
+  // Scientific form "d.ddde+XX": at most 17 digits, a point, an exponent.
+  char text[40];
+  const char* end =
+      std::to_chars(text, text + sizeof(text), magnitude, std::chars_format::scientific).ptr;
+  ShortestDigits out;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') out.digits[out.count++] = *p;
+  }
+  int64_t exponent = 0;
+  if (p < end) {
+    ++p;  // 'e'
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    std::from_chars(p, end, exponent);
+    if (negative) exponent = -exponent;
+  }
+  out.exponent = exponent;
+  return out;
+}
+
+template <class Sink>
+ValueStatus WriteDouble(double value, int32_t scale, Sink sink) noexcept {
+  if (!std::isfinite(value)) return ValueStatus::kInvalid;
+  const ptrdiff_t count = sink.Count();
+  const bool negative = value < 0;
+  if (count <= 0) return value == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
+  sink.Clear();
+  if (value == 0) {
+    sink.Sign(false);
+    return ValueStatus::kOk;
+  }
+  const ShortestDigits sd = Shortest(std::fabs(value));
+  // Field position j stands for 10^(units - j); digit i for 10^(exponent - i).
+  const int64_t units = static_cast<int64_t>(count) - 1 - std::max(scale, 0);
+  bool any_digit = false;
+  for (ptrdiff_t j = 0; j < count; ++j) {
+    const int64_t i = sd.exponent - units + j;
+    if (i < 0 || i >= sd.count) continue;
+    const uint8_t d = static_cast<uint8_t>(sd.digits[i] - '0');
+    sink.Set(j, d);
+    any_digit |= d != 0;
+  }
+  sink.Sign(negative && any_digit);
+  // The leading digit stands above the field's highest position.
+  return sd.exponent > units ? ValueStatus::kOutOfRange : ValueStatus::kOk;
+}
+
+// Digit k of a TBcd's Fraction, high nibble first.
+uint8_t BcdDigit(const TBcd& bcd, ptrdiff_t k) noexcept {
+  const uint8_t b = bcd.Fraction[k >> 1];
+  return (k & 1) ? b & 0x0F : b >> 4;
+}
+
+bool ValidBcd(const TBcd& bcd) noexcept {
+  if (bcd.Precision > kMaxBcdDigits) return false;
+  for (ptrdiff_t k = 0; k < bcd.Precision; ++k) {
+    if (BcdDigit(bcd, k) > 9) return false;
+  }
+  return true;
+}
+
+template <class Sink>
+ValueStatus WriteBcd(const TBcd& bcd, int32_t scale, Sink sink) noexcept {
+  if (!ValidBcd(bcd)) return ValueStatus::kInvalid;
+  const ptrdiff_t precision = bcd.Precision;
+  const ptrdiff_t places = bcd.SignSpecialPlaces & 0x3F;
+  const bool negative = (bcd.SignSpecialPlaces & 0x80) != 0;
+  const ptrdiff_t count = sink.Count();
+  // How many more integer digits the value has than the field: field
+  // position j holds BCD digit j + shift.
+  const ptrdiff_t shift = (precision - places) - (count - std::max<ptrdiff_t>(scale, 0));
+  bool dropped = false;
+  for (ptrdiff_t k = 0; k < std::min(shift, precision); ++k) dropped |= BcdDigit(bcd, k) != 0;
+  if (count <= 0) return dropped ? ValueStatus::kOutOfRange : ValueStatus::kOk;
+  sink.Clear();
+  bool any_digit = false;
+  for (ptrdiff_t j = 0; j < count; ++j) {
+    const ptrdiff_t k = j + shift;
+    if (k < 0 || k >= precision) continue;
+    const uint8_t d = BcdDigit(bcd, k);
+    sink.Set(j, d);
+    any_digit |= d != 0;
+  }
+  sink.Sign(negative && any_digit);
+  return dropped ? ValueStatus::kOutOfRange : ValueStatus::kOk;
+}
+
+// Writes value as `width` CCSID-37 digits with leading zeros.
+// REQUIRES: 0 <= value < 10^width.
+void PutDigits(uint8_t* out, uint32_t value, int width) noexcept {
+  for (int i = width - 1; i >= 0; --i, value /= 10) {
+    out[i] = static_cast<uint8_t>(kEbcdicZero + value % 10);
+  }
+}
+
+}  // namespace
+
+ValueStatus Int32ToPacked(int32_t value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteInteger(Magnitude(value), value < 0, scale, PackedSink(target));
+}
+
+ValueStatus Int64ToPacked(int64_t value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteInteger(Magnitude(value), value < 0, scale, PackedSink(target));
+}
+
+ValueStatus Int32ToZoned(int32_t value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteInteger(Magnitude(value), value < 0, scale, ZonedSink(target));
+}
+
+ValueStatus Int64ToZoned(int64_t value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteInteger(Magnitude(value), value < 0, scale, ZonedSink(target));
+}
+
+ValueStatus DoubleToPacked(double value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteDouble(value, scale, PackedSink(target));
+}
+
+ValueStatus DoubleToZoned(double value, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteDouble(value, scale, ZonedSink(target));
+}
+
+ValueStatus BcdToPacked(const TBcd& bcd, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteBcd(bcd, scale, PackedSink(target));
+}
+
+ValueStatus BcdToZoned(const TBcd& bcd, int32_t scale, std::span<uint8_t> target) noexcept {
+  return WriteBcd(bcd, scale, ZonedSink(target));
+}
+
+ValueStatus BcdToInt64(const TBcd& bcd, int64_t* out) noexcept {
+  if (!ValidBcd(bcd)) return ValueStatus::kInvalid;
+  const ptrdiff_t integer_digits = bcd.Precision - (bcd.SignSpecialPlaces & 0x3F);
+  const bool negative = (bcd.SignSpecialPlaces & 0x80) != 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX};
+  uint64_t magnitude = 0;
+  for (ptrdiff_t k = 0; k < integer_digits; ++k) {
+    if (magnitude > limit / 10) return ValueStatus::kOutOfRange;
+    magnitude = magnitude * 10 + BcdDigit(bcd, k);
+  }
+  if (magnitude > limit) return ValueStatus::kOutOfRange;
+  *out = static_cast<int64_t>(negative ? uint64_t{0} - magnitude : magnitude);
+  return ValueStatus::kOk;
+}
+
+ValueStatus DateToText(int32_t day, std::span<uint8_t, kDateTextLength> out) noexcept {
+  if (day < kMinDayNumber || day > kMaxDayNumber) return ValueStatus::kInvalid;
+  const CivilDate date = DateOfDayNumber(day);
+  uint8_t* p = out.data();
+  PutDigits(p, static_cast<uint32_t>(date.year), 4);
+  p[4] = kEbcdicHyphen;
+  PutDigits(p + 5, static_cast<uint32_t>(date.month), 2);
+  p[7] = kEbcdicHyphen;
+  PutDigits(p + 8, static_cast<uint32_t>(date.day), 2);
+  return ValueStatus::kOk;
+}
+
+ValueStatus TimeToText(int32_t milliseconds, std::span<uint8_t, kTimeTextLength> out) noexcept {
+  if (milliseconds < 0) return ValueStatus::kInvalid;
+  const uint32_t seconds = static_cast<uint32_t>(milliseconds) / 1000;
+  const uint32_t hours = seconds / 3600;
+  if (hours > 99) return ValueStatus::kInvalid;
+  uint8_t* p = out.data();
+  PutDigits(p, hours, 2);
+  p[2] = kEbcdicPeriod;
+  PutDigits(p + 3, seconds / 60 % 60, 2);
+  p[5] = kEbcdicPeriod;
+  PutDigits(p + 6, seconds % 60, 2);
+  return ValueStatus::kOk;
+}
+
+ValueStatus TimeStampToText(const TSQLTimeStamp& ts,
+                            std::span<uint8_t, kTimeStampTextLength> out) noexcept {
+  const uint32_t first = FirstFractionDigits(ts.Fractions);
+  const uint32_t next = NextFractionDigits(ts.Fractions);
+  if (ts.Year < 0 || ts.Year > 9999 || ts.Month > 99 || ts.Day > 99 || ts.Hour > 99 || ts.Minute > 99 ||
+      ts.Second > 99 || first > 999 || next > 999) {
+    return ValueStatus::kInvalid;
+  }
+  uint8_t* p = out.data();
+  PutDigits(p, static_cast<uint32_t>(ts.Year), 4);
+  p[4] = kEbcdicHyphen;
+  PutDigits(p + 5, ts.Month, 2);
+  p[7] = kEbcdicHyphen;
+  PutDigits(p + 8, ts.Day, 2);
+  p[10] = kEbcdicHyphen;
+  PutDigits(p + 11, ts.Hour, 2);
+  p[13] = kEbcdicPeriod;
+  PutDigits(p + 14, ts.Minute, 2);
+  p[16] = kEbcdicPeriod;
+  PutDigits(p + 17, ts.Second, 2);
+  p[19] = kEbcdicPeriod;
+  PutDigits(p + 20, first, 3);
+  PutDigits(p + 23, next, 3);
+  return ValueStatus::kOk;
+}
+
+}  // namespace dbx
