@@ -4,27 +4,17 @@
 #include <string>
 
 #include "binding/client_access.h"
-#include "binding/errors.h"
+#include "driver/connection.h"
 #include "platform/message_box.h"
 
 namespace dbx {
-
-namespace {
-
-// Creates the connection object a driver hands out, with no reference yet.
-// TTarnSQLConnection joins here; until then no connection can be created and
-// getSQLConnection reports the failure as the contract requires.
-ISQLConnection* NewConnection(TTarnSQLDriver* /*driver*/) {
-  throw EDriverError("Connections are not available in this build");
-}
-
-}  // namespace
 
 SQLResult TTarnSQLDriver::getSQLConnection(ISQLConnection** connection) {
   if (connection == nullptr) return DBXERR_INVALIDPARAM;
   *connection = nullptr;
   return GuardFixed(DBXERR_NOMEMORY, [&]() -> SQLResult {
-    HandOut(NewConnection(this), connection);
+    auto created = std::make_unique<TTarnSQLConnection>(this);
+    HandOut<ISQLConnection>(created.release(), connection);
     return DBXERR_NONE;
   });
 }
