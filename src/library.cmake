@@ -14,6 +14,7 @@ endforeach()
 add_library(dbexptarn SHARED ${DBX_CORE_OBJECTS}
             ${CMAKE_CURRENT_SOURCE_DIR}/driver/library_main.cc)
 dbx_driver_objects(dbexptarn)
+target_compile_definitions(dbexptarn PRIVATE DBX_BUILDING_DRIVER)
 target_link_libraries(dbexptarn PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(dbexptarn PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)

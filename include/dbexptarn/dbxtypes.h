@@ -18,8 +18,14 @@
 #define DBXAPI
 #endif
 
+/* Marks the library's exports: exported when building the driver itself
+ * (DBX_BUILDING_DRIVER), imported by callers that link it. */
 #if defined(_WIN32)
+#if defined(DBX_BUILDING_DRIVER)
 #define DBX_EXPORT __declspec(dllexport)
+#else
+#define DBX_EXPORT __declspec(dllimport)
+#endif
 #else
 #define DBX_EXPORT __attribute__((visibility("default")))
 #endif
