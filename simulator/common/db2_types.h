@@ -135,6 +135,8 @@ struct HostDescription {
 struct DescribeOptions {
   uint16_t system_ccsid = 37;     // CCSID of CHAR/VARCHAR/CLOB without a CCSID
   uint32_t lob_threshold = 32768; // LOBs whose maximum fits come in the row
+  uint32_t date_length = 10;      // DateTextLength() of the connection's formats
+  uint32_t time_length = 8;       // TimeTextLength()
 };
 
 // Describes a declared DB2 type.

@@ -1,0 +1,331 @@
+#include "simulator/common/db2_types.h"
+
+#include <algorithm>
+
+#include "simulator/common/ccsid.h"
+
+namespace cwbsim {
+namespace {
+
+struct TypeNameEntry {
+  Db2Type type;
+  std::string_view name;
+};
+
+constexpr TypeNameEntry kTypeNames[] = {
+    {Db2Type::kChar, "CHAR"},         {Db2Type::kVarchar, "VARCHAR"},
+    {Db2Type::kGraphic, "GRAPHIC"},   {Db2Type::kVargraphic, "VARGRAPHIC"},
+    {Db2Type::kClob, "CLOB"},         {Db2Type::kBlob, "BLOB"},
+    {Db2Type::kDbclob, "DBCLOB"},     {Db2Type::kDecimal, "DECIMAL"},
+    {Db2Type::kNumeric, "NUMERIC"},   {Db2Type::kSmallint, "SMALLINT"},
+    {Db2Type::kInteger, "INTEGER"},   {Db2Type::kBigint, "BIGINT"},
+    {Db2Type::kReal, "REAL"},         {Db2Type::kDouble, "DOUBLE"},
+    {Db2Type::kDate, "DATE"},         {Db2Type::kTime, "TIME"},
+    {Db2Type::kTimestamp, "TIMESTAMP"},
+};
+
+Db2DeclaredType Make(Db2Type type, uint32_t length = 0, uint16_t precision = 0,
+                     uint16_t scale = 0, uint16_t ccsid = 0) {
+  return Db2DeclaredType{type, length, precision, scale, ccsid};
+}
+
+// Byte length for n characters of text in a CCSID: a mixed set may need
+// shift characters and two bytes a character.
+uint32_t TextBytes(uint32_t chars, uint16_t ccsid) {
+  const CcsidInfo* info = FindCcsid(ccsid);
+  if (info != nullptr && (info->kind == CcsidKind::kMixed || info->kind == CcsidKind::kUtf8)) {
+    return std::min<uint64_t>(uint64_t{chars} * 3, kMaxVarcharLength);
+  }
+  return chars;
+}
+
+}  // namespace
+
+std::string_view Db2DeclaredType::TypeName() const {
+  for (const auto& e : kTypeNames) {
+    if (e.type == type) return e.name;
+  }
+  return "INTEGER";
+}
+
+std::string Db2DeclaredType::ToString() const {
+  std::string out(TypeName());
+  switch (type) {
+    case Db2Type::kChar:
+    case Db2Type::kVarchar:
+    case Db2Type::kGraphic:
+    case Db2Type::kVargraphic:
+    case Db2Type::kClob:
+    case Db2Type::kBlob:
+    case Db2Type::kDbclob:
+      out += "(" + std::to_string(length) + ")";
+      break;
+    case Db2Type::kDecimal:
+    case Db2Type::kNumeric:
+      out += "(" + std::to_string(precision) + ", " + std::to_string(scale) + ")";
+      break;
+    default:
+      break;
+  }
+  if (ccsid == kBinaryCcsid && type != Db2Type::kBlob) {
+    out += " FOR BIT DATA";
+  } else if (ccsid != 0 && type != Db2Type::kBlob) {
+    out += " CCSID " + std::to_string(ccsid);
+  }
+  return out;
+}
+
+std::optional<Db2DeclaredType> Db2TypeFromCatalog(std::string_view type_name, uint32_t length,
+                                                  uint16_t precision, uint16_t scale,
+                                                  uint16_t ccsid) {
+  for (const auto& e : kTypeNames) {
+    if (e.name == type_name) return Make(e.type, length, precision, scale, ccsid);
+  }
+  return std::nullopt;
+}
+
+HostDescription DescribeDeclared(const Db2DeclaredType& t, bool nullable,
+                                 const DescribeOptions& options) {
+  HostDescription d;
+  d.declared = t;
+  uint16_t sql = 0;
+  const uint16_t text_ccsid = t.ccsid != 0 ? t.ccsid : options.system_ccsid;
+  const uint16_t graphic_ccsid = t.ccsid != 0 ? t.ccsid : static_cast<uint16_t>(kUcs2Ccsid);
+  auto lob = [&](uint32_t max_bytes, HostType inline_type, uint16_t inline_sql,
+                 HostType locator_type, uint16_t locator_sql, uint32_t sql_length) {
+    d.lob_max_length = max_bytes;
+    if (max_bytes <= options.lob_threshold) {
+      d.host_type = inline_type;
+      sql = inline_sql;
+      d.host_length = 4 + max_bytes;
+      d.sql_length = sql_length;
+    } else {
+      d.host_type = locator_type;
+      sql = locator_sql;
+      d.host_length = max_bytes;
+      d.sql_length = 4;
+    }
+  };
+  switch (t.type) {
+    case Db2Type::kChar:
+      d.host_type = HostType::kString;
+      sql = 452;
+      d.host_length = d.sql_length = t.length;
+      d.ccsid = text_ccsid;
+      break;
+    case Db2Type::kVarchar:
+      d.host_type = HostType::kVarString;
+      sql = 448;
+      d.host_length = t.length + 2;
+      d.sql_length = t.length;
+      d.ccsid = text_ccsid;
+      break;
+    case Db2Type::kGraphic:
+      d.host_type = HostType::kGraphic;
+      sql = 468;
+      d.host_length = 2 * t.length;
+      d.sql_length = t.length;
+      d.ccsid = graphic_ccsid;
+      break;
+    case Db2Type::kVargraphic:
+      d.host_type = HostType::kVarGraphic;
+      sql = 464;
+      d.host_length = 2 * t.length + 2;
+      d.sql_length = t.length;
+      d.ccsid = graphic_ccsid;
+      break;
+    case Db2Type::kClob:
+      lob(t.length, HostType::kClob, 408, HostType::kClobLocator, 964, t.length);
+      d.ccsid = text_ccsid;
+      break;
+    case Db2Type::kBlob:
+      lob(t.length, HostType::kBlob, 404, HostType::kBlobLocator, 960, t.length);
+      d.ccsid = static_cast<uint16_t>(kBinaryCcsid);
+      break;
+    case Db2Type::kDbclob: {
+      const uint32_t bytes = static_cast<uint32_t>(
+          std::min<uint64_t>(uint64_t{t.length} * 2, kMaxLobLength));
+      lob(bytes, HostType::kDbclob, 412, HostType::kDbclobLocator, 968, t.length);
+      d.ccsid = graphic_ccsid;
+      break;
+    }
+    case Db2Type::kDecimal:
+      d.host_type = HostType::kPacked;
+      sql = 484;
+      d.host_length = d.sql_length = t.precision / 2 + 1;
+      d.precision = t.precision;
+      d.scale = t.scale;
+      break;
+    case Db2Type::kNumeric:
+      d.host_type = HostType::kZoned;
+      sql = 488;
+      d.host_length = d.sql_length = t.precision;
+      d.precision = t.precision;
+      d.scale = t.scale;
+      break;
+    case Db2Type::kSmallint:
+      d.host_type = HostType::kShort;
+      sql = 500;
+      d.host_length = d.sql_length = 2;
+      d.precision = 5;
+      break;
+    case Db2Type::kInteger:
+      d.host_type = HostType::kLong;
+      sql = 496;
+      d.host_length = d.sql_length = 4;
+      d.precision = 10;
+      break;
+    case Db2Type::kBigint:
+      d.host_type = HostType::kBigint;
+      sql = 492;
+      d.host_length = d.sql_length = 8;
+      d.precision = 19;
+      break;
+    case Db2Type::kReal:
+      d.host_type = HostType::kFloat;
+      sql = 480;
+      d.host_length = d.sql_length = 4;
+      d.precision = 24;
+      break;
+    case Db2Type::kDouble:
+      d.host_type = HostType::kDouble;
+      sql = 480;
+      d.host_length = d.sql_length = 8;
+      d.precision = 53;
+      break;
+    case Db2Type::kDate:
+      d.host_type = HostType::kString;
+      sql = 384;
+      d.host_length = d.sql_length = options.date_length;
+      d.precision = static_cast<uint16_t>(options.date_length);
+      d.ccsid = static_cast<uint16_t>(kDefaultHostCcsid);
+      break;
+    case Db2Type::kTime:
+      d.host_type = HostType::kString;
+      sql = 388;
+      d.host_length = d.sql_length = options.time_length;
+      d.precision = static_cast<uint16_t>(options.time_length);
+      d.ccsid = static_cast<uint16_t>(kDefaultHostCcsid);
+      break;
+    case Db2Type::kTimestamp:
+      d.host_type = HostType::kString;
+      sql = 392;
+      d.host_length = d.sql_length = 26;
+      d.precision = 26;
+      d.scale = 6;
+      d.ccsid = static_cast<uint16_t>(kDefaultHostCcsid);
+      break;
+  }
+  d.sql_type = static_cast<uint16_t>(sql + (nullable ? 1 : 0));
+  return d;
+}
+
+Db2DeclaredType Db2TypeForPg(uint32_t oid, int32_t typmod, const DescribeOptions& options) {
+  const auto long_text = [&] { return Make(Db2Type::kVarchar, kMaxVarcharLength); };
+  switch (oid) {
+    case pg_oid::kBool:
+    case pg_oid::kInt2:
+      return Make(Db2Type::kSmallint);
+    case pg_oid::kInt4:
+      return Make(Db2Type::kInteger);
+    case pg_oid::kInt8:
+    case pg_oid::kOid:
+      return Make(Db2Type::kBigint);
+    case pg_oid::kFloat4:
+      return Make(Db2Type::kReal);
+    case pg_oid::kFloat8:
+      return Make(Db2Type::kDouble);
+    case pg_oid::kNumeric: {
+      if (typmod < 4) return Make(Db2Type::kDecimal, 0, kMaxDecimalPrecision, 15);
+      const int32_t mod = typmod - 4;
+      int32_t precision = (mod >> 16) & 0xFFFF;
+      int32_t scale = mod & 0x7FF;
+      if (scale & 0x400) scale -= 0x800;  // the engine allows negative scales
+      if (scale < 0) {
+        precision -= scale;
+        scale = 0;
+      }
+      precision = std::max(precision, scale);
+      precision = std::clamp<int32_t>(precision, 1, kMaxDecimalPrecision);
+      scale = std::min(scale, precision);
+      return Make(Db2Type::kDecimal, 0, static_cast<uint16_t>(precision),
+                  static_cast<uint16_t>(scale));
+    }
+    case pg_oid::kBpchar:
+      if (typmod > 4) {
+        return Make(Db2Type::kChar, TextBytes(static_cast<uint32_t>(typmod - 4),
+                                              options.system_ccsid));
+      }
+      return long_text();
+    case pg_oid::kVarchar:
+      if (typmod > 4) {
+        return Make(Db2Type::kVarchar, TextBytes(static_cast<uint32_t>(typmod - 4),
+                                                 options.system_ccsid));
+      }
+      return long_text();
+    case pg_oid::kChar:
+      return Make(Db2Type::kChar, 1);
+    case pg_oid::kName:
+      return Make(Db2Type::kVarchar, 128);
+    case pg_oid::kUuid:
+      return Make(Db2Type::kChar, 36);
+    case pg_oid::kBytea:
+      return Make(Db2Type::kBlob, kMaxLobLength, 0, 0, static_cast<uint16_t>(kBinaryCcsid));
+    case pg_oid::kDate:
+      return Make(Db2Type::kDate);
+    case pg_oid::kTime:
+    case pg_oid::kTimetz:
+      return Make(Db2Type::kTime);
+    case pg_oid::kTimestamp:
+    case pg_oid::kTimestamptz:
+      return Make(Db2Type::kTimestamp);
+    default:
+      return long_text();
+  }
+}
+
+HostDescription DescribePg(uint32_t oid, int32_t typmod, bool nullable,
+                           const DescribeOptions& options) {
+  return DescribeDeclared(Db2TypeForPg(oid, typmod, options), nullable, options);
+}
+
+std::string PgTypeFor(const Db2DeclaredType& t) {
+  const bool binary = t.ccsid == kBinaryCcsid;
+  switch (t.type) {
+    case Db2Type::kChar:
+      return binary ? "bytea" : "char(" + std::to_string(t.length) + ")";
+    case Db2Type::kVarchar:
+      return binary ? "bytea" : "varchar(" + std::to_string(t.length) + ")";
+    case Db2Type::kGraphic:
+      return "char(" + std::to_string(t.length) + ")";
+    case Db2Type::kVargraphic:
+      return "varchar(" + std::to_string(t.length) + ")";
+    case Db2Type::kClob:
+    case Db2Type::kDbclob:
+      return "text";
+    case Db2Type::kBlob:
+      return "bytea";
+    case Db2Type::kDecimal:
+    case Db2Type::kNumeric:
+      return "numeric(" + std::to_string(t.precision) + "," + std::to_string(t.scale) + ")";
+    case Db2Type::kSmallint:
+      return "smallint";
+    case Db2Type::kInteger:
+      return "integer";
+    case Db2Type::kBigint:
+      return "bigint";
+    case Db2Type::kReal:
+      return "real";
+    case Db2Type::kDouble:
+      return "double precision";
+    case Db2Type::kDate:
+      return "date";
+    case Db2Type::kTime:
+      return "time(0)";
+    case Db2Type::kTimestamp:
+      return "timestamp(6)";
+  }
+  return "text";
+}
+
+}  // namespace cwbsim
