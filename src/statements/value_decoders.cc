@@ -159,13 +159,14 @@ ValueStatus DecodeBcd(const Field& field, int32_t scale, int32_t precision, TBcd
   uint8_t any_digit = 0;
   for (ptrdiff_t j = std::max<ptrdiff_t>(shift, 0); j < count; ++j) {
     const uint8_t d = field.Digit(static_cast<size_t>(j));
+    if (d > 9) return ValueStatus::kInvalid;
     const ptrdiff_t t = j - shift;
     bcd.Fraction[t >> 1] |= (t & 1) ? d : static_cast<uint8_t>(d << 4);
     any_digit |= d;
   }
   bcd.Precision = static_cast<uint8_t>(p);
   bcd.SignSpecialPlaces =
-      static_cast<uint8_t>(s | (field.Negative() && any_digit != 0 ? 0x80 : 0));
+      static_cast<uint8_t>(s | (any_digit != 0 && field.Negative() ? 0x80 : 0));
   *out = bcd;
   return ValueStatus::kOk;
 }
@@ -235,6 +236,44 @@ ValueStatus Int64ToBcd(int64_t value, int32_t precision, TBcd* out) noexcept {
   bcd.Precision = static_cast<uint8_t>(precision);
   bcd.SignSpecialPlaces = value < 0 ? 0x80 : 0;
   *out = bcd;
+  return ValueStatus::kOk;
+}
+
+ValueStatus BcdToText(const TBcd& bcd, char separator, std::span<char, kMaxBcdTextLength> out,
+                      size_t* length) noexcept {
+  if (bcd.Precision > kMaxBcdDigits) return ValueStatus::kInvalid;
+  const ptrdiff_t precision = bcd.Precision;
+  const ptrdiff_t places = bcd.SignSpecialPlaces & 0x3F;
+  // Digit k stands for 10^(precision - places - 1 - k); positions outside
+  // 0 .. precision - 1 are zeros (a scale above the precision).
+  auto digit = [&](ptrdiff_t k) -> uint8_t {
+    if (k < 0 || k >= precision) return 0;
+    const uint8_t b = bcd.Fraction[k >> 1];
+    return (k & 1) ? b & 0x0F : b >> 4;
+  };
+  bool any_digit = false;
+  for (ptrdiff_t k = 0; k < precision; ++k) {
+    const uint8_t d = digit(k);
+    if (d > 9) return ValueStatus::kInvalid;
+    any_digit |= d != 0;
+  }
+  size_t n = 0;
+  if (any_digit && (bcd.SignSpecialPlaces & 0x80) != 0) out[n++] = '-';
+  const ptrdiff_t integer_digits = precision - places;
+  ptrdiff_t k = 0;
+  while (k < integer_digits - 1 && digit(k) == 0) ++k;  // keep the units digit
+  if (integer_digits <= 0) {
+    out[n++] = '0';
+  } else {
+    for (; k < integer_digits; ++k) out[n++] = static_cast<char>('0' + digit(k));
+  }
+  if (places > 0) {
+    out[n++] = separator;
+    for (ptrdiff_t i = integer_digits; i < precision; ++i) {
+      out[n++] = static_cast<char>('0' + digit(i));
+    }
+  }
+  *length = n;
   return ValueStatus::kOk;
 }
 

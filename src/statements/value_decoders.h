@@ -161,7 +161,8 @@ inline void SwapDouble(double value, void* dst) noexcept {
 // the scale is larger) and the field's scale; the field's digits are aligned
 // at the right, so an even precision skips the packed filler nibble. Nibbles
 // after the last digit are 0 and a zero is never negative.
-// Returns kInvalid for a precision outside 1 to 64 or a scale above 63, and
+// Returns kInvalid for a precision outside 1 to 64, a scale above 63 or a
+// digit nibble above 9, and
 // kOutOfRange when a non-zero leading digit of the field falls outside the
 // precision; nothing is written then.
 [[nodiscard]] ValueStatus PackedToBcd(std::span<const uint8_t> data, int32_t scale,
@@ -173,6 +174,16 @@ inline void SwapDouble(double value, void* dst) noexcept {
 // described with precision 20). kInvalid for a precision outside 1 to 64,
 // kOutOfRange when the value has more digits than the precision.
 [[nodiscard]] ValueStatus Int64ToBcd(int64_t value, int32_t precision, TBcd* out) noexcept;
+
+// The decimal text of a TBcd: '-' for a negative non-zero value, the
+// integer digits without leading zeros (at least one digit), then, when the
+// scale is not 0, `separator` and exactly scale digits ("-0.50", "7.000").
+// Writes *length characters, no NUL; kInvalid for a Precision above 64 or a
+// digit nibble above 9.
+inline constexpr size_t kMaxBcdTextLength = 1 + kMaxBcdDigits + 2;  // sign, 0, separator
+[[nodiscard]] ValueStatus BcdToText(const TBcd& bcd, char separator,
+                                    std::span<char, kMaxBcdTextLength> out,
+                                    size_t* length) noexcept;
 
 // ---------------------------------------------------------------------------
 // Date and time text in CCSID 37. Fields are read at fixed character

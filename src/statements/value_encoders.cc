@@ -223,6 +223,38 @@ ValueStatus BcdToInt64(const TBcd& bcd, int64_t* out) noexcept {
   return ValueStatus::kOk;
 }
 
+ValueStatus TextToBcd(std::string_view text, char separator, TBcd* out) noexcept {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  TBcd bcd{};
+  int32_t digits = 0;
+  int32_t places = 0;
+  bool after_separator = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == separator && !after_separator) {
+      after_separator = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return ValueStatus::kInvalid;
+    if (digits == kMaxBcdDigits) return ValueStatus::kInvalid;
+    const uint8_t d = static_cast<uint8_t>(c - '0');
+    bcd.Fraction[digits >> 1] |= (digits & 1) ? d : static_cast<uint8_t>(d << 4);
+    ++digits;
+    if (after_separator) ++places;
+  }
+  if (digits == 0) return ValueStatus::kInvalid;
+  bool any_digit = false;
+  for (uint8_t b : bcd.Fraction) any_digit |= b != 0;
+  bcd.Precision = static_cast<uint8_t>(digits);
+  // 64 digits all after the separator would not fit the 6 bits of places.
+  if (places > 63) return ValueStatus::kInvalid;
+  bcd.SignSpecialPlaces = static_cast<uint8_t>(places | (negative && any_digit ? 0x80 : 0));
+  *out = bcd;
+  return ValueStatus::kOk;
+}
+
 ValueStatus DateToText(int32_t day, std::span<uint8_t, kDateTextLength> out) noexcept {
   if (day < kMinDayNumber || day > kMaxDayNumber) return ValueStatus::kInvalid;
   const CivilDate date = DateOfDayNumber(day);

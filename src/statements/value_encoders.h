@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "dbexptarn/dbxtypes.h"
 #include "statements/value_decoders.h"
@@ -59,6 +60,13 @@ namespace dbx {
 // its sign. kOutOfRange when it lies outside 64 bits, kInvalid as above;
 // nothing is written then.
 [[nodiscard]] ValueStatus BcdToInt64(const TBcd& bcd, int64_t* out) noexcept;
+
+// A TBcd from decimal text: an optional sign, digits, and optionally
+// `separator` with more digits ("12.5", "-.5", "+007"). The result holds every
+// digit of the text (Precision = their count, leading zeros included) and as
+// many places as the text has after the separator. kInvalid for any other
+// text (blanks included) and for more than 64 digits.
+[[nodiscard]] ValueStatus TextToBcd(std::string_view text, char separator, TBcd* out) noexcept;
 
 // Date, time and time-stamp text in CCSID 37, always of full length; the
 // caller copies as much of it as the host field holds.
