@@ -271,7 +271,11 @@ void TTarnSQLConnection::ExpandLibraryList() {
   if (const size_t at = UpperAscii(text).find(kUsrLibl); at != std::string::npos) {
     text.replace(at, kUsrLibl.size(), RetrieveLibraryList("*USRLIBL"));
   }
+  // A special value whose retrieval failed (or an empty item given in LIBS)
+  // would leave an empty item, which names no library and turns into an
+  // empty name in the catalog queries: it is dropped.
   libraries_ = SplitCommaText(text);
+  std::erase_if(libraries_, [](const std::string& library) { return library.empty(); });
 }
 
 namespace {
