@@ -17,8 +17,7 @@ int32_t DayNumber(int32_t year, int32_t month, int32_t day) noexcept {
   const int32_t era = y / 400;
   const int32_t year_of_era = y - era * 400;
   const int32_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const int32_t day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * kDaysPerEra + day_of_era + kEpochShift;
 }
 
@@ -28,7 +27,8 @@ CivilDate DateOfDayNumber(int32_t day) noexcept {
   const int32_t day_of_era = z - era * kDaysPerEra;
   const int32_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int32_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int32_t mp = (5 * day_of_year + 2) / 153;
   CivilDate date;
   date.day = day_of_year - (153 * mp + 2) / 5 + 1;

@@ -16,8 +16,8 @@
 namespace dbx {
 
 // Day numbers of the first and last dates the calendar routines accept.
-inline constexpr int32_t kMinDayNumber = 1;         // 0001-01-01
-inline constexpr int32_t kMaxDayNumber = 3652059;   // 9999-12-31
+inline constexpr int32_t kMinDayNumber = 1;        // 0001-01-01
+inline constexpr int32_t kMaxDayNumber = 3652059;  // 9999-12-31
 inline constexpr int32_t kDayNumber18991230 = 693594;
 inline constexpr int32_t kMillisecondsPerDay = 86400000;
 

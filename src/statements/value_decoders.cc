@@ -165,8 +165,7 @@ ValueStatus DecodeBcd(const Field& field, int32_t scale, int32_t precision, TBcd
     any_digit |= d;
   }
   bcd.Precision = static_cast<uint8_t>(p);
-  bcd.SignSpecialPlaces =
-      static_cast<uint8_t>(s | (any_digit != 0 && field.Negative() ? 0x80 : 0));
+  bcd.SignSpecialPlaces = static_cast<uint8_t>(s | (any_digit != 0 && field.Negative() ? 0x80 : 0));
   *out = bcd;
   return ValueStatus::kOk;
 }

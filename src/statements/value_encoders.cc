@@ -285,8 +285,8 @@ ValueStatus TimeStampToText(const TSQLTimeStamp& ts,
                             std::span<uint8_t, kTimeStampTextLength> out) noexcept {
   const uint32_t first = FirstFractionDigits(ts.Fractions);
   const uint32_t next = NextFractionDigits(ts.Fractions);
-  if (ts.Year < 0 || ts.Year > 9999 || ts.Month > 99 || ts.Day > 99 || ts.Hour > 99 || ts.Minute > 99 ||
-      ts.Second > 99 || first > 999 || next > 999) {
+  if (ts.Year < 0 || ts.Year > 9999 || ts.Month > 99 || ts.Day > 99 || ts.Hour > 99 ||
+      ts.Minute > 99 || ts.Second > 99 || first > 999 || next > 999) {
     return ValueStatus::kInvalid;
   }
   uint8_t* p = out.data();

@@ -73,8 +73,7 @@ namespace dbx {
 
 // yyyy-mm-dd of a day number (0001-01-01 = 1). kInvalid outside
 // 0001-01-01 ... 9999-12-31.
-[[nodiscard]] ValueStatus DateToText(int32_t day,
-                                     std::span<uint8_t, kDateTextLength> out) noexcept;
+[[nodiscard]] ValueStatus DateToText(int32_t day, std::span<uint8_t, kDateTextLength> out) noexcept;
 
 // hh.mm.ss of milliseconds since midnight; the milliseconds are dropped and
 // the hours are not taken modulo 24 (86400000 gives 24.00.00). kInvalid for

@@ -36,10 +36,8 @@ TEST_P(DayNumberTest, BothDirections) {
 
 INSTANTIATE_TEST_SUITE_P(Dates, DayNumberTest,
                          testing::Values(DayCase{1, 1, 1, 1}, DayCase{1, 12, 31, 365},
-                                         DayCase{1899, 12, 30, 693594},
-                                         DayCase{1900, 3, 1, 693655},
-                                         DayCase{2000, 1, 1, 730120},
-                                         DayCase{2000, 2, 29, 730179},
+                                         DayCase{1899, 12, 30, 693594}, DayCase{1900, 3, 1, 693655},
+                                         DayCase{2000, 1, 1, 730120}, DayCase{2000, 2, 29, 730179},
                                          DayCase{2004, 2, 29, 731640},
                                          DayCase{9999, 12, 31, 3652059}));
 

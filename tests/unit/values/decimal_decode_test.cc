@@ -108,8 +108,7 @@ const DecodeCase kDecodeCases[] = {
     {"PackedEvenPrecision", Layout::kPacked, "012F", 0, 2, kOk, 12, kOk, 12, 12, "12"},
     {"PackedEvenPrecisionNegative", Layout::kPacked, "01234D", 2, 4, kOk, -12, kOk, -12, -12.34,
      "-12.34"},
-    {"PackedTruncatesNotRounds", Layout::kPacked, "129D", 1, 3, kOk, -12, kOk, -12, -12.9,
-     "-12.9"},
+    {"PackedTruncatesNotRounds", Layout::kPacked, "129D", 1, 3, kOk, -12, kOk, -12, -12.9, "-12.9"},
     // Scale beyond the digits: 0.005, the BCD precision grows to the scale.
     {"PackedScaleAboveDigits", Layout::kPacked, "5F", 3, 1, kOk, 0, kOk, 0, 0.005, "0.005"},
     {"PackedNegativeZero", Layout::kPacked, "000D", 1, 3, kOk, 0, kOk, 0, 0.0, "0.0"},
@@ -132,8 +131,8 @@ const DecodeCase kDecodeCases[] = {
     {"PackedBelowInt64", Layout::kPacked, "9223372036854775809D", 0, 19, kRange, 0, kRange, 0,
      -9223372036854775809.0, "-9223372036854775809"},
     // The 31-digit maximum: only the double and the BCD can hold it.
-    {"Packed31Digits", Layout::kPacked, "1234567890123456789012345678901F", 0, 31, kRange, 0, kRange,
-     0, 1234567890123456789012345678901.0, "1234567890123456789012345678901"},
+    {"Packed31Digits", Layout::kPacked, "1234567890123456789012345678901F", 0, 31, kRange, 0,
+     kRange, 0, 1234567890123456789012345678901.0, "1234567890123456789012345678901"},
     {"Packed31DigitsScale9", Layout::kPacked, "0012345678901234567890123456789D", 9, 31, kRange, 0,
      kRange, 0, -12345678901234567890.123456789, "-12345678901234567890.123456789"},
     // Leading zeros of a wide field cost nothing.
@@ -145,7 +144,7 @@ const DecodeCase kDecodeCases[] = {
     {"PackedTooWideForBcd", Layout::kPacked, "10123F", 0, 3, kOk, 10123, kOk, 10123, 10123, ""},
     {"PackedBcdPrecisionZero", Layout::kPacked, "123F", 0, 0, kOk, 123, kOk, 123, 123, ""},
     {"PackedBcdPrecision65", Layout::kPacked, "123F", 0, 65, kOk, 123, kOk, 123, 123, ""},
-      // A nibble above 9 is no decimal digit: numbers take it at its value,
+    // A nibble above 9 is no decimal digit: numbers take it at its value,
     // a TBcd refuses it.
     {"PackedBadNibble", Layout::kPacked, "1A3F", 0, 3, kOk, 203, kOk, 203, 203.0, ""},
     {"ZonedNegative", Layout::kZoned, "F1F2D3", 0, 3, kOk, -123, kOk, -123, -123, "-123"},
@@ -153,9 +152,8 @@ const DecodeCase kDecodeCases[] = {
     {"ZonedSignBIsPositive", Layout::kZoned, "F1F2B3", 2, 3, kOk, 1, kOk, 1, 1.23, "1.23"},
     {"ZonedScaleAboveDigits", Layout::kZoned, "D7", 2, 1, kOk, 0, kOk, 0, -0.07, "-0.07"},
     {"ZonedNegativeZero", Layout::kZoned, "F0D0", 0, 2, kOk, 0, kOk, 0, 0.0, "0"},
-    {"ZonedAboveInt64", Layout::kZoned,
-     "F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0F8", 0, 19, kRange, 0, kRange, 0,
-     9223372036854775808.0, "9223372036854775808"},
+    {"ZonedAboveInt64", Layout::kZoned, "F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0F8", 0, 19, kRange, 0,
+     kRange, 0, 9223372036854775808.0, "9223372036854775808"},
     {"ZonedInt16RangeIsTheCallers", Layout::kZoned, "F4F0F0F0F0", 0, 5, kOk, 40000, kOk, 40000,
      40000, "40000"},
 };
@@ -169,9 +167,8 @@ TEST(DecodeDoubleTest, EveryHundredthIsTheNearestDouble) {
   for (int32_t k = 0; k <= 100000; ++k) {
     uint8_t packed[4];
     ASSERT_EQ(Int32ToPacked(k, 0, packed), ValueStatus::kOk);
-    const double expected = std::strtod((std::to_string(k / 100) + "." +
-                                         std::to_string(100 + k % 100).substr(1)).c_str(),
-                                        nullptr);
+    const double expected = std::strtod(
+        (std::to_string(k / 100) + "." + std::to_string(100 + k % 100).substr(1)).c_str(), nullptr);
     ASSERT_EQ(PackedToDouble(packed, 2), expected) << k;
   }
 }
@@ -234,8 +231,7 @@ TEST_P(DecimalOracleTest, ReadsJtopenBytes) {
 
   if (scale == 0 && precision <= 18) {
     int64_t v = 0;
-    ASSERT_EQ(packed ? PackedToInt64(bytes, 0, &v) : ZonedToInt64(bytes, 0, &v),
-              ValueStatus::kOk);
+    ASSERT_EQ(packed ? PackedToInt64(bytes, 0, &v) : ZonedToInt64(bytes, 0, &v), ValueStatus::kOk);
     EXPECT_EQ(v, std::stoll(text));
   }
 }
@@ -299,7 +295,7 @@ struct BcdTextCase {
   uint8_t sign_places;
   const char* digits;  // hex of the Fraction's first bytes
   char separator;
-  const char* text;    // nullptr: kInvalid
+  const char* text;  // nullptr: kInvalid
 };
 
 class BcdToTextTest : public testing::TestWithParam<BcdTextCase> {};

@@ -106,15 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A cut to all zeros is a positive zero.
         IntegerCase{"OverflowToZeroIsPositive", -1000, 0, 2, "000F", 3, "F0F0F0", kRange},
         IntegerCase{"ScaleFillsField", 5, 3, 2, "000F", 3, "F0F0F0", kRange},
-        IntegerCase{"Int32Min", INT32_MIN, 0, 6, "02147483648D", 10, "F2F1F4F7F4F8F3F6F4D8",
-                    kOk},
+        IntegerCase{"Int32Min", INT32_MIN, 0, 6, "02147483648D", 10, "F2F1F4F7F4F8F3F6F4D8", kOk},
         IntegerCase{"Int64Max", INT64_MAX, 0, 10, "9223372036854775807F", 19,
                     "F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0F7", kOk},
         IntegerCase{"Int64Min", INT64_MIN, 0, 10, "9223372036854775808D", 19,
                     "F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0D8", kOk},
-        IntegerCase{"Int64MinIntoWideField", INT64_MIN, 2, 16,
-                    "0000000000922337203685477580800D", 22,
-                    "F0F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0F8F0D0", kOk},
+        IntegerCase{"Int64MinIntoWideField", INT64_MIN, 2, 16, "0000000000922337203685477580800D",
+                    22, "F0F9F2F2F3F3F7F2F0F3F6F8F5F4F7F7F5F8F0F8F0D0", kOk},
         IntegerCase{"EmptyFieldZero", 0, 0, 0, "", 0, "", kOk},
         IntegerCase{"EmptyFieldValue", 9, 0, 0, "", 0, "", kRange}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -167,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         DoubleCase{"Tiny", 5e-324, 2, Layout::kPacked, 2, "000F", kOk},
         DoubleCase{"Overflow", 123456.78, 2, Layout::kPacked, 3, "45678F", kRange},
         DoubleCase{"HugeOverflow", -1e300, 0, Layout::kZoned, 3, "F0F0F0", kRange},
-        DoubleCase{"FifteenDigits", 1234567890.12345, 5, Layout::kPacked, 8,
-                   "123456789012345F", kOk},
+        DoubleCase{"FifteenDigits", 1234567890.12345, 5, Layout::kPacked, 8, "123456789012345F",
+                   kOk},
         DoubleCase{"ThirtyOneDigitField", 1e25, 5, Layout::kPacked, 16,
                    "1000000000000000000000000000000F", kOk},
         DoubleCase{"NaN", kNan, 2, Layout::kPacked, 3, "", kInvalid},
@@ -263,21 +261,23 @@ TEST_P(EncodeOracleTest, WritesJtopenBytes) {
   const std::string& text = f[0];
   const int32_t precision = std::stoi(f[1]);
   const int32_t scale = std::stoi(f[2]);
-  const size_t size = packed ? static_cast<size_t>(precision / 2 + 1) : static_cast<size_t>(precision);
+  const size_t size =
+      packed ? static_cast<size_t>(precision / 2 + 1) : static_cast<size_t>(precision);
   ASSERT_EQ(size * 2, f[3].size());
 
   Target by_bcd(size);
   const TBcd bcd = Bcd(text);
-  ASSERT_EQ(packed ? BcdToPacked(bcd, scale, by_bcd.Field()) : BcdToZoned(bcd, scale, by_bcd.Field()),
-            kOk);
+  ASSERT_EQ(
+      packed ? BcdToPacked(bcd, scale, by_bcd.Field()) : BcdToZoned(bcd, scale, by_bcd.Field()),
+      kOk);
   EXPECT_EQ(by_bcd.Hex(), f[3]);
 
   if (scale == 0 && precision <= 19) {
     Target by_integer(size);
     const int64_t v = std::stoll(text);
-    ASSERT_EQ(packed ? Int64ToPacked(v, 0, by_integer.Field())
-                     : Int64ToZoned(v, 0, by_integer.Field()),
-              kOk);
+    ASSERT_EQ(
+        packed ? Int64ToPacked(v, 0, by_integer.Field()) : Int64ToZoned(v, 0, by_integer.Field()),
+        kOk);
     EXPECT_EQ(by_integer.Hex(), f[3]);
   }
 
@@ -369,25 +369,26 @@ TEST_P(TextToBcdTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextToBcdTest,
-    testing::Values(TextToBcdCase{"Plain", "12.5", '.', kOk, 3, 1, "125"},
-                    TextToBcdCase{"Negative", "-123.45", '.', kOk, 5, 0x82, "12345"},
-                    TextToBcdCase{"Plus", "+007", '.', kOk, 3, 0, "007"},
-                    TextToBcdCase{"NoIntegerPart", "-.5", '.', kOk, 1, 0x81, "5"},
-                    TextToBcdCase{"TrailingSeparator", "5.", '.', kOk, 1, 0, "5"},
-                    TextToBcdCase{"CommaSeparator", "1,25", ',', kOk, 3, 2, "125"},
-                    TextToBcdCase{"NegativeZero", "-0.0", '.', kOk, 2, 1, "00"},
-                    TextToBcdCase{"Empty", "", '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"SignOnly", "-", '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"TwoSeparators", "1.2.3", '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"WrongSeparator", "1.5", ',', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"Blank", " 1", '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"Exponent", "1e5", '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"SixtyFiveDigits",
-                                  "12345678901234567890123456789012345678901234567890123456789012345",
-                                  '.', kInvalid, 0, 0, ""},
-                    TextToBcdCase{"SixtyFourFractionDigits",
-                                  ".1234567890123456789012345678901234567890123456789012345678901234",
-                                  '.', kInvalid, 0, 0, ""}),
+    testing::Values(
+        TextToBcdCase{"Plain", "12.5", '.', kOk, 3, 1, "125"},
+        TextToBcdCase{"Negative", "-123.45", '.', kOk, 5, 0x82, "12345"},
+        TextToBcdCase{"Plus", "+007", '.', kOk, 3, 0, "007"},
+        TextToBcdCase{"NoIntegerPart", "-.5", '.', kOk, 1, 0x81, "5"},
+        TextToBcdCase{"TrailingSeparator", "5.", '.', kOk, 1, 0, "5"},
+        TextToBcdCase{"CommaSeparator", "1,25", ',', kOk, 3, 2, "125"},
+        TextToBcdCase{"NegativeZero", "-0.0", '.', kOk, 2, 1, "00"},
+        TextToBcdCase{"Empty", "", '.', kInvalid, 0, 0, ""},
+        TextToBcdCase{"SignOnly", "-", '.', kInvalid, 0, 0, ""},
+        TextToBcdCase{"TwoSeparators", "1.2.3", '.', kInvalid, 0, 0, ""},
+        TextToBcdCase{"WrongSeparator", "1.5", ',', kInvalid, 0, 0, ""},
+        TextToBcdCase{"Blank", " 1", '.', kInvalid, 0, 0, ""},
+        TextToBcdCase{"Exponent", "1e5", '.', kInvalid, 0, 0, ""},
+        TextToBcdCase{"SixtyFiveDigits",
+                      "12345678901234567890123456789012345678901234567890123456789012345", '.',
+                      kInvalid, 0, 0, ""},
+        TextToBcdCase{"SixtyFourFractionDigits",
+                      ".1234567890123456789012345678901234567890123456789012345678901234", '.',
+                      kInvalid, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
