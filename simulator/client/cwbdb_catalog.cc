@@ -1,0 +1,250 @@
+// cwbdb: catalog (list) requests. Each Retrieve*Information call answers all
+// its rows at once into the registered data handles, described by the
+// registered data format. The information mask picks the columns of the
+// kind's table below: bit 0x01000000 the first, 0x02000000 the second, and so
+// on up to 0x80000000; a mask selecting none gives the first column.
+//
+//   LIBRARY  LIBRARY_NAME CHAR(10), LIBRARY_TEXT CHAR(50)
+//   FILE     LIBRARY_NAME, FILE_NAME VARCHAR(128), FILE_TEXT VARCHAR(50),
+//            FILE_ATTRIBUTE CHAR(2) (TB, VW, IX), SQL_TYPE CHAR(10)
+//   MEMBER   LIBRARY_NAME, FILE_NAME, MEMBER_NAME VARCHAR(128)
+//   FIELD    LIBRARY_NAME, FILE_NAME, FIELD_NAME VARCHAR(128), DATA_TYPE
+//            VARCHAR(30), LENGTH INTEGER, SCALE INTEGER, NULLABLE CHAR(1) (Y/N),
+//            FIELD_TEXT VARCHAR(50)
+//
+// Names are host names in
+// CCSID 37; a name ending in * is generic, *ALL matches every name, and the
+// library *LIBL / *USRLIBL stands for the job's library list. The other kinds
+// answer warning 6039 with no rows: the simulated host keeps no packages,
+// RDB directory or special-column lists.
+#include <cstring>
+
+#include "simulator/client/cwbdb_internal.h"
+#include "simulator/common/db2_types.h"
+#include "simulator/common/host_names.h"
+
+using namespace cwbsim;
+
+namespace {
+
+using Column = host::Job::CatalogColumn;
+
+Column Char(std::string name, uint32_t n) {
+  return {std::move(name), Db2DeclaredType{Db2Type::kChar, n, 0, 0, 37}, false};
+}
+Column Varchar(std::string name, uint32_t n) {
+  return {std::move(name), Db2DeclaredType{Db2Type::kVarchar, n, 0, 0, 37}, false};
+}
+Column Integer(std::string name) {
+  return {std::move(name), Db2DeclaredType{Db2Type::kInteger, 0, 0, 0, 0}, true};
+}
+
+// The SQL LIKE pattern, in host (upper) case, of a catalog name.
+std::string Pattern(const std::string& given) {
+  std::string s = NormalizeName(given);
+  if (s.empty() || s == "*ALL") return "%";
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    s = given.substr(given.find('"') + 1);
+    s = s.substr(0, s.rfind('"'));
+  }
+  std::string out;
+  for (char c : s) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  if (!out.empty() && out.back() == '*') out.back() = '%';
+  return out;
+}
+
+constexpr const char* kHostName =
+    "CASE WHEN %s = lower(%s) THEN upper(%s) ELSE %s END";
+
+std::string HostNameOf(const std::string& column) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, kHostName, column.c_str(), column.c_str(), column.c_str(),
+                column.c_str());
+  return buf;
+}
+
+struct Query {
+  std::vector<Column> columns;
+  std::vector<std::string> expressions;
+  std::string from;
+  std::vector<std::string> params;
+};
+
+// Keeps the columns the mask picks (bit 24 is the first column).
+void Pick(uint32_t mask, Query* q) {
+  std::vector<Column> cols;
+  std::vector<std::string> exprs;
+  for (size_t i = 0; i < q->columns.size() && i < 8; ++i) {
+    if (mask & (0x01000000u << i)) {
+      cols.push_back(q->columns[i]);
+      exprs.push_back(q->expressions[i]);
+    }
+  }
+  if (cols.empty()) {
+    cols.push_back(q->columns[0]);
+    exprs.push_back(q->expressions[0]);
+  }
+  q->columns = std::move(cols);
+  q->expressions = std::move(exprs);
+}
+
+const char* kSchemaFilter =
+    "n.nspname !~ '^pg_' AND n.nspname NOT IN ('information_schema', 'cwbsim')";
+
+Query LibraryQuery(RequestObject& r, host::Job& job) {
+  Query q;
+  q.columns = {Char("LIBRARY_NAME", 10), Char("LIBRARY_TEXT", 50)};
+  const std::string lib = NormalizeName(r.library_name);
+  if (lib == "*LIBL" || lib == "*USRLIBL") {
+    std::string list;
+    for (const auto& l : job.LibraryList(lib == "*USRLIBL")) list += (list.empty() ? "" : ",") + l;
+    q.expressions = {"t.x", "''"};
+    q.from = "unnest(string_to_array($1, ',')) WITH ORDINALITY AS t(x, n) ORDER BY t.n";
+    q.params = {list};
+    return q;
+  }
+  q.expressions = {HostNameOf("n.nspname"), "coalesce(obj_description(n.oid, 'pg_namespace'), '')"};
+  q.from = std::string("pg_namespace n WHERE ") + kSchemaFilter + " AND " +
+           HostNameOf("n.nspname") + " LIKE $1 ORDER BY 1";
+  q.params = {Pattern(r.library_name)};
+  return q;
+}
+
+// Tables, views and indexes in the libraries matching the request.
+std::string FileFrom(RequestObject& r, host::Job& job, Query* q, const std::string& extra) {
+  const std::string lib = NormalizeName(r.library_name);
+  std::string libs;
+  if (lib.empty() || lib == "*LIBL" || lib == "*USRLIBL") {
+    std::string list;
+    for (const auto& l : job.LibraryList(lib == "*USRLIBL")) list += (list.empty() ? "" : ",") + l;
+    q->params.push_back(list);
+    libs = HostNameOf("n.nspname") + " = ANY (string_to_array($1, ','))";
+  } else {
+    q->params.push_back(Pattern(r.library_name));
+    libs = HostNameOf("n.nspname") + " LIKE $1";
+  }
+  q->params.push_back(Pattern(r.file_name));
+  return "pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace " + extra +
+         " WHERE c.relkind IN ('r', 'v', 'm', 'i', 'p') AND " + kSchemaFilter + " AND " + libs +
+         " AND " + HostNameOf("c.relname") + " LIKE $2";
+}
+
+constexpr const char* kAttribute =
+    "CASE c.relkind WHEN 'v' THEN 'VW' WHEN 'm' THEN 'VW' WHEN 'i' THEN 'IX' ELSE 'TB' END";
+constexpr const char* kSqlType =
+    "CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'VIEW' WHEN 'i' THEN 'INDEX' "
+    "ELSE 'TABLE' END";
+
+Query FileQuery(RequestObject& r, host::Job& job) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FILE_TEXT", 50),
+               Char("FILE_ATTRIBUTE", 2), Char("SQL_TYPE", 10)};
+  q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"),
+                   "coalesce(obj_description(c.oid, 'pg_class'), '')", kAttribute, kSqlType};
+  q.from = FileFrom(r, job, &q, "") + " ORDER BY 1, 2";
+  return q;
+}
+
+Query MemberQuery(RequestObject& r, host::Job& job) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
+               Varchar("MEMBER_NAME", 128)};
+  q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"), HostNameOf("c.relname")};
+  q.from = FileFrom(r, job, &q, "") + " AND c.relkind IN ('r', 'p') ORDER BY 1, 2";
+  return q;
+}
+
+Query FieldQuery(RequestObject& r, host::Job& job) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
+               Varchar("FIELD_NAME", 128),   Varchar("DATA_TYPE", 30),
+               Integer("LENGTH"),            Integer("SCALE"),
+               Char("NULLABLE", 1),          Varchar("FIELD_TEXT", 50)};
+  q.expressions = {HostNameOf("n.nspname"),
+                   HostNameOf("c.relname"),
+                   HostNameOf("a.attname"),
+                   "upper(format_type(a.atttypid, NULL))",
+                   "CASE WHEN a.atttypmod > 4 AND a.atttypid IN (1042, 1043) THEN a.atttypmod - 4 "
+                   "WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) >> 16) "
+                   "ELSE nullif(a.attlen, -1)::int END",
+                   "CASE WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) & 65535) "
+                   "END",
+                   "CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END",
+                   "coalesce(col_description(c.oid, a.attnum), '')"};
+  q.from = FileFrom(r, job, &q, "JOIN pg_attribute a ON a.attrelid = c.oid") +
+           " AND a.attnum > 0 AND NOT a.attisdropped AND " + HostNameOf("a.attname") +
+           " LIKE $3 ORDER BY 1, 2, a.attnum";
+  q.params.push_back(Pattern(r.field_name));
+  return q;
+}
+
+cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
+                Query (*build)(RequestObject&, host::Job&)) {
+  return RunEntry(entry, E, [&](Errors& errors) -> cwb_RC {
+    auto r = NeedRequest(req);
+    if (r->kind != Kind::kCatalogRequest) {
+      Fail(CWB_RC_INVALID_HANDLE, std::string(entry) + " needs a catalog request.");
+    }
+    const cwb_Handle data_format = r->return_data_format;
+    const cwb_Handle data = r->return_data, indicators = r->return_indicators;
+    void* sqlca = r->return_sqlca;
+    r->return_data_format = r->return_data = r->return_indicators = r->return_data_fmt = 0;
+    r->return_param_format = 0;
+    r->return_sqlca = nullptr;
+    host::Job& job = NeedJob(*r->connection);
+    host::Outcome o;
+    if (build == nullptr) {
+      o.error_class = host::kClassList;
+      o.return_code = 1;
+      o.message_id = "CPF9899";
+      o.text1 = std::string("The simulated host keeps no information for ") + entry + ".";
+      if (auto d = Registry::Get().Find<DataObject>(data, Kind::kData)) d->bytes.clear();
+      if (auto d = Registry::Get().Find<DataObject>(indicators, Kind::kData)) d->bytes.clear();
+      return Finish(*r, std::move(o), sqlca, errors);
+    }
+    Query q = build(*r, job);
+    Pick(mask, &q);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < q.expressions.size(); ++i) {
+      sql += (i ? ", " : "") + q.expressions[i];
+    }
+    sql += " FROM " + q.from;
+    std::vector<uint8_t> rows_tmp, ind_tmp;
+    auto d = Registry::Get().Find<DataObject>(data, Kind::kData);
+    auto i = Registry::Get().Find<DataObject>(indicators, Kind::kData);
+    host::Block block;
+    block.rows = d ? &d->bytes : &rows_tmp;
+    block.indicators = i ? &i->bytes : &ind_tmp;
+    host::Description desc;
+    o = job.Catalog(sql, q.params, q.columns, &desc, &block);
+    if (!o.failed()) FillFormat(data_format, false, desc.columns, *r->connection);
+    return Finish(*r, std::move(o), sqlca, errors);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+#define CWBSIM_RETRIEVE(Entry, build)                                                   \
+  CWB_EXPORT cwb_RC CWB_API Entry(cwb_Handle req, uint32_t mask, cwb_Handle E) {         \
+    return Retrieve(#Entry, req, mask, E, build);                                       \
+  }
+
+CWBSIM_RETRIEVE(cwbDB_RetrieveLibraryInformation, LibraryQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveFileInformation, FileQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveMemberInformation, MemberQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveFieldInformation, FieldQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveSpecialColumnInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveIndexInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveForeignKeyInformation, nullptr)
+
+}  // extern "C"

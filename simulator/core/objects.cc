@@ -1,0 +1,57 @@
+#include "simulator/core/objects.h"
+
+#include <map>
+
+namespace cwbsim {
+namespace {
+
+struct Parked {
+  std::string user;
+  host::SessionPtr session;
+};
+
+std::mutex& ParkedMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::map<std::string, Parked>& ParkedMap() {
+  static auto* m = new std::map<std::string, Parked>;
+  return *m;
+}
+
+}  // namespace
+
+void ParkSignOn(const std::string& system, const std::string& user, host::SessionPtr session) {
+  host::SessionPtr old;  // closed outside the lock
+  std::lock_guard<std::mutex> lock(ParkedMutex());
+  Parked& p = ParkedMap()[system];
+  old = std::move(p.session);
+  p.user = user;
+  p.session = std::move(session);
+}
+
+bool TakeSignOn(const std::string& system, std::string* user, host::SessionPtr* session) {
+  std::lock_guard<std::mutex> lock(ParkedMutex());
+  auto it = ParkedMap().find(system);
+  if (it == ParkedMap().end()) return false;
+  *user = it->second.user;
+  if (!it->second.session) return false;
+  *session = std::move(it->second.session);
+  return true;
+}
+
+std::string ToClient(std::string_view utf8, uint16_t ccsid, TextCodecs& codecs) {
+  if (ccsid == 65535 || ccsid == 1208) return std::string(utf8);
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
+  Converter* conv = codecs.ToHost(ccsid);
+  if (conv == nullptr) return std::string(utf8);
+  if (ascii && FindCcsid(ccsid) != nullptr && !FindCcsid(ccsid)->ebcdic &&
+      FindCcsid(ccsid)->kind == CcsidKind::kSingleByte) {
+    return std::string(utf8);  // ASCII is the same in every ASCII-based code page
+  }
+  return conv->ConvertToString(utf8);
+}
+
+}  // namespace cwbsim

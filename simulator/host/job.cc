@@ -1,0 +1,909 @@
+#include "simulator/host/job.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "simulator/common/host_names.h"
+#include "simulator/common/sql_translate.h"
+#include "simulator/common/sqlcode.h"
+
+namespace cwbsim::host {
+
+class Session {
+ public:
+  explicit Session(PGconn* conn) : conn_(conn) {}
+  ~Session() {
+    if (conn_ != nullptr) PQfinish(conn_);
+  }
+  PGconn* conn() const { return conn_; }
+
+ private:
+  PGconn* conn_;
+};
+
+void SessionDeleter::operator()(Session* s) const { delete s; }
+
+namespace {
+
+// Where the host catalog records the DB2 types of columns created through it.
+constexpr const char* kDeclaredTypesTable = "cwbsim.declared_columns";
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string FirstLine(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  if (auto nl = s.find('\n'); nl != std::string::npos) s.resize(nl);
+  return s;
+}
+
+std::string_view Field(const PGresult* r, int code) {
+  const char* v = PQresultErrorField(r, code);
+  return v != nullptr ? std::string_view(v) : std::string_view();
+}
+
+Outcome FromHostError(const HostError& e) {
+  Outcome o = SqlOutcome(e.sqlcode, e.sqlstate, e.first_level, e.second_level);
+  if (!e.message_id.empty()) o.message_id = e.message_id;
+  return o;
+}
+
+bool IsQueryKind(StatementKind kind) {
+  return kind == StatementKind::kSelect || kind == StatementKind::kValues;
+}
+
+}  // namespace
+
+// ---- Sign-on -----------------------------------------------------------------
+
+SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Secret* password) {
+  SignOnResult r;
+  r.user = NormalizeName(user.empty() ? std::string_view(system.default_user) : user);
+  if (r.user.empty()) {
+    r.code = 8002;
+    r.text = "No user profile was given for system " + system.name +
+             " and the system has no default user.";
+    return r;
+  }
+  const std::string role = HostToPgRole(r.user);
+  const char* keys[] = {"dbname", "user", "password", "connect_timeout", "application_name",
+                        nullptr};
+  const char* values[] = {system.conninfo.c_str(), role.c_str(),
+                          password != nullptr && password->set() ? password->c_str() : nullptr,
+                          "10", "cwbsim", nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  if (conn == nullptr) {
+    r.code = 8;
+    r.text = "Not enough memory to sign on to system " + system.name + ".";
+    return r;
+  }
+  if (PQstatus(conn) == CONNECTION_OK) {
+    r.session.reset(new Session(conn));
+    return r;
+  }
+  const std::string message = FirstLine(PQerrorMessage(conn));
+  PQfinish(conn);
+  if (Contains(message, "authentication failed") || Contains(message, "no password supplied") ||
+      Contains(message, "password is required")) {
+    // The engine answers alike for an unknown profile and a wrong password.
+    r.code = 8002;
+    r.text = "The user profile or the password is not correct for system " + system.name + ".";
+  } else if (Contains(message, "not permitted to log in")) {
+    r.code = 8011;
+    r.text = "User profile " + r.user + " is disabled on system " + system.name + ".";
+  } else {
+    r.code = 4019;
+    r.text = "System " + system.name + " cannot be reached: " + message;
+  }
+  return r;
+}
+
+// ---- Job state ---------------------------------------------------------------
+
+struct Job::Statement {
+  std::string pg_name;  // the engine's prepared statement name
+  TranslatedStatement translated;
+  Description description;
+  std::vector<Oid> param_oids;
+};
+
+struct Job::Cursor {
+  bool hold = false;
+  bool alive = true;
+  uint64_t generation = 0;  // transaction it was declared in
+  bool in_cursor_tx = false;
+  const Statement* statement = nullptr;
+  std::string quoted;  // the engine identifier
+  ResultPtr pending;   // rows fetched ahead of the client
+  int pending_pos = 0;
+  bool done = false;   // the engine has no more rows
+  std::vector<uint32_t> locators;
+};
+
+Job::Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes)
+    : session_(std::move(session)),
+      conn_(session_->conn()),
+      system_(std::move(system)),
+      user_(std::move(user)),
+      attributes_(std::move(attributes)) {}
+
+Job::~Job() {
+  cursors_.clear();
+  statements_.clear();
+}
+
+std::string Job::QuoteIdent(std::string_view name) const {
+  char* q = PQescapeIdentifier(conn_, name.data(), name.size());
+  if (q == nullptr) throw std::bad_alloc();
+  std::string out(q);
+  PQfreemem(q);
+  return out;
+}
+
+namespace {
+
+// The engine name of a library the client named: "x" quoted keeps its case,
+// anything else folds to upper case first.
+std::string LibraryPgName(std::string_view given) {
+  std::string_view s = given;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    return std::string(s.substr(1, s.size() - 2));
+  }
+  return HostToPgName(NormalizeName(s));
+}
+
+}  // namespace
+
+std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, std::string user,
+                                const JobAttributes& attributes, Outcome* outcome) {
+  std::unique_ptr<Job> job(new Job(std::move(session), system, std::move(user), attributes));
+  if (!job->Apply(attributes, outcome)) return nullptr;
+  return job;
+}
+
+bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
+  const std::string own = HostToPgRole(user_);
+  const std::string current =
+      attributes.default_library.empty() ? own : LibraryPgName(attributes.default_library);
+  std::string path;
+  if (attributes.naming == 1) {
+    // Unqualified objects are created in the current library, so it leads.
+    path = QuoteIdent(current) + ", qsys, qsys2, qhlpsys, qusrsys, qgpl, pg_temp";
+  } else {
+    path = QuoteIdent(current);
+  }
+  const char* isolation = attributes.commitment == 3 ? "repeatable read" : "read committed";
+  std::string setup =
+      "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
+      "SET IntervalStyle TO 'sql_standard'; SET bytea_output TO 'hex'; "
+      "SET extra_float_digits TO 1; SET statement_timeout TO 0; "
+      "SET default_transaction_isolation TO '" +
+      std::string(isolation) + "'; SET search_path TO " + path;
+  if (tx_ != TxState::kNone) {
+    *outcome = FromHostError(MakeHostError(-7007, "*N"));  // not inside a unit of work
+    return false;
+  }
+  if (!Run(setup, outcome)) return false;
+  timeout_ms_ = 0;
+  attributes_ = attributes;
+  return true;
+}
+
+std::vector<std::string> Job::LibraryList(bool user_part_only) const {
+  const std::string current = attributes_.default_library.empty()
+                                  ? user_
+                                  : PgToHostName(LibraryPgName(attributes_.default_library));
+  std::vector<std::string> list;
+  if (!user_part_only) list = {"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
+  list.push_back(current);
+  list.push_back("QGPL");
+  list.push_back("QTEMP");
+  return list;
+}
+
+bool Job::autocommit_mode() const {
+  return attributes_.commitment == 0 || attributes_.auto_commit != 0;
+}
+
+bool Job::Run(const std::string& sql, Outcome* outcome) {
+  ResultPtr r(PQexec(conn_, sql.c_str()));
+  return Check(r.get(), outcome);
+}
+
+bool Job::Check(const PGresult* r, Outcome* outcome) const {
+  const ExecStatusType st = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return true;
+  if (outcome == nullptr) return false;
+  if (r == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+    *outcome = Outcome{};
+    outcome->error_class = kClassGeneral;
+    outcome->return_code = -1;
+    outcome->text1 = "The connection to the database server job was lost.";
+    outcome->text2 = FirstLine(PQerrorMessage(conn_));
+    return false;
+  }
+  PgError e;
+  e.sqlstate = Field(r, PG_DIAG_SQLSTATE);
+  e.message = Field(r, PG_DIAG_MESSAGE_PRIMARY);
+  e.detail = Field(r, PG_DIAG_MESSAGE_DETAIL);
+  e.hint = Field(r, PG_DIAG_MESSAGE_HINT);
+  e.schema = Field(r, PG_DIAG_SCHEMA_NAME);
+  e.table = Field(r, PG_DIAG_TABLE_NAME);
+  e.column = Field(r, PG_DIAG_COLUMN_NAME);
+  e.constraint = Field(r, PG_DIAG_CONSTRAINT_NAME);
+  e.datatype = Field(r, PG_DIAG_DATATYPE_NAME);
+  const std::string lib = attributes_.naming == 1 ? std::string("*LIBL") : LibraryList(true)[0];
+  HostErrorContext ctx;
+  ctx.default_library = lib;
+  *outcome = FromHostError(MapPgError(e, ctx));
+  return false;
+}
+
+// ---- Statement frame -----------------------------------------------------------
+
+namespace {
+
+// What a statement needs before it runs: a transaction, a timeout, a savepoint.
+struct Frame {
+  std::string prefix;
+  bool begins = false;
+  bool savepoint = false;
+  int32_t timeout_ms = 0;
+};
+
+}  // namespace
+
+// Builds the commands that go before a statement (sent with it when the
+// statement uses the simple protocol, else on their own).
+static Frame MakeFrame(bool savepoint_open, bool in_tx, bool begin, int32_t current_timeout_ms,
+                       int32_t timeout_seconds) {
+  Frame f;
+  if (savepoint_open) f.prefix += "RELEASE SAVEPOINT cwbsim_stmt; ";
+  if (begin) {
+    f.prefix += "BEGIN; ";
+    f.begins = true;
+  }
+  f.timeout_ms = timeout_seconds > 0 ? (timeout_seconds > 2000000 ? 2000000000 : timeout_seconds * 1000) : 0;
+  if (f.timeout_ms != current_timeout_ms) {
+    f.prefix += "SET statement_timeout TO " + std::to_string(f.timeout_ms) + "; ";
+  }
+  if (in_tx || begin) {
+    f.prefix += "SAVEPOINT cwbsim_stmt; ";
+    f.savepoint = true;
+  }
+  return f;
+}
+
+bool Job::BeginStatement(bool for_cursor, int32_t timeout_seconds, Outcome* outcome) {
+  const bool begin = tx_ == TxState::kNone && (!autocommit_mode() || for_cursor);
+  Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, begin, timeout_ms_, timeout_seconds);
+  if (f.prefix.empty()) {
+    statement_savepoint_ = false;
+    return true;
+  }
+  f.prefix.resize(f.prefix.size() - 2);  // the last "; "
+  savepoint_open_ = false;
+  if (!Run(f.prefix, outcome)) {
+    timeout_ms_ = -1;
+    statement_savepoint_ = false;
+    return false;
+  }
+  if (f.begins) {
+    tx_ = autocommit_mode() ? TxState::kCursors : TxState::kExplicit;
+    ++tx_generation_;
+    cursors_in_tx_ = 0;
+  }
+  timeout_ms_ = f.timeout_ms;
+  statement_savepoint_ = f.savepoint;
+  return true;
+}
+
+void Job::EndStatement(bool ok) {
+  if (statement_savepoint_) {
+    if (ok) {
+      savepoint_open_ = true;
+    } else {
+      Run("ROLLBACK TO SAVEPOINT cwbsim_stmt; RELEASE SAVEPOINT cwbsim_stmt", nullptr);
+      timeout_ms_ = -1;  // a SET inside the savepoint was undone
+    }
+    statement_savepoint_ = false;
+  }
+  if (tx_ == TxState::kCursors && cursors_in_tx_ == 0) {
+    // The transaction only existed for cursors and none is left.
+    savepoint_open_ = false;
+    Run("COMMIT", nullptr);
+    tx_ = TxState::kNone;
+    timeout_ms_ = -1;
+  }
+}
+
+// ---- Prepare and describe --------------------------------------------------------
+
+namespace {
+
+std::string ColumnName(const char* pg_name) {
+  std::string_view n = pg_name != nullptr ? pg_name : "";
+  if (n == "?column?") return {};
+  return PgToHostName(n);
+}
+
+void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
+  uint32_t offset = 0;
+  for (auto& item : *items) {
+    item.offset = offset;
+    offset += item.host.RowBytes();
+  }
+  *size = offset;
+}
+
+}  // namespace
+
+Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out) {
+  Outcome outcome;
+  auto st = std::make_unique<Statement>();
+  TranslateOptions options;
+  options.system_naming = attributes_.naming == 1;
+  TranslateError terror;
+  if (!TranslateSql(text, options, &st->translated, &terror)) {
+    return FromHostError(MakeHostError(-104, terror.token, "", "", terror.message));
+  }
+  const TranslatedStatement& tr = st->translated;
+  if (tr.kind == StatementKind::kEmpty) {
+    return FromHostError(MakeHostError(-198));
+  }
+  // Drop a statement of that name first: its cursors keep running.
+  statements_.erase(std::string(statement_name));
+
+  st->pg_name = "cwbsim_s" + std::to_string(++statement_counter_);
+  const bool transaction_control =
+      tr.kind == StatementKind::kCommit || tr.kind == StatementKind::kRollback;
+  if (!transaction_control) {
+    const bool in_tx = tx_ != TxState::kNone;
+    if (in_tx && !BeginStatement(false, 0, &outcome)) return outcome;
+    ResultPtr r(PQprepare(conn_, st->pg_name.c_str(), tr.sql.c_str(), 0, nullptr));
+    bool ok = Check(r.get(), &outcome);
+    ResultPtr d;
+    if (ok) {
+      d.reset(PQdescribePrepared(conn_, st->pg_name.c_str()));
+      ok = Check(d.get(), &outcome);
+    }
+    if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
+    if (in_tx) EndStatement(ok);
+    if (!ok) {
+      Run("DEALLOCATE " + QuoteIdent(st->pg_name), nullptr);
+      return outcome;
+    }
+  }
+  st->description.is_query = !st->description.columns.empty();
+  if (out != nullptr) *out = st->description;
+  statements_.emplace(std::string(statement_name), std::move(st));
+  return outcome;
+}
+
+bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
+  DescribeOptions options;
+  options.system_ccsid = system_.ccsid;
+  options.lob_threshold = attributes_.lob_threshold;
+  Description& desc = st->description;
+  const int nparams = PQnparams(d);
+  const int nfields = PQnfields(d);
+  // Nullability (and recorded DB2 types) of columns that come from tables.
+  Origins origins;
+  std::string ids;
+  for (int i = 0; i < nfields; ++i) {
+    if (PQftable(d, i) != InvalidOid && PQftablecol(d, i) > 0) {
+      if (!ids.empty()) ids += ',';
+      ids += "(" + std::to_string(PQftable(d, i)) + "," + std::to_string(PQftablecol(d, i)) + ")";
+    }
+  }
+  if (!ids.empty()) {
+    ResultPtr r(PQexec(conn_, ("SELECT a.attrelid, a.attnum, a.attnotnull FROM pg_attribute a "
+                               "JOIN (VALUES " + ids + ") v(r, n) ON a.attrelid = v.r::oid "
+                               "AND a.attnum = v.n").c_str()));
+    if (!Check(r.get(), outcome)) return false;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
+      const int num = std::atoi(PQgetvalue(r.get(), i, 1));
+      origins[{rel, num}].first = PQgetvalue(r.get(), i, 2)[0] == 't';
+    }
+    LookupDeclaredTypes(ids, &origins);
+  }
+  desc.columns.resize(static_cast<size_t>(nfields));
+  for (int i = 0; i < nfields; ++i) {
+    ItemDescription& c = desc.columns[static_cast<size_t>(i)];
+    c.name = ColumnName(PQfname(d, i));
+    bool not_null = false;
+    const std::optional<Db2DeclaredType>* declared = nullptr;
+    auto it = origins.find({PQftable(d, i), PQftablecol(d, i)});
+    if (it != origins.end()) {
+      not_null = it->second.first;
+      declared = &it->second.second;
+    }
+    if (declared != nullptr && declared->has_value()) {
+      c.host = DescribeDeclared(**declared, !not_null, options);
+    } else {
+      c.host = DescribePg(PQftype(d, i), PQfmod(d, i), !not_null, options);
+    }
+  }
+  Layout(&desc.columns, &desc.row_size);
+  desc.markers.resize(static_cast<size_t>(nparams));
+  st->param_oids.resize(static_cast<size_t>(nparams));
+  for (int i = 0; i < nparams; ++i) {
+    ItemDescription& m = desc.markers[static_cast<size_t>(i)];
+    st->param_oids[static_cast<size_t>(i)] = PQparamtype(d, i);
+    m.host = DescribePg(PQparamtype(d, i), -1, true, options);
+    m.input = true;
+    m.output = false;
+  }
+  Layout(&desc.markers, &desc.param_size);
+  return true;
+}
+
+void Job::LookupDeclaredTypes(
+    const std::string& ids,
+    Origins* origins) {
+  if (!has_declared_types_) return;
+  ResultPtr r(PQexec(
+      conn_, ("SELECT d.table_oid, d.attnum, d.db2_type, d.length, d.precision, d.scale, "
+              "d.ccsid FROM " + std::string(kDeclaredTypesTable) +
+              " d JOIN (VALUES " + ids + ") v(r, n) ON d.table_oid = v.r::oid AND d.attnum = v.n")
+                 .c_str()));
+  if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    has_declared_types_ = false;  // a host catalog without the table
+    return;
+  }
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
+    const int num = std::atoi(PQgetvalue(r.get(), i, 1));
+    auto t = Db2TypeFromCatalog(PQgetvalue(r.get(), i, 2),
+                                static_cast<uint32_t>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
+                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 4))),
+                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 5))),
+                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 6))));
+    auto it = origins->find({rel, num});
+    if (it != origins->end()) it->second.second = t;
+  }
+}
+
+Outcome Job::Describe(std::string_view statement_name, Description* out) const {
+  auto it = statements_.find(statement_name);
+  if (it == statements_.end()) {
+    return FromHostError(MakeHostError(-518, statement_name));
+  }
+  if (out != nullptr) *out = it->second->description;
+  return Outcome{};
+}
+
+// ---- Execute ---------------------------------------------------------------------
+
+bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
+                       std::span<const int16_t> indicators, std::vector<std::string>* texts,
+                       std::vector<const char*>* values, Outcome* outcome) {
+  const auto& markers = st.description.markers;
+  texts->assign(markers.size(), std::string());
+  values->assign(markers.size(), nullptr);
+  if (params.size() < st.description.param_size) {
+    *outcome = FromHostError(MakeHostError(-313));
+    return false;
+  }
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (i < indicators.size() && indicators[i] < 0) continue;  // NULL
+    const ItemDescription& m = markers[i];
+    const CodecStatus cs = DecodeValue(m.host, params.subspan(m.offset, m.host.RowBytes()),
+                                       attributes_.formats, codecs_, &(*texts)[i]);
+    if (cs != CodecStatus::kOk) {
+      const std::string n = std::to_string(i + 1);
+      *outcome = FromHostError(MakeHostError(-302, n, "", "", CodecStatusText(cs)));
+      return false;
+    }
+  }
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (!(i < indicators.size() && indicators[i] < 0)) (*values)[i] = (*texts)[i].c_str();
+  }
+  return true;
+}
+
+Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> params,
+                     std::span<const int16_t> indicators, int32_t timeout_seconds) {
+  auto it = statements_.find(statement_name);
+  if (it == statements_.end()) return FromHostError(MakeHostError(-518, statement_name));
+  const Statement& st = *it->second;
+  if (st.translated.kind == StatementKind::kCommit) return Commit(st.translated.hold);
+  if (st.translated.kind == StatementKind::kRollback) return Rollback(st.translated.hold);
+
+  Outcome outcome;
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
+  if (!BeginStatement(false, timeout_seconds, &outcome)) return outcome;
+  ResultPtr r(PQexecPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),
+                             values.data(), nullptr, nullptr, 0));
+  const bool ok = Check(r.get(), &outcome);
+  if (ok) {
+    const char* n = PQcmdTuples(r.get());
+    outcome.rows_affected = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) outcome.rows_affected = PQntuples(r.get());
+  }
+  EndStatement(ok);
+  if (!ok) return outcome;
+  if (st.translated.kind == StatementKind::kDdl && !st.translated.declared_columns.empty()) {
+    RecordDeclaredTypes(st.translated);
+  }
+  if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind)) {
+    // Each statement stands alone: commit now. The open cursors were declared
+    // WITH HOLD and stay open.
+    savepoint_open_ = false;
+    Outcome commit;
+    if (!Run("COMMIT", &commit)) return commit;
+    tx_ = TxState::kNone;
+    cursors_in_tx_ = 0;
+    for (auto& [name, c] : cursors_) c->in_cursor_tx = false;
+  }
+  return outcome;
+}
+
+void Job::RecordDeclaredTypes(const TranslatedStatement& tr) {
+  if (!has_declared_types_) return;
+  // The table as the engine resolved it, found the same way the statement did.
+  std::string table = tr.table_schema.empty()
+                          ? QuotePgIdentifier(tr.table_name)
+                          : QuotePgIdentifier(tr.table_schema) + "." + QuotePgIdentifier(tr.table_name);
+  std::vector<std::string> texts;
+  for (const auto& col : tr.declared_columns) {
+    const std::string type_name(col.type.TypeName());
+    texts = {table, col.pg_name, type_name, std::to_string(col.type.length),
+             std::to_string(col.type.precision), std::to_string(col.type.scale),
+             std::to_string(col.type.ccsid)};
+    const char* v[7];
+    for (int i = 0; i < 7; ++i) v[i] = texts[static_cast<size_t>(i)].c_str();
+    ResultPtr r(PQexecParams(
+        conn_,
+        ("INSERT INTO " + std::string(kDeclaredTypesTable) +
+         " (table_oid, attnum, db2_type, length, precision, scale, ccsid) "
+         "SELECT a.attrelid, a.attnum, $3, $4::int, $5::int, $6::int, $7::int "
+         "FROM pg_attribute a WHERE a.attrelid = $1::regclass AND a.attname = $2 "
+         "ON CONFLICT (table_oid, attnum) DO UPDATE SET db2_type = EXCLUDED.db2_type, "
+         "length = EXCLUDED.length, precision = EXCLUDED.precision, "
+         "scale = EXCLUDED.scale, ccsid = EXCLUDED.ccsid")
+            .c_str(),
+        7, nullptr, v, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      has_declared_types_ = false;
+      return;
+    }
+  }
+}
+
+// ---- Cursors ---------------------------------------------------------------------
+
+Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
+                  std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
+                  int32_t timeout_seconds) {
+  auto it = statements_.find(statement_name);
+  if (it == statements_.end()) return FromHostError(MakeHostError(-518, statement_name));
+  const Statement& st = *it->second;
+  if (!st.description.is_query) return FromHostError(MakeHostError(-507, cursor_name));
+  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
+    if (c->second->alive) return FromHostError(MakeHostError(-502, cursor_name));
+    cursors_.erase(c);
+  }
+  Outcome outcome;
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
+  auto cursor = std::make_unique<Cursor>();
+  cursor->hold = hold;
+  cursor->statement = &st;
+  cursor->quoted = QuoteIdent(cursor_name);
+  if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
+  // Every cursor is WITH HOLD to the engine: whether it survives a commit is
+  // decided here (its own hold, or the hold of the commit).
+  const std::string sql =
+      "DECLARE " + cursor->quoted + " NO SCROLL CURSOR WITH HOLD FOR " + st.translated.sql;
+  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                           st.param_oids.data(), values.data(), nullptr, nullptr, 0));
+  const bool ok = Check(r.get(), &outcome);
+  if (ok) {
+    cursor->generation = tx_generation_;
+    cursor->in_cursor_tx = tx_ == TxState::kCursors;
+    if (cursor->in_cursor_tx) ++cursors_in_tx_;
+    cursors_.emplace(std::string(cursor_name), std::move(cursor));
+  }
+  EndStatement(ok);
+  return outcome;
+}
+
+bool Job::IsOpen(std::string_view cursor_name) const {
+  auto it = cursors_.find(cursor_name);
+  return it != cursors_.end() && it->second->alive;
+}
+
+void Job::FreeLocators(Cursor* cursor) {
+  for (uint32_t l : cursor->locators) lobs_.erase(l);
+  cursor->locators.clear();
+}
+
+Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
+                   Block* block) {
+  block->row_count = 0;
+  block->rows->clear();
+  block->indicators->clear();
+  auto it = cursors_.find(cursor_name);
+  if (it == cursors_.end() || !it->second->alive) {
+    return FromHostError(MakeHostError(-501, cursor_name));
+  }
+  Cursor& c = *it->second;
+  FreeLocators(&c);
+  const Description& desc = c.statement->description;
+  const uint32_t row_size = std::max<uint32_t>(desc.row_size, 1);
+  uint32_t wanted = std::max<uint32_t>(1, kBlockByteBudget / row_size);
+  if (max_rows > 0) wanted = std::min(wanted, max_rows);
+  const size_t ncols = desc.columns.size();
+  block->rows->resize(static_cast<size_t>(wanted) * desc.row_size);
+  block->indicators->resize(static_cast<size_t>(wanted) * ncols * sizeof(int16_t));
+  uint8_t* out = block->rows->data();
+  int16_t indicator_row[1];
+  (void)indicator_row;
+  Outcome outcome;
+  uint32_t count = 0;
+  while (count < wanted) {
+    if (!c.pending || c.pending_pos >= PQntuples(c.pending.get())) {
+      if (c.done) break;
+      c.pending.reset();
+      c.pending_pos = 0;
+      // One row more than this block needs: tells whether it is the last.
+      const uint32_t chunk = wanted - count + 1;
+      Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_,
+                          timeout_seconds);
+      savepoint_open_ = false;
+      const std::string sql =
+          f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
+      ResultPtr r(PQexec(conn_, sql.c_str()));
+      statement_savepoint_ = f.savepoint;
+      const bool ok = Check(r.get(), &outcome);
+      if (ok) timeout_ms_ = f.timeout_ms;
+      EndStatement(ok);
+      if (!ok) {
+        // The engine cannot continue a cursor whose query failed.
+        c.alive = false;
+        block->rows->clear();
+        block->indicators->clear();
+        return outcome;
+      }
+      if (static_cast<uint32_t>(PQntuples(r.get())) < chunk) c.done = true;
+      c.pending = std::move(r);
+      if (PQntuples(c.pending.get()) == 0) break;
+    }
+    const PGresult* r = c.pending.get();
+    const int row = c.pending_pos++;
+    uint8_t* row_out = out + static_cast<size_t>(count) * desc.row_size;
+    int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + count * ncols;
+    for (size_t col = 0; col < ncols; ++col) {
+      const ItemDescription& item = desc.columns[col];
+      std::span<uint8_t> slot(row_out + item.offset, item.host.RowBytes());
+      if (PQgetisnull(r, row, static_cast<int>(col))) {
+        ind[col] = -1;
+        std::memset(slot.data(), 0, slot.size());
+        continue;
+      }
+      ind[col] = 0;
+      std::string_view value(PQgetvalue(r, row, static_cast<int>(col)),
+                             static_cast<size_t>(PQgetlength(r, row, static_cast<int>(col))));
+      CodecStatus cs;
+      if (item.host.is_locator()) {
+        cs = StoreLob(item.host, value, &c, slot);
+      } else {
+        cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
+      }
+      if (cs != CodecStatus::kOk) {
+        block->rows->clear();
+        block->indicators->clear();
+        return FromHostError(MakeHostError(-802, item.name.empty() ? "*N" : item.name, "", "",
+                                           CodecStatusText(cs)));
+      }
+    }
+    ++count;
+  }
+  block->rows->resize(static_cast<size_t>(count) * desc.row_size);
+  block->indicators->resize(static_cast<size_t>(count) * ncols * sizeof(int16_t));
+  block->row_count = count;
+  const bool last = c.done && (!c.pending || c.pending_pos >= PQntuples(c.pending.get()));
+  if (count == 0) {
+    Outcome o = FromHostError(NoDataWarning(cursor_name));
+    o.error_class = kClassSql;
+    o.return_code = 100;
+    o.sqlcode = 100;
+    return o;
+  }
+  if (last) {
+    outcome = Outcome{};
+    outcome.error_class = kClassSqlParameter;
+    outcome.return_code = 701;
+  }
+  return outcome;
+}
+
+CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
+                          std::span<uint8_t> slot) {
+  std::string bytes;
+  if (desc.host_type == HostType::kBlobLocator) {
+    const CodecStatus cs = ByteaTextToBytes(value, &bytes);
+    if (cs != CodecStatus::kOk) return cs;
+  } else {
+    Converter* conv = codecs_.ToHost(desc.ccsid);
+    if (conv == nullptr) return CodecStatus::kConversion;
+    ConvertResult cr;
+    bytes = conv->ConvertToString(value, &cr);
+    if (cr.status != ConvertStatus::kOk) return CodecStatus::kConversion;
+  }
+  if (desc.lob_max_length > 0 && bytes.size() > desc.lob_max_length) return CodecStatus::kTooLong;
+  if (next_locator_ == 0) next_locator_ = 1;
+  const uint32_t locator = next_locator_++;
+  lobs_.emplace(locator, std::move(bytes));
+  cursor->locators.push_back(locator);
+  std::memcpy(slot.data(), &locator, sizeof(locator));  // the client's byte order
+  return CodecStatus::kOk;
+}
+
+Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
+                         std::vector<uint8_t>* out) const {
+  out->clear();
+  auto it = lobs_.find(locator);
+  if (it == lobs_.end()) return FromHostError(MakeHostError(-423, std::to_string(locator)));
+  const std::string& v = it->second;
+  if (offset < v.size()) {
+    const size_t n = std::min<size_t>(max_length, v.size() - offset);
+    out->assign(v.begin() + offset, v.begin() + static_cast<std::ptrdiff_t>(offset + n));
+  }
+  return Outcome{};
+}
+
+Outcome Job::Close(std::string_view cursor_name) {
+  auto it = cursors_.find(cursor_name);
+  if (it == cursors_.end()) return FromHostError(MakeHostError(-501, cursor_name));
+  std::unique_ptr<Cursor> c = std::move(it->second);
+  cursors_.erase(it);
+  FreeLocators(c.get());
+  Outcome outcome;
+  if (c->alive) {
+    std::string sql;
+    if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
+    savepoint_open_ = false;
+    sql += "CLOSE " + c->quoted;
+    if (!Run(sql, &outcome)) return outcome;
+  }
+  if (c->in_cursor_tx && tx_ == TxState::kCursors && cursors_in_tx_ > 0) {
+    if (--cursors_in_tx_ == 0) {
+      Run("COMMIT", nullptr);
+      tx_ = TxState::kNone;
+      timeout_ms_ = -1;
+    }
+  }
+  return outcome;
+}
+
+// ---- Units of work ---------------------------------------------------------------
+
+void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
+  for (auto it = cursors_.begin(); it != cursors_.end();) {
+    Cursor& c = *it->second;
+    if (!c.alive || c.hold || hold) {
+      ++it;
+      continue;
+    }
+    Run("CLOSE " + c.quoted, nullptr);
+    FreeLocators(&c);
+    c.alive = false;
+    c.pending.reset();
+    ++it;
+  }
+}
+
+Outcome Job::Commit(bool hold) {
+  Outcome outcome;
+  if (tx_ != TxState::kExplicit) return outcome;  // nothing uncommitted
+  savepoint_open_ = false;
+  CloseCursorsAtEnd(true, hold);
+  if (!Run("COMMIT", &outcome)) return outcome;
+  tx_ = TxState::kNone;
+  return outcome;
+}
+
+Outcome Job::Rollback(bool hold) {
+  Outcome outcome;
+  if (tx_ != TxState::kExplicit) return outcome;
+  savepoint_open_ = false;
+  CloseCursorsAtEnd(false, hold);
+  if (!Run("ROLLBACK", &outcome)) return outcome;
+  // The engine drops cursors declared in the transaction it rolled back.
+  for (auto& [name, c] : cursors_) {
+    if (c->alive && c->generation == tx_generation_) {
+      c->alive = false;
+      c->pending.reset();
+      FreeLocators(c.get());
+    }
+  }
+  tx_ = TxState::kNone;
+  timeout_ms_ = -1;
+  return outcome;
+}
+
+}  // namespace cwbsim::host
+
+namespace cwbsim::host {
+
+Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& params,
+                     const std::vector<CatalogColumn>& columns, Description* description,
+                     Block* block) {
+  DescribeOptions options;
+  options.system_ccsid = system_.ccsid;
+  options.lob_threshold = attributes_.lob_threshold;
+  Description& desc = *description;
+  desc = Description{};
+  for (const auto& c : columns) {
+    ItemDescription item;
+    item.name = c.name;
+    item.host = DescribeDeclared(c.type, c.nullable, options);
+    desc.columns.push_back(std::move(item));
+  }
+  Layout(&desc.columns, &desc.row_size);
+  desc.is_query = true;
+  block->rows->clear();
+  block->indicators->clear();
+  block->row_count = 0;
+
+  Outcome outcome;
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  std::string prefix;
+  if (savepoint_open_) {
+    Run("RELEASE SAVEPOINT cwbsim_stmt", nullptr);
+    savepoint_open_ = false;
+  }
+  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0));
+  if (!Check(r.get(), &outcome)) {
+    outcome.error_class = kClassList;
+    return outcome;
+  }
+  const int rows = PQntuples(r.get());
+  const size_t ncols = std::min<size_t>(columns.size(), static_cast<size_t>(PQnfields(r.get())));
+  block->rows->assign(static_cast<size_t>(rows) * desc.row_size, 0);
+  block->indicators->assign(static_cast<size_t>(rows) * columns.size() * sizeof(int16_t), 0);
+  for (int row = 0; row < rows; ++row) {
+    uint8_t* out = block->rows->data() + static_cast<size_t>(row) * desc.row_size;
+    int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + row * columns.size();
+    for (size_t col = 0; col < ncols; ++col) {
+      const ItemDescription& item = desc.columns[col];
+      std::span<uint8_t> slot(out + item.offset, item.host.RowBytes());
+      if (PQgetisnull(r.get(), row, static_cast<int>(col))) {
+        ind[col] = -1;
+        continue;
+      }
+      std::string_view v(PQgetvalue(r.get(), row, static_cast<int>(col)),
+                         static_cast<size_t>(PQgetlength(r.get(), row, static_cast<int>(col))));
+      // Catalog names longer than their column are cut: what fits is written.
+      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
+      if (cs != CodecStatus::kOk && cs != CodecStatus::kTooLong) {
+        Outcome o = FromHostError(MakeHostError(-802, item.name, "", "", CodecStatusText(cs)));
+        o.error_class = kClassList;
+        return o;
+      }
+    }
+  }
+  block->row_count = static_cast<uint32_t>(rows);
+  return outcome;
+}
+
+}  // namespace cwbsim::host

@@ -1,0 +1,231 @@
+// The database server job of the simulated host: one PostgreSQL session that
+// signs on as the user profile and runs the SQL requests of one connection.
+//
+// Everything the host does lives behind this class (sign-on, attributes,
+// prepare, describe, execute, cursors, block fetch, commit and rollback); the
+// client libraries only hold handles and request attributes and call it. The
+// interface uses plain values so that it can later move behind a socket.
+//
+// Units of work. With commitment control *NONE or auto-commit on, every
+// statement stands alone; cursors then run in a transaction of their own that
+// ends when the last of them closes (they are declared WITH HOLD, so a
+// statement that must commit meanwhile keeps them open). Under commitment
+// control with auto-commit off, the first statement begins a transaction that
+// Commit or Rollback ends. Each statement inside a transaction runs under a
+// savepoint, so a failing statement undoes only itself, as on DB2.
+//
+// Thread safety: one thread at a time per job (the connection rule).
+#ifndef CWBSIM_HOST_JOB_H_
+#define CWBSIM_HOST_JOB_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/common/db2_types.h"
+#include "simulator/common/encoding.h"
+#include "simulator/common/sql_translate.h"
+#include "simulator/host/outcome.h"
+#include "simulator/host/secret.h"
+#include "simulator/host/systems.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace cwbsim::host {
+
+// An authenticated session to the host, not yet running a job.
+class Session;
+struct SessionDeleter {
+  void operator()(Session* s) const;
+};
+using SessionPtr = std::unique_ptr<Session, SessionDeleter>;
+
+struct SignOnResult {
+  uint32_t code = 0;  // 0, 8002 (profile or password not correct), 8011, 4019
+  std::string text;
+  std::string user;   // the profile signed on, upper case
+  SessionPtr session;
+};
+
+// Signs on to `system` as `user` (empty: the system's default user). Without
+// a password, libpq's password file supplies it. The password is only handed
+// to the engine's authentication.
+[[nodiscard]] SignOnResult SignOn(const SystemConfig& system, std::string_view user,
+                                  const Secret* password);
+
+// Attributes of the job, applied when it starts.
+struct JobAttributes {
+  uint16_t naming = 0;      // 0 SQL, 1 system
+  DateTimeFormats formats;  // date and time formats of DATE/TIME values
+  uint16_t commitment = 0;  // 0 *NONE, 1 *CS, 2 *CHG, 3 *ALL
+  uint16_t auto_commit = 1;
+  uint16_t ambiguous_select = 1;
+  uint32_t lob_threshold = 32768;
+  std::string default_library;  // as the client gave it (DB2 case rules)
+  uint16_t sort_type = 0;
+  std::string sort_table, sort_library;
+  uint16_t data_ccsid = 1252;       // client text (names) CCSID
+  uint16_t host_error_ccsid = 1252; // client CCSID of message texts
+  uint16_t input_ccsid = 1252;
+};
+
+// A column or parameter marker as the host describes it.
+struct ItemDescription {
+  std::string name;  // UTF-8, DB2 case; empty when the engine gave none
+  HostDescription host;
+  uint32_t offset = 0;  // in a row or parameter buffer
+  bool input = true;
+  bool output = false;
+};
+
+struct Description {
+  std::vector<ItemDescription> columns;
+  std::vector<ItemDescription> markers;
+  uint32_t row_size = 0;    // sum of the columns' row bytes
+  uint32_t param_size = 0;  // sum of the markers' row bytes
+  bool is_query = false;
+};
+
+// A block of rows in host format.
+struct Block {
+  std::vector<uint8_t>* rows = nullptr;        // row bytes, back to back
+  std::vector<uint8_t>* indicators = nullptr;  // 16-bit indicators, native order
+  uint32_t row_count = 0;
+};
+
+class Job {
+ public:
+  // Starts the job on an authenticated session. On failure returns null and
+  // describes the failure in *outcome.
+  static std::unique_ptr<Job> Start(SessionPtr session, const SystemConfig& system,
+                                    std::string user, const JobAttributes& attributes,
+                                    Outcome* outcome);
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  // Applies changed attributes to the running job (naming, default library,
+  // formats, commitment control). False with *outcome on failure.
+  bool Apply(const JobAttributes& attributes, Outcome* outcome);
+
+  // "VxRyMz" and a four-digit functional level.
+  [[nodiscard]] static std::string FunctionalLevel() { return "V7R5M00016"; }
+  [[nodiscard]] const std::string& user() const { return user_; }
+  [[nodiscard]] const JobAttributes& attributes() const { return attributes_; }
+  [[nodiscard]] const SystemConfig& system() const { return system_; }
+
+  // The library list in search order, host names: system part then user part.
+  [[nodiscard]] std::vector<std::string> LibraryList(bool user_part_only) const;
+
+  // Prepares `text` under `statement_name` (replacing a statement of that
+  // name) and describes its columns and markers.
+  Outcome Prepare(std::string_view statement_name, std::string_view text, Description* out);
+  // The description of a prepared statement.
+  Outcome Describe(std::string_view statement_name, Description* out) const;
+
+  // Runs a prepared statement that is not a query (or discards the rows of
+  // one). `params` and `indicators` hold the marker values in host format.
+  Outcome Execute(std::string_view statement_name, std::span<const uint8_t> params,
+                  std::span<const int16_t> indicators, int32_t timeout_seconds);
+
+  // Opens a cursor over a prepared query.
+  Outcome Open(std::string_view statement_name, std::string_view cursor_name,
+               std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
+               int32_t timeout_seconds);
+
+  // Fetches the next block: at most `max_rows` rows (0: as many as the byte
+  // budget allows) and never more bytes than the budget unless one row is
+  // larger. Class 2 / 701 when this block holds the last row, class 1 / +100
+  // when no row was left.
+  Outcome Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
+                Block* block);
+
+  Outcome Close(std::string_view cursor_name);
+
+  // Reads up to `max_length` bytes from `offset` of the LOB behind a locator
+  // handed out by the last fetch of its cursor. Locators live until the next
+  // fetch or close of that cursor, or the end of the unit of work.
+  Outcome RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
+                      std::vector<uint8_t>* out) const;
+  Outcome Commit(bool hold);
+  Outcome Rollback(bool hold);
+
+  // A catalog answer: runs `sql` (markers $1..$n bound to `params`) and
+  // returns all its rows in host format, described by `columns` in order
+  // (every result column of `sql` must be one of them, in the same order).
+  struct CatalogColumn {
+    std::string name;
+    Db2DeclaredType type;
+    bool nullable = false;
+  };
+  Outcome Catalog(const std::string& sql, const std::vector<std::string>& params,
+                  const std::vector<CatalogColumn>& columns, Description* description,
+                  Block* block);
+
+  // True while a cursor of that name is open.
+  [[nodiscard]] bool IsOpen(std::string_view cursor_name) const;
+
+  // Bytes one block may take.
+  static constexpr uint32_t kBlockByteBudget = 256 * 1024;
+
+ private:
+  struct Statement;
+  struct Cursor;
+
+  Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes);
+
+  bool autocommit_mode() const;
+  // Runs `sql` (simple protocol); on failure fills *outcome.
+  bool Run(const std::string& sql, Outcome* outcome);
+  // True for a successful result; otherwise fills *outcome (when given).
+  bool Check(const PGresult* result, Outcome* outcome) const;
+  // Enters the transaction a statement needs and sets its savepoint.
+  bool BeginStatement(bool for_cursor, int32_t timeout_seconds, Outcome* outcome);
+  // Ends the statement's savepoint: released on success, rolled back on failure.
+  void EndStatement(bool ok);
+  bool DescribeResult(const PGresult* described, Statement* statement, Outcome* outcome);
+  using Origins = std::map<std::pair<uint32_t, int>,
+                           std::pair<bool, std::optional<Db2DeclaredType>>>;
+  void LookupDeclaredTypes(const std::string& ids, Origins* origins);
+  void RecordDeclaredTypes(const TranslatedStatement& translated);
+  void CloseCursorsAtEnd(bool commit, bool hold);
+  bool DecodeParams(const Statement& st, std::span<const uint8_t> params,
+                    std::span<const int16_t> indicators, std::vector<std::string>* texts,
+                    std::vector<const char*>* values, Outcome* outcome);
+  std::string QuoteIdent(std::string_view name) const;
+
+  SessionPtr session_;
+  PGconn* conn_;  // owned by session_
+  SystemConfig system_;
+  std::string user_;
+  JobAttributes attributes_;
+  TextCodecs codecs_;
+
+  enum class TxState : uint8_t { kNone, kCursors, kExplicit };
+  TxState tx_ = TxState::kNone;
+  uint64_t tx_generation_ = 0;
+  uint32_t cursors_in_tx_ = 0;     // kCursors: open cursors of the transaction
+  bool savepoint_open_ = false;    // a statement savepoint waits for release
+  bool statement_savepoint_ = false;  // the running statement has a savepoint
+  bool has_declared_types_ = true;    // the host catalog records DB2 types
+  int32_t timeout_ms_ = -1;        // statement_timeout as last set; -1 unknown
+
+  std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements_;
+  std::map<std::string, std::unique_ptr<Cursor>, std::less<>> cursors_;
+  uint64_t statement_counter_ = 0;
+  uint32_t next_locator_ = 1;
+  std::map<uint32_t, std::string> lobs_;  // locator -> value in host form
+  void FreeLocators(Cursor* cursor);
+  CodecStatus StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
+                       std::span<uint8_t> slot);
+};
+
+}  // namespace cwbsim::host
+
+#endif  // CWBSIM_HOST_JOB_H_

@@ -1,0 +1,53 @@
+// The systems configuration: which simulated IBM i systems exist and how to
+// reach them.
+//
+// The file (path in CWBSIM_SYSTEMS, else $XDG_CONFIG_HOME/cwbsim/systems.conf,
+// else ~/.config/cwbsim/systems.conf) holds one section per system:
+//
+//   [SIMI]
+//   conninfo = host=/path/to/socketdir port=5432 dbname=ibmi passfile=/path/pgpass
+//   ccsid    = 37        # the system's CCSID (default 37)
+//   codepage = 1252      # the client's ANSI code page (default 1252)
+//   default  = yes       # the default system (first marked one wins)
+//   user     = QSECOFR   # the default user profile for sign-on
+//
+// Lines starting with # or ; are comments. System names compare without
+// regard to case. No password is ever read from this file.
+#ifndef CWBSIM_HOST_SYSTEMS_H_
+#define CWBSIM_HOST_SYSTEMS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cwbsim {
+
+struct SystemConfig {
+  std::string name;       // upper case
+  std::string conninfo;   // libpq connection string of the host's cluster
+  uint16_t ccsid = 37;
+  uint32_t code_page = 1252;
+  bool is_default = false;
+  std::string default_user;  // upper case; empty when none
+};
+
+// The path of the configuration file in use.
+[[nodiscard]] std::string SystemsPath();
+
+// Reads the whole configuration; empty when the file is missing or unreadable.
+[[nodiscard]] std::vector<SystemConfig> LoadSystems();
+
+// The configured system of that name, if any.
+[[nodiscard]] std::optional<SystemConfig> FindSystem(std::string_view name);
+
+// The default system: the first marked default, else the only one.
+[[nodiscard]] std::optional<SystemConfig> DefaultSystem();
+
+// Upper-cases ASCII letters and trims blanks and control characters.
+[[nodiscard]] std::string NormalizeName(std::string_view name);
+
+}  // namespace cwbsim
+
+#endif  // CWBSIM_HOST_SYSTEMS_H_
