@@ -148,7 +148,7 @@ void* EntryAddressForCall(int32_t index) {
 
 uint32_t CheckResult(int32_t index, uint32_t code, TCustomcwbErrorHandler* handler) {
   if (g_trace_proc != nullptr) {
-    Trace("%s returned %d", g_entries[index].name, static_cast<int32_t>(code));
+    Trace("%s returned %u", g_entries[index].name, static_cast<unsigned>(code));
   }
   if (handler == nullptr) return code;
   return handler->Check(index, code);

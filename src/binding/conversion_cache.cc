@@ -33,7 +33,7 @@ constexpr int32_t kMaxConversions = 1024;
 constinit std::array<std::atomic<Conversion*>, kMaxConversions> g_slots{};
 constinit std::atomic<int32_t> g_count{0};
 // Serialises creating and completing entries (and ClearConversions).
-platform::Mutex g_mutex;
+constinit platform::Mutex g_mutex;
 
 int32_t Find(uint32_t source, uint32_t target) {
   const int32_t count = g_count.load(std::memory_order_acquire);

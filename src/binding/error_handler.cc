@@ -28,7 +28,7 @@ bool ReadDataText(cwb_Handle data, cwb_Handle error_handle, std::string* text) {
 }  // namespace
 
 uint32_t TCustomcwbErrorHandler::Check(int32_t entry_index, uint32_t code) {
-  if (!IsError(entry_index, code)) return code;
+  if (code == CWB_RC_OK || !IsError(entry_index, code)) return code;
   throw EcwbError(BuildMessage(code, ClientAccess::Entry(entry_index).name), code, entry_index);
 }
 
@@ -50,7 +50,7 @@ std::string TcwbErrorHandler::BuildMessage(uint32_t code, std::string_view entry
   if (!entry_name.empty()) {
     text.append(entry_name);
     text.append(" returned error code ");
-    text.append(std::to_string(static_cast<int32_t>(code)));
+    text.append(std::to_string(code));
     text.append(".\r");
   }
   uint32_t count = 0;

@@ -34,8 +34,8 @@ class TCustomcwbErrorHandler {
   // Never raises because of Client Access: reads it cannot make are left out.
   virtual std::string BuildMessage(uint32_t code, std::string_view entry_name) = 0;
 
-  // Called by the wrappers for every non-zero code. Returns `code` when
-  // IsError says it is not a failure; otherwise throws EcwbError carrying
+  // Called by the wrappers for every non-zero code. Returns `code` when it is
+  // 0 or IsError says it is not a failure; otherwise throws EcwbError carrying
   // BuildMessage's text, the code and the entry index.
   uint32_t Check(int32_t entry_index, uint32_t code);
 };

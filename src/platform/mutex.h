@@ -11,7 +11,7 @@ namespace dbx::platform {
 
 class LOCKABLE Mutex {
  public:
-  Mutex() = default;
+  constexpr Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
