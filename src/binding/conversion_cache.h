@@ -31,6 +31,8 @@ bool IsSingleByteCcsid(uint32_t ccsid);
 //
 // An entry whose creation failed stays in the cache under its index but is
 // never used half-built: its next use tries to complete it again.
+// Throws EDriverError ("Too many text conversions") for a new pair when the
+// cache already holds 1024 pairs.
 int32_t ConversionIndex(uint32_t source, uint32_t target, cwb_Handle error_handle,
                         TCustomcwbErrorHandler* handler);
 

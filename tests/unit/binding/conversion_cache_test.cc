@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -208,6 +209,50 @@ TEST_F(ConversionCacheTest, ConvertersAreDeletedBeforeTheLibraryIsFreed) {
   EXPECT_EQ(frees_at_delete, 0);
   EXPECT_EQ(ConversionCount(), 0);
   EXPECT_EQ(ConversionTable(0), nullptr);
+}
+
+TEST_F(ConversionCacheTest, InPlaceTableConversion) {
+  std::string text = "\xC8\x85\x93\x93\x96\x6B\x40\xE6\x96\x99\x93\x84\x5A";
+  uint32_t length = 0;
+  ASSERT_EQ(ConvertText(13, text.data(), 13, text.data(), 37, 1252, length, 0, nullptr), 0u);
+  EXPECT_EQ(length, 13u);
+  EXPECT_EQ(text, "Hello, World!");
+}
+
+TEST_F(ConversionCacheTest, ThreadsMeetingNewPairsTogether) {
+  // Creation is serialised inside the cache, so the fake sees one caller at a
+  // time; table conversions make no Client Access calls at all.
+  const std::array<uint32_t, 4> kTargets = {1250, 273, 1141, 37};
+  fake_.AddSingleByteConverter(37, 273, XorTable());
+  fake_.AddSingleByteConverter(37, 1141, XorTable());
+  fake_.AddSingleByteConverter(37, 37, XorTable());
+  std::vector<std::thread> threads;
+  std::array<std::string, 8> results;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&results, &kTargets, t] {
+      for (int round = 0; round < 50; ++round) {
+        char out[2] = {};
+        uint32_t length = 0;
+        ConvertText(2, "\xC1\xC2", 2, out, 37, kTargets[t % kTargets.size()], length, 0, nullptr);
+        results[t].assign(out, length);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& r : results) EXPECT_EQ(r, "\x94\x97");
+  EXPECT_EQ(ConversionCount(), 10);
+  EXPECT_EQ(fake_.CallCount("cwbNL_CreateConverter"), 4);
+}
+
+TEST_F(ConversionCacheTest, CacheSizeIsBounded) {
+  int32_t created = ConversionCount();
+  uint32_t code = 0;
+  for (uint32_t target = 2000; created < 1024; ++target, ++created) {
+    Convert("a", 1, 37, target, nullptr, &code);
+  }
+  EXPECT_EQ(ConversionCount(), 1024);
+  EXPECT_THROW(Convert("a", 1, 37, 9999, nullptr, &code), EDriverError);
+  EXPECT_EQ(Convert("\xC1", 1, 37, 1252), "A") << "existing pairs keep working";
 }
 
 TEST(ConversionCacheBindingTest, InitialTablesBuiltAtLoadWithoutHandler) {
