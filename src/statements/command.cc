@@ -1,15 +1,15 @@
-// The command object: creation, destruction, options, close, error texts and
-// the release of a request. Preparation and execution are not part of this
-// build yet and answer with a clear failure.
+// The command object: creation, destruction, options, close, error texts,
+// cursor bookkeeping and the release of a request.
 #include "statements/command.h"
 
-#include <string>
+#include <algorithm>
 #include <utility>
 
 #include "binding/client_access.h"
 #include "binding/error_handler.h"
 #include "binding/errors.h"
 #include "driver/connection.h"
+#include "statements/cursor.h"
 
 namespace dbx {
 
@@ -17,15 +17,15 @@ namespace CA = ClientAccess;
 
 namespace {
 
-// Command option numbers (the host's numbering).
-constexpr int32_t kOptionRowsetSize = 0;
-constexpr int32_t kOptionBlobSize = 1;
-constexpr int32_t kOptionNativeHandle = 5;
-constexpr int32_t kOptionStoredProc = 7;
-constexpr int32_t kOptionPackageName = 10;
+// cwbDB_SetCursorReuse value of a stored-procedure cursor being closed.
+constexpr uint16_t kCursorReuseOnClose = 0xF2;
+// Client levels below this cannot reuse the formats of a closed cursor.
+constexpr int32_t kFormatReuseClientLevel = 510;
 
 [[noreturn]] void NotAvailable(const char* operation) {
-  throw EDriverError(std::string(operation) + " is not available in this build of the driver");
+  throw EDriverError(std::string(operation) +
+                     " is not available: parameter binding is not part of this build of the "
+                     "driver");
 }
 
 }  // namespace
@@ -35,25 +35,17 @@ TTarnSQLCommand::TTarnSQLCommand(TTarnSQLConnection* connection) : connection_(c
 }
 
 TTarnSQLCommand::~TTarnSQLCommand() {
-  // A destructor cannot report: a failure to close the server cursor is
-  // dropped, and the request is released regardless.
   if (cursor_open_) {
     try {
       (void)Close();
     } catch (...) {
+      // A server cursor that cannot be closed goes with its request below.
     }
   }
   ReleaseRequest();
+  for (TTarnSQLCursor* cursor : cursors_) cursor->DetachCommand();
+  cursors_.clear();
   if (connection_ != nullptr) connection_->RemoveCommand(this);
-}
-
-template <class Body>
-SQLResult TTarnSQLCommand::Run(Body&& body) noexcept {
-  return Guard(
-      [this]() -> std::string* {
-        return connection_ != nullptr ? connection_->KeptError() : nullptr;
-      },
-      std::forward<Body>(body));
 }
 
 TTarnSQLConnection* TTarnSQLCommand::GetConnection() const {
@@ -65,17 +57,28 @@ cwb_Handle TTarnSQLCommand::ErrorHandle() const noexcept {
   return connection_ != nullptr ? connection_->ErrorHandle() : 0;
 }
 
+std::string* TTarnSQLCommand::KeptError() const noexcept {
+  return connection_ != nullptr ? connection_->KeptError() : nullptr;
+}
+
+ColumnMapping TTarnSQLCommand::Mapping() const {
+  const TTarnSQLConnection* c = GetConnection();
+  return ColumnMapping{c->ClientCodePage(), c->MapFloat(), c->Int64AsBcd()};
+}
+
+// ---- Options ----------------------------------------------------------------
+
 SQLResult DBXAPI TTarnSQLCommand::SetOption(int32_t option, intptr_t value) {
   return Run([&]() -> SQLResult {
     (void)GetConnection();
     switch (option) {
-      case kOptionRowsetSize:
+      case kCommandRowsetSize:
         rowset_size_ = OptionNumber(value);
         return DBXERR_NONE;
-      case kOptionBlobSize:
-      case kOptionPackageName:
+      case kCommandBlobSize:
+      case kCommandPackageName:
         return DBXERR_NONE;
-      case kOptionStoredProc:
+      case kCommandStoredProc:
         is_stored_proc_ = OptionNumber(value) == 1;
         return DBXERR_NONE;
       default:
@@ -88,7 +91,8 @@ SQLResult DBXAPI TTarnSQLCommand::GetOption(int32_t option, void* value, int16_t
                                             int16_t* length) {
   return Run([&]() -> SQLResult {
     (void)GetConnection();
-    if (option != kOptionNativeHandle) return DBXERR_NOTSUPPORTED;
+    if (option != kCommandNativeHandle) return DBXERR_NOTSUPPORTED;
+    // The handle goes out whatever the maximum length says.
     const SQLResult result = ReturnNumberOption(static_cast<int32_t>(request_handle_), value);
     if (result == DBXERR_NONE && length != nullptr) *length = 4;
     return result;
@@ -110,36 +114,7 @@ SQLResult DBXAPI TTarnSQLCommand::getParameter(uint16_t, uint16_t, void*, int32_
   });
 }
 
-SQLResult DBXAPI TTarnSQLCommand::prepare(const char*, uint16_t) {
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("prepare");
-  });
-}
-
-SQLResult DBXAPI TTarnSQLCommand::execute(ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("execute");
-  });
-}
-
-SQLResult DBXAPI TTarnSQLCommand::executeImmediate(const char*, ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("executeImmediate");
-  });
-}
-
-SQLResult DBXAPI TTarnSQLCommand::getNextCursor(ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("getNextCursor");
-  });
-}
+// ---- Rows affected, close, errors ------------------------------------------------
 
 SQLResult DBXAPI TTarnSQLCommand::getRowsAffected(uint32_t* rows) {
   return Run([&]() -> SQLResult {
@@ -158,19 +133,27 @@ SQLResult DBXAPI TTarnSQLCommand::close() {
 }
 
 SQLResult TTarnSQLCommand::Close() {
+  CloseServerCursor();
+  if (free_on_close_) ReleaseRequest();
+  block_row_count_ = 0;
+  block_row_index_ = 0;
+  return DBXERR_NONE;
+}
+
+void TTarnSQLCommand::CloseServerCursor() {
   if (cursor_open_) {
     if (request_kind_ == RequestKind::kSql) {
       TcwbDBErrorHandler* const handler = error_handler_.get();
       if (is_stored_proc_ && CA::IsEntryBound(CA::kEntry_cwbDB_SetCursorReuse)) {
-        CA::cwbDB_SetCursorReuse(request_handle_, 0xF2, ErrorHandle(), handler);
+        CA::cwbDB_SetCursorReuse(request_handle_, kCursorReuseOnClose, ErrorHandle(), handler);
       }
       CA::cwbDB_SetCursorNameA(request_handle_, cursor_name_.c_str(), ErrorHandle(), handler);
       CA::cwbDB_Close(request_handle_, ErrorHandle(), handler);
     }
     cursor_open_ = false;
-    if (CA::ClientVersion() < 510) {
+    if (CA::ClientVersion() < kFormatReuseClientLevel) {
       // Older clients cannot reuse the formats of a closed cursor: the next
-      // open describes again.
+      // open creates and describes them again.
       if (data_format_handle_ != 0) {
         CA::cwbDB_DeleteDataFormatHandle(data_format_handle_, ErrorHandle(), nullptr);
       }
@@ -182,45 +165,57 @@ SQLResult TTarnSQLCommand::Close() {
       param_format_handle_ = 0;
     }
   }
-  if (free_on_close_) ReleaseRequest();
-  block_row_count_ = 0;
-  block_row_index_ = 0;
-  return DBXERR_NONE;
 }
 
 void TTarnSQLCommand::ReleaseRequest(bool for_prepare) noexcept {
+  const cwb_Handle error_handle = ErrorHandle();
+  if (cursor_open_ && request_kind_ == RequestKind::kSql && request_handle_ != 0) {
+    // A prepare over an open cursor: end it on the server rather than leave
+    // it open behind a request that is about to go.
+    CA::cwbDB_SetCursorNameA(request_handle_, cursor_name_.c_str(), error_handle, nullptr);
+    CA::cwbDB_Close(request_handle_, error_handle, nullptr);
+  }
+  cursor_open_ = false;
+  current_cursor_ = nullptr;
   statement_text_.clear();
   row_data_ = nullptr;
   row_indicators_ = nullptr;
   out_data_ = nullptr;
   out_indicators_ = nullptr;
+  out_data_length_ = 0;
   block_data_ = nullptr;
   block_indicators_ = nullptr;
   block_row_index_ = 0;
   block_row_count_ = 0;
   row_size_ = 0;
   indicators_per_row_ = 0;
+  row_extent_ = 0;
   more_blocks_ = false;
   if (!for_prepare) free_on_close_ = false;
   param_data_ = {};
   param_indicators_ = {};
+  ReleaseLobData();
+  for (TColumnParam& d : params_) {
+    // LOB data read for an output parameter goes with the request.
+    if (d.LobDataHandle != 0) CA::cwbDB_DeleteDataHandle(d.LobDataHandle, error_handle, nullptr);
+    d.LobDataHandle = 0;
+  }
   columns_.Clear();
   params_.Clear();
   param_count_ = 0;
   column_count_ = 0;
   // Deletions are not checked: a handle that cannot be deleted is gone for
   // this command either way.
-  const cwb_Handle error_handle = ErrorHandle();
-  auto drop = [](cwb_Handle& handle, auto deleter, cwb_Handle e) {
-    if (handle != 0) deleter(handle, e, nullptr);
+  auto drop = [error_handle](cwb_Handle& handle, auto deleter) {
+    if (handle != 0) deleter(handle, error_handle, nullptr);
     handle = 0;
   };
-  drop(param_format_handle_, CA::cwbDB_DeleteParameterMarkerFormatHandle, error_handle);
-  drop(data_format_handle_, CA::cwbDB_DeleteDataFormatHandle, error_handle);
-  drop(row_indicator_handle_, CA::cwbDB_DeleteDataHandle, error_handle);
-  drop(row_data_handle_, CA::cwbDB_DeleteDataHandle, error_handle);
-  drop(out_indicator_handle_, CA::cwbDB_DeleteDataHandle, error_handle);
-  drop(out_data_handle_, CA::cwbDB_DeleteDataHandle, error_handle);
+  drop(param_format_handle_, CA::cwbDB_DeleteParameterMarkerFormatHandle);
+  drop(data_format_handle_, CA::cwbDB_DeleteDataFormatHandle);
+  drop(row_indicator_handle_, CA::cwbDB_DeleteDataHandle);
+  drop(row_data_handle_, CA::cwbDB_DeleteDataHandle);
+  drop(out_indicator_handle_, CA::cwbDB_DeleteDataHandle);
+  drop(out_data_handle_, CA::cwbDB_DeleteDataHandle);
   if (request_handle_ != 0) {
     switch (request_kind_) {
       case RequestKind::kSql:
@@ -246,6 +241,21 @@ SQLResult DBXAPI TTarnSQLCommand::getErrorMessage(char* buffer) {
 SQLResult DBXAPI TTarnSQLCommand::getErrorMessageLen(int16_t* length) {
   if (connection_ == nullptr) return DBXERR_INVALIDHNDL;
   return connection_->getErrorMessageLen(length);
+}
+
+// ---- Cursors ------------------------------------------------------------------------
+
+std::unique_ptr<TTarnSQLCursor> TTarnSQLCommand::NewCursor() {
+  auto cursor = std::make_unique<TTarnSQLCursor>(this);
+  current_cursor_ = cursor.get();
+  return cursor;
+}
+
+void TTarnSQLCommand::AddCursor(TTarnSQLCursor* cursor) { cursors_.push_back(cursor); }
+
+void TTarnSQLCommand::RemoveCursor(TTarnSQLCursor* cursor) noexcept {
+  std::erase(cursors_, cursor);
+  if (current_cursor_ == cursor) current_cursor_ = nullptr;
 }
 
 }  // namespace dbx

@@ -10,7 +10,17 @@
 // itself to the connection's command list when created and removes itself
 // when destroyed; should the connection go first, it detaches the command,
 // whose operations then answer 4 ("Invalid connection"). A cursor refers to
-// its command without a reference, so a command must outlive its cursors.
+// its command without a reference; the command keeps a list of its live
+// cursors and detaches them when it is destroyed first, so that a cursor
+// released after its command answers 4 instead of reaching freed memory.
+//
+// The files of the command:
+//   command.cc           creation, destruction, options, close, ReleaseRequest
+//   command_prepare.cc   prepare and the SQL request attributes
+//   command_describe.cc  column and parameter descriptors
+//   command_execute.cc   execution, result sets, block fetch, LOB retrieval
+//   command_read_value.cc  ReadValue: host bytes to client values
+//   command_text.{h,cc}  the pure text routines of preparation
 //
 // Thread safety: used by one thread at a time, with its connection.
 #ifndef DBX_STATEMENTS_COMMAND_H_
@@ -19,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cwb/cwb.h"
@@ -29,23 +40,43 @@
 namespace dbx {
 
 class TTarnSQLConnection;
+class TTarnSQLCursor;
 class TcwbDBErrorHandler;
 
 // Kind of the current request (set by prepare).
 enum class RequestKind : uint8_t { kSql = 0, kCatalog = 1, kNative = 2 };
 
+// Command option numbers (the host's numbering).
+inline constexpr int32_t kCommandRowsetSize = 0;
+inline constexpr int32_t kCommandBlobSize = 1;
+inline constexpr int32_t kCommandNativeHandle = 5;
+inline constexpr int32_t kCommandStoredProc = 7;
+inline constexpr int32_t kCommandPackageName = 10;
+
+// Texts of 32766 bytes or more are refused by prepare (result 8).
+inline constexpr size_t kMaxStatementText = 32765;
+
+// The settings MapColumnType reads from the connection.
+struct ColumnMapping {
+  int32_t client_code_page = 0;
+  bool map_float = false;      // MAPFLOAT: decimals as fldFLOAT
+  bool int64_as_bcd = false;   // INT64ASBCD: BIGINT as fldBCD
+};
+
 class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
  public:
-  // Registers the command with `connection` (which must not be null).
+  // Registers the command with `connection` (null gives a command whose
+  // every operation answers 4).
   explicit TTarnSQLCommand(TTarnSQLConnection* connection);
-  // Closes an open cursor, releases the request, then leaves the
-  // connection's command list.
+  // Closes an open cursor, releases the request, detaches the cursors still
+  // alive, then leaves the connection's command list. Never throws.
   ~TTarnSQLCommand() override;
 
   // ---- ISQLCommand ------------------------------------------------------
   SQLResult DBXAPI SetOption(int32_t option, intptr_t value) override;
   SQLResult DBXAPI GetOption(int32_t option, void* value, int16_t max_length,
                              int16_t* length) override;
+  // Parameter binding is not part of this build: both answer 5.
   SQLResult DBXAPI setParameter(uint16_t parameter_number, uint16_t child_position,
                                 int32_t direction, uint16_t logical_type, uint16_t subtype,
                                 int32_t precision, int32_t scale, uint32_t length, void* buffer,
@@ -62,29 +93,128 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   SQLResult DBXAPI getErrorMessage(char* buffer) override;
   SQLResult DBXAPI getErrorMessageLen(int16_t* length) override;
 
-  // ---- Internal operations ---------------------------------------------
+  // ---- Internal operations (cursor, metadata, flat API) -----------------
   // The owning connection; raises ETarnInvalidConnection ("Invalid
   // connection") when the command has none.
   [[nodiscard]] TTarnSQLConnection* GetConnection() const;
   // Called by the connection's destructor: the command no longer has one.
   void DetachConnection() noexcept { connection_ = nullptr; }
-  // The connection's cwbSV error handle (0 without a connection or handler).
+  // The connection's cwbSV error handle (0 without a connection or handler):
+  // the error-handle argument of every Client Access call of this command.
   [[nodiscard]] cwb_Handle ErrorHandle() const noexcept;
+  // The kept failure text of the connection, or null without one.
+  [[nodiscard]] std::string* KeptError() const noexcept;
+
   // Releases everything that belongs to the current request. `for_prepare`:
   // the release is the first step of a prepare, which keeps FreeOnClose.
   void ReleaseRequest(bool for_prepare = false) noexcept;
 
+  // Runs the prepared request (execute's body). *cursor receives a new
+  // cursor object (not yet referenced) when the execution yields a result
+  // set, else null. Raises on failure; *cursor is null then.
+  // REQUIRES: cursor != nullptr.
+  SQLResult ExecuteRequest(TTarnSQLCursor** cursor);
+  // Opens the server cursor of the prepared request. Raises on failure.
+  void OpenCursor();
+  // Hands out the next result set of a procedure call: 0 with a new cursor
+  // object in *cursor, or 100 when none is left. Raises on failure.
+  SQLResult NextResultSet(TTarnSQLCursor** cursor);
+  // Makes the next row current: 0, or 10 (DBXERR_EOF) after the last row.
+  // Failures are turned into their result here (text kept on the connection).
+  SQLResult FetchNext() noexcept;
+  // Deletes the LOB data read for the current row.
+  void ReleaseLobData() noexcept;
+  // Reads the LOB behind `locator` into the descriptor (once per row).
+  void RetrieveLob(TColumnParam& descriptor, uint32_t locator);
+  // The size of a LOB value: 0 with *is_null -1 for NULL (size untouched),
+  // 0 with the size, or 7 for a descriptor that is not a LOB. Raises on a
+  // failed retrieval.
+  SQLResult GetLobSize(TColumnParam& descriptor, int32_t* is_null, uint32_t* size);
+
+  // Reads the value of `descriptor` (an entry of Columns or Params, never a
+  // copy) as client field type `field_type` into `value`. Results 0, 7, 9;
+  // conversion, date and Client Access failures raise.
+  // REQUIRES: is_blank != nullptr.
+  SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank,
+                      void* value);
+
+  // Fills the client side of `d` from its host side.
+  static void MapColumnType(TColumnParam& d, const ColumnMapping& mapping) noexcept;
+
+  // ---- State ------------------------------------------------------------
   [[nodiscard]] cwb_Handle RequestHandle() const noexcept { return request_handle_; }
+  [[nodiscard]] RequestKind Kind() const noexcept { return request_kind_; }
+  [[nodiscard]] const std::string& CursorName() const noexcept { return cursor_name_; }
+  [[nodiscard]] const std::string& StatementText() const noexcept { return statement_text_; }
   [[nodiscard]] int32_t RowsetSize() const noexcept { return rowset_size_; }
   [[nodiscard]] bool IsStoredProc() const noexcept { return is_stored_proc_; }
   [[nodiscard]] bool CursorOpen() const noexcept { return cursor_open_; }
+  [[nodiscard]] bool FreeOnClose() const noexcept { return free_on_close_; }
+  // Set by executeImmediate and by the metadata object's catalog queries.
+  void SetFreeOnClose(bool free_on_close) noexcept { free_on_close_ = free_on_close; }
+  [[nodiscard]] uint32_t ColumnCount() const noexcept { return column_count_; }
+  [[nodiscard]] uint32_t ParamCount() const noexcept { return param_count_; }
+  [[nodiscard]] int32_t RowsAffected() const noexcept { return rows_affected_; }
+  [[nodiscard]] int32_t ResultSetsLeft() const noexcept { return result_sets_left_; }
+  [[nodiscard]] TColumnParams& Columns() noexcept { return columns_; }
+  [[nodiscard]] TColumnParams& Params() noexcept { return params_; }
+  [[nodiscard]] const uint8_t* RowData() const noexcept { return row_data_; }
+  [[nodiscard]] uint32_t BlockRowCount() const noexcept { return block_row_count_; }
+  [[nodiscard]] uint32_t BlockRowIndex() const noexcept { return block_row_index_; }
+  [[nodiscard]] bool MoreBlocks() const noexcept { return more_blocks_; }
+  [[nodiscard]] TcwbDBErrorHandler* ErrorHandler() const noexcept { return error_handler_.get(); }
+
+  // Makes `data` (and `indicators`, one per column; may be null) the current
+  // row without a server, for tests of ReadValue over fixed host bytes.
+  void SetCurrentRowForTesting(const uint8_t* data, const int16_t* indicators) noexcept {
+    row_data_ = data;
+    row_indicators_ = indicators;
+  }
+  void SetOutputForTesting(const uint8_t* data, const int16_t* indicators,
+                           uint32_t length) noexcept {
+    out_data_ = data;
+    out_indicators_ = indicators;
+    out_data_length_ = length;
+  }
+
+  // ---- Cursor bookkeeping (TTarnSQLCursor only) --------------------------
+  void AddCursor(TTarnSQLCursor* cursor);
+  void RemoveCursor(TTarnSQLCursor* cursor) noexcept;
+  // True for the cursor handed out by the latest execution of the current
+  // request: only its release closes the server cursor, so that releasing an
+  // older cursor object never closes a newer result set.
+  [[nodiscard]] bool IsCurrentCursor(const TTarnSQLCursor* cursor) const noexcept {
+    return cursor != nullptr && cursor == current_cursor_;
+  }
 
  private:
   // The guard of every interface operation: failures become result codes and
   // their text goes to the connection (none is kept without a connection).
   template <class Body>
-  SQLResult Run(Body&& body) noexcept;
+  SQLResult Run(Body&& body) noexcept {
+    return Guard([this]() -> std::string* { return KeptError(); }, static_cast<Body&&>(body));
+  }
   SQLResult Close();
+  // Ends the server cursor when one is open (close's first step).
+  void CloseServerCursor();
+  // The address of the descriptor's value in the current row (or the
+  // returned output values), or null when the value is NULL or there is no
+  // current data.
+  [[nodiscard]] const uint8_t* ValueAddress(const TColumnParam& d) const noexcept;
+  SQLResult Prepare(const char* sql, uint16_t parameter_count);
+  SQLResult PrepareSQLRequest(uint16_t parameter_count);
+  SQLResult PrepareCatalogRequest();
+  SQLResult PrepareNativeRequest();
+  void DescribeColumns();
+  void DescribeParameters();
+  SQLResult FetchBlock();
+  // A new cursor object on this command, made the current one.
+  std::unique_ptr<TTarnSQLCursor> NewCursor();
+  // Converts text of the descriptor's code page into `target` (room for
+  // `capacity` bytes); returns the bytes written.
+  uint32_t ConvertValueText(const TColumnParam& d, const uint8_t* source, uint32_t length,
+                            char* target, uint32_t capacity);
+  [[nodiscard]] ColumnMapping Mapping() const;
 
   // Fields in the documented order.
   TTarnSQLConnection* connection_;
@@ -122,6 +252,19 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   int32_t result_sets_left_ = 0;
   bool more_blocks_ = false;
   bool free_on_close_ = false;
+
+  // Beyond the documented fields: bytes one row's columns take (the sum of
+  // their HostLength), checked against the server's row size; bytes of the
+  // returned output values; the conversion pair last used for text and its
+  // table (null: convert through ConvertText); live cursors.
+  uint32_t row_extent_ = 0;
+  uint32_t out_data_length_ = 0;
+  uint32_t text_source_ = 0;
+  uint32_t text_target_ = 0;
+  bool text_pair_known_ = false;
+  const uint8_t* text_table_ = nullptr;
+  std::vector<TTarnSQLCursor*> cursors_;
+  const TTarnSQLCursor* current_cursor_ = nullptr;
 };
 
 }  // namespace dbx

@@ -1,0 +1,324 @@
+// Description: the descriptors of result columns and parameter markers, read
+// from the Client Access formats, and their client-side mapping.
+#include <algorithm>
+#include <string>
+
+#include "binding/client_access.h"
+#include "binding/error_handler.h"
+#include "driver/connection.h"
+#include "driver/names.h"
+#include "statements/command.h"
+
+namespace dbx {
+
+namespace CA = ClientAccess;
+
+namespace {
+
+constexpr uint16_t kSqlSelector = 0;
+constexpr uint16_t kHostSelector = 1;
+constexpr size_t kColumnNameLimit = 30;
+constexpr size_t kParameterNameLimit = 64;
+constexpr uint32_t kBinaryCodePage = 65535;
+constexpr uint32_t kDefaultParameterCodePage = 37;
+
+// A temporary data handle, deleted (unchecked) on every path.
+class TemporaryData {
+ public:
+  TemporaryData(cwb_Handle e, TcwbDBErrorHandler* handler) : e_(e) {
+    CA::cwbDB_CreateDataHandle(&handle_, e, handler);
+  }
+  ~TemporaryData() {
+    if (handle_ != 0) CA::cwbDB_DeleteDataHandle(handle_, e_, nullptr);
+  }
+  TemporaryData(const TemporaryData&) = delete;
+  TemporaryData& operator=(const TemporaryData&) = delete;
+  [[nodiscard]] cwb_Handle handle() const { return handle_; }
+
+ private:
+  cwb_Handle handle_ = 0;
+  cwb_Handle e_;
+};
+
+// The name held by `data` (at most `limit` bytes, trimmed), or empty.
+std::string NameFromData(cwb_Handle data, size_t limit, cwb_Handle e,
+                         TcwbDBErrorHandler* handler) {
+  uint32_t length = 0;
+  CA::cwbDB_GetDataLength(data, &length, e, handler);
+  if (length == 0) return {};
+  unsigned char* bytes = nullptr;
+  CA::cwbDB_GetDataPointer(data, &bytes, e, handler);
+  if (bytes == nullptr) return {};
+  const std::string_view name(reinterpret_cast<const char*>(bytes),
+                              std::min<size_t>(length, limit));
+  return std::string(TrimText(name));
+}
+
+// a - b, or 0 when b is larger (a malformed format must not give a length
+// of four billion bytes).
+constexpr uint32_t Less(uint32_t a, uint32_t b) noexcept { return a > b ? a - b : 0; }
+
+constexpr bool IsLobType(uint16_t host_type) noexcept {
+  return host_type >= CWB_PC_BLOB && host_type <= CWB_PC_DBCLOB_LOCATOR;
+}
+
+}  // namespace
+
+void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mapping) noexcept {
+  const uint32_t hl = d.HostLength;
+  const int16_t hs = static_cast<int16_t>(d.HostScale);
+  d.Precision = static_cast<int16_t>(d.HostPrecision);
+  d.Scale = hs;
+  d.Length = hl;
+  d.SubType = fldstNONE;
+  d.ClientCodePage = mapping.client_code_page;
+  if (d.IsParam) {
+    d.Direction = d.ParamKind == 1 ? 1 : d.ParamKind == 2 ? 3 : 2;
+  } else {
+    d.Searchable = true;
+  }
+
+  auto set = [&d](uint16_t field_type, uint16_t sub_type, int32_t precision, uint32_t length,
+                  const char* type_name) {
+    d.FieldType = field_type;
+    d.SubType = sub_type;
+    d.Precision = static_cast<int16_t>(precision);
+    d.Length = length;
+    d.TypeName = type_name;
+  };
+  switch (d.HostType) {
+    case CWB_PC_STRING:
+      if (d.HostCodePage == kBinaryCodePage) {
+        set(fldBYTES, fldstNONE, hs, hl, "CHAR FOR BIT DATA");
+      } else {
+        set(fldZSTRING, fldstFIXED, static_cast<int16_t>(hl & 0xFFFF), hl + 1, "CHAR");
+      }
+      break;
+    case CWB_PC_LONG:
+      set(fldINT32, fldstNONE, 4, 4, "INTEGER");
+      break;
+    case CWB_PC_SHORT:
+      set(fldINT16, fldstNONE, 2, 2, "SMALLINT");
+      break;
+    case CWB_PC_FLOAT:
+      set(fldFLOAT, fldstNONE, 4, 8, "REAL");
+      break;
+    case CWB_PC_DOUBLE:
+      set(fldFLOAT, fldstNONE, 8, 8, "DOUBLE");
+      break;
+    case CWB_PC_PACKED:
+    case CWB_PC_ZONED:
+      d.TypeName = d.HostType == CWB_PC_PACKED ? "DECIMAL" : "NUMERIC";
+      d.SubType = fldstNONE;
+      if (mapping.map_float) {
+        d.FieldType = fldFLOAT;
+        d.Precision = 8;
+        d.Length = 8;
+      } else {
+        d.FieldType = fldBCD;
+      }
+      if (d.HostScale == 0 && d.HostPrecision < 10) {
+        d.FieldType = fldINT32;
+        d.Precision = 4;
+        d.Length = 4;
+      }
+      break;
+    case CWB_PC_VARSTRING:
+      set(fldZSTRING, fldstNONE, hs, Less(hl, 1), "VARCHAR");
+      break;
+    case CWB_PC_GRAPHIC:
+      set(fldZSTRING, fldstFIXED, hs, hl / 2 + 1, "CHAR FOR BIT DATA");
+      break;
+    case CWB_PC_VARGRAPHIC:
+      set(fldZSTRING, fldstNONE, hs, Less(hl, 2) / 2 + 1, "VARCHAR FOR BIT DATA");
+      break;
+    case CWB_PC_VARDATALINK:
+      set(fldZSTRING, fldstNONE, static_cast<int16_t>(hl & 0xFFFF), Less(hl, 1), "DATALINK");
+      break;
+    case CWB_PC_BLOB:
+      set(fldBLOB, fldstBINARY, 1, Less(hl, 4), "BLOB");
+      break;
+    case CWB_PC_CLOB:
+      set(fldBLOB, fldstMEMO, 1, Less(hl, 4), "CLOB");
+      break;
+    case CWB_PC_DBCLOB:
+      set(fldBLOB, fldstHMEMO, 1, Less(hl, 4) / 2, "DBCLOB");
+      break;
+    case CWB_PC_BLOB_LOCATOR:
+      set(fldBLOB, fldstBINARY, 1, d.LobMaxSize, "BLOB");
+      break;
+    case CWB_PC_CLOB_LOCATOR:
+      set(fldBLOB, fldstMEMO, 1, d.LobMaxSize, "CLOB");
+      break;
+    case CWB_PC_DBCLOB_LOCATOR:
+      set(fldBLOB, fldstHMEMO, 1, d.LobMaxSize / 2, "DBCLOB");
+      break;
+    case CWB_PC_UNSUPPORTED:
+      set(fldZSTRING, fldstFIXED, 13, 14, "CHAR");
+      break;
+    case CWB_PC_BIGINT:
+      if (mapping.int64_as_bcd) {
+        set(fldBCD, fldstNONE, 20, hl, "BIGINT");
+        d.Scale = 0;
+      } else {
+        set(fldINT64, fldstNONE, 8, 8, "BIGINT");
+      }
+      break;
+    default:
+      // No mapping: the value is reported as unknown and its type name kept.
+      d.FieldType = fldUNKNOWN;
+      break;
+  }
+  if (IsLobType(d.HostType)) d.Searchable = false;
+
+  switch (d.SqlType) {
+    case CWB_SQL_DATE:
+    case CWB_SQL_DATE + 1:
+      d.FieldType = fldDATE;
+      d.Length = 4;
+      d.TypeName = "DATE";
+      break;
+    case CWB_SQL_TIME:
+    case CWB_SQL_TIME + 1:
+      d.FieldType = fldTIME;
+      d.Length = 4;
+      d.TypeName = "TIME";
+      break;
+    case CWB_SQL_TIMESTAMP:
+    case CWB_SQL_TIMESTAMP + 1:
+      d.FieldType = fldDATETIME;
+      d.Length = 16;
+      d.TypeName = "TIMESTAMP";
+      break;
+    default:
+      break;
+  }
+}
+
+void TTarnSQLCommand::DescribeColumns() {
+  if (column_count_ == 0) return;
+  const TTarnSQLConnection* const connection = GetConnection();
+  const ColumnMapping mapping = Mapping();
+  TcwbDBErrorHandler* const handler = error_handler_.get();
+  const cwb_Handle e = ErrorHandle();
+  const cwb_Handle fmt = data_format_handle_;
+  const bool lob_max_size = CA::IsEntryBound(CA::kEntry_cwbDB_GetLOBMaxSize);
+  TemporaryData name_data(e, handler);
+
+  columns_.SetCount(column_count_);
+  row_extent_ = 0;
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < column_count_; ++i) {
+    const uint32_t n = i + 1;
+    TColumnParam& d = columns_[i];
+    d.IsParam = false;
+    d.Index = static_cast<uint16_t>(i);
+    d.Offset = offset;
+    d.LobMaxSize = 0;
+
+    CA::cwbDB_GetColumnName(fmt, n, name_data.handle(), e, handler);
+    d.Name = NameFromData(name_data.handle(), kColumnNameLimit, e, handler);
+    if (d.Name.empty()) d.Name = "COL" + std::to_string(i);
+
+    CA::cwbDB_GetColumnType(fmt, kHostSelector, n, &d.HostType, e, handler);
+    CA::cwbDB_GetColumnType(fmt, kSqlSelector, n, &d.SqlType, e, handler);
+    CA::cwbDB_GetColumnLength(fmt, kHostSelector, n, &d.HostLength, e, handler);
+    CA::cwbDB_GetColumnPrecision(fmt, kHostSelector, n, &d.HostPrecision, e, handler);
+    CA::cwbDB_GetColumnScale(fmt, kHostSelector, n, &d.HostScale, e, handler);
+
+    uint16_t ccsid = 0;
+    CA::cwbDB_GetColumnCCSID(fmt, kSqlSelector, n, &ccsid, e, handler);
+    uint32_t code_page = 0;
+    CA::cwbNL_CCSIDToCodePage(ccsid, &code_page, e, handler);
+    d.HostCodePage = code_page;
+    if (connection->ServerCcsid() != 0) {
+      d.HostCodePage = static_cast<uint32_t>(connection->ServerCcsid());
+    }
+
+    if (lob_max_size) {
+      if (d.HostType >= CWB_PC_BLOB && d.HostType <= CWB_PC_DBCLOB) {
+        d.LobMaxSize = Less(d.HostLength, 4);
+      } else if (d.HostType >= CWB_PC_BLOB_LOCATOR && d.HostType <= CWB_PC_DBCLOB_LOCATOR) {
+        CA::cwbDB_GetColumnLength(fmt, kSqlSelector, n, &d.HostLength, e, handler);
+        CA::cwbDB_GetLOBMaxSize(fmt, n, &d.LobMaxSize, e, handler);
+      }
+    }
+    MapColumnType(d, mapping);
+    offset += d.HostLength;
+    row_extent_ = offset;
+  }
+}
+
+void TTarnSQLCommand::DescribeParameters() {
+  param_data_ = {};
+  param_indicators_ = {};
+  if (param_count_ == 0) return;
+  const TTarnSQLConnection* const connection = GetConnection();
+  const ColumnMapping mapping = Mapping();
+  TcwbDBErrorHandler* const handler = error_handler_.get();
+  const cwb_Handle e = ErrorHandle();
+  const cwb_Handle fmt = param_format_handle_;
+  const bool names = CA::IsEntryBound(CA::kEntry_cwbDB_GetParameterName);
+  bool has_output = false;
+  uint32_t offset = 0;
+  {
+    TemporaryData name_data(e, handler);
+    params_.SetCount(param_count_);
+    for (uint32_t i = 0; i < param_count_; ++i) {
+      const uint32_t n = i + 1;
+      TColumnParam& d = params_[i];
+      d.IsParam = true;
+      d.Index = static_cast<uint16_t>(i);
+      d.Offset = offset;
+      d.Name.clear();
+
+      if (names) {
+        CA::cwbDB_GetParameterName(fmt, n, name_data.handle(), e, handler);
+        d.Name = NameFromData(name_data.handle(), kParameterNameLimit, e, handler);
+      }
+      if (d.Name.empty()) d.Name = "PARAM" + std::to_string(i);
+
+      CA::cwbDB_GetParameterType(fmt, kHostSelector, n, &d.HostType, e, handler);
+      CA::cwbDB_GetParameterType(fmt, kSqlSelector, n, &d.SqlType, e, handler);
+      CA::cwbDB_GetParameterLength(fmt, kHostSelector, n, &d.HostLength, e, handler);
+      CA::cwbDB_GetParameterPrecision(fmt, kHostSelector, n, &d.HostPrecision, e, handler);
+      CA::cwbDB_GetParameterScale(fmt, kHostSelector, n, &d.HostScale, e, handler);
+
+      uint16_t ccsid = 0;
+      CA::cwbDB_GetParameterCCSID(fmt, kSqlSelector, n, &ccsid, e, handler);
+      uint32_t code_page = 0;
+      CA::cwbNL_CCSIDToCodePage(ccsid, &code_page, e, handler);
+      d.HostCodePage = code_page != 0 ? code_page : kDefaultParameterCodePage;
+      if (connection->ServerCcsid() != 0) {
+        d.HostCodePage = static_cast<uint32_t>(connection->ServerCcsid());
+      }
+
+      int32_t input = 0;
+      int32_t input_output = 0;
+      CA::cwbDB_IsParameterInput(fmt, n, &input, e, handler);
+      CA::cwbDB_IsParameterInputOutput(fmt, n, &input_output, e, handler);
+      d.ParamKind = input_output != 0 ? 2 : input != 0 ? 1 : 3;
+      if (d.ParamKind != 1) has_output = true;
+      MapColumnType(d, mapping);
+      offset += d.HostLength;
+    }
+  }
+
+  uint32_t size = 0;
+  if (CA::IsEntryBound(CA::kEntry_cwbDB_GetSizeOfParameters)) {
+    CA::cwbDB_GetSizeOfParameters(fmt, &size, e, handler);
+  } else {
+    CA::cwbDB_GetSizeOfInputParameters(fmt, kHostSelector, &size, e, handler);
+  }
+  // Cleared, and never smaller than the markers' own layout: a marker the
+  // host does not set sends zeros, never bytes of earlier memory, and no
+  // marker can be written past the end.
+  param_data_.assign(std::max(size, offset), 0);
+  param_indicators_.assign(param_count_, 0);
+  if (has_output) {
+    CA::cwbDB_CreateDataHandle(&out_data_handle_, e, handler);
+    CA::cwbDB_CreateDataHandle(&out_indicator_handle_, e, handler);
+  }
+}
+
+}  // namespace dbx

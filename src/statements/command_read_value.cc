@@ -1,0 +1,364 @@
+// ReadValue: a value of the current row (or of the returned output
+// parameters) read in place from the host buffer and converted into the
+// client value the host framework asks for.
+//
+// Nothing is allocated per value: numbers are decoded straight from the
+// block, single-byte text goes through the cached translation table (one
+// lookup per byte), and only LOBs behind locators are fetched, once a row.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "binding/conversion_cache.h"
+#include "binding/error_handler.h"
+#include "binding/errors.h"
+#include "driver/connection.h"
+#include "statements/command.h"
+#include "statements/value_decoders.h"
+
+namespace dbx {
+
+namespace CA = ClientAccess;
+
+namespace {
+
+constexpr std::string_view kUnsupportedText = "(unsupported)";
+constexpr uint32_t kBinary = CA::kBinaryCcsid;
+constexpr int32_t kNullIndicator = -1;
+constexpr uint8_t kBlank = 0x20;
+
+constexpr uint32_t Less(uint32_t a, uint32_t b) noexcept { return a > b ? a - b : 0; }
+
+template <class T>
+void Store(void* destination, T value) noexcept {
+  std::memcpy(destination, &value, sizeof value);
+}
+
+constexpr bool IsDate(uint16_t sql_type) noexcept {
+  return sql_type == CWB_SQL_DATE || sql_type == CWB_SQL_DATE + 1;
+}
+constexpr bool IsTime(uint16_t sql_type) noexcept {
+  return sql_type == CWB_SQL_TIME || sql_type == CWB_SQL_TIME + 1;
+}
+constexpr bool IsTimeStamp(uint16_t sql_type) noexcept {
+  return sql_type == CWB_SQL_TIMESTAMP || sql_type == CWB_SQL_TIMESTAMP + 1;
+}
+constexpr bool IsLocator(uint16_t host_type) noexcept {
+  return host_type >= CWB_PC_BLOB_LOCATOR && host_type <= CWB_PC_DBCLOB_LOCATOR;
+}
+
+int32_t LoadNative32(const uint8_t* at) noexcept {
+  int32_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+// Digits of a decimal's TBcd: the column's own precision, so that a value
+// that fits its column always fits its TBcd (the client precision of a
+// decimal mapped to fldINT32 or fldFLOAT says nothing about its digits).
+int32_t BcdPrecision(const TColumnParam& d) noexcept {
+  if (d.HostType == CWB_PC_BIGINT) return d.FieldType == fldBCD ? (d.Precision & 0xFF) : 20;
+  return d.HostPrecision != 0 ? (d.HostPrecision & 0xFF) : (d.Precision & 0xFF);
+}
+
+}  // namespace
+
+const uint8_t* TTarnSQLCommand::ValueAddress(const TColumnParam& d) const noexcept {
+  const uint8_t* data = row_data_;
+  const int16_t* indicators = row_indicators_;
+  if (d.IsParam) {
+    data = out_data_;
+    indicators = out_indicators_;
+    // Output values shorter than the markers' layout: the value did not come.
+    if (data != nullptr && static_cast<uint64_t>(d.Offset) + d.HostLength > out_data_length_) {
+      return nullptr;
+    }
+  }
+  if (data == nullptr) return nullptr;
+  if (indicators != nullptr) {
+    int16_t indicator;
+    std::memcpy(&indicator, indicators + d.Index, sizeof indicator);
+    if (indicator == kNullIndicator) return nullptr;
+  }
+  return data + d.Offset;
+}
+
+uint32_t TTarnSQLCommand::ConvertValueText(const TColumnParam& d, const uint8_t* source,
+                                           uint32_t length, char* target, uint32_t capacity) {
+  const uint32_t from = d.HostCodePage;
+  const uint32_t to = static_cast<uint32_t>(d.ClientCodePage);
+  if (from == kBinary || to == kBinary) {
+    const uint32_t n = std::min(length, capacity);
+    if (n > 0) std::memcpy(target, source, n);
+    return n;
+  }
+  if (!text_pair_known_ || text_source_ != from || text_target_ != to) {
+    const int32_t index = CA::ConversionIndex(from, to, ErrorHandle(), error_handler_.get());
+    text_table_ = CA::ConversionTable(index);
+    text_source_ = from;
+    text_target_ = to;
+    text_pair_known_ = true;
+  }
+  if (text_table_ != nullptr) {
+    const uint32_t n = std::min(length, capacity);
+    const uint8_t* const table = text_table_;
+    for (uint32_t i = 0; i < n; ++i) target[i] = static_cast<char>(table[source[i]]);
+    return n;
+  }
+  if (length == 0) return 0;
+  uint32_t written = 0;
+  const uint32_t code = CA::ConvertText(length, source, capacity, target, from, to, written,
+                                        ErrorHandle(), error_handler_.get());
+  if (code != 0) {
+    // Only reached without a handler (which would have raised).
+    throw EDriverError("Text conversion from CCSID " + std::to_string(from) + " to " +
+                       std::to_string(to) + " failed with code " + std::to_string(code));
+  }
+  return std::min(written, capacity);
+}
+
+SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32_t* is_blank,
+                                     void* value) {
+  const uint8_t* const p = ValueAddress(d);
+  if (p == nullptr) {
+    *is_blank = DbxBool(true);
+    return DBXERR_NONE;
+  }
+  *is_blank = DbxBool(false);
+  if (value == nullptr) return DBXERR_INVALIDPARAM;
+  const uint32_t hl = d.HostLength;
+  const int32_t scale = d.HostScale;
+  const std::span<const uint8_t> field(p, hl);
+
+  switch (field_type) {
+    case fldZSTRING: {
+      char* const out = static_cast<char*>(value);
+      const uint32_t capacity = Less(d.Length, 1);
+      uint32_t written = 0;
+      switch (d.HostType) {
+        case CWB_PC_STRING:
+        case CWB_PC_GRAPHIC:
+          written = ConvertValueText(d, p, hl, out, capacity);
+          break;
+        case CWB_PC_VARSTRING:
+        case CWB_PC_VARDATALINK:
+        case CWB_PC_VARGRAPHIC: {
+          // The prefix never reaches beyond the field.
+          const uint32_t n = std::min<uint32_t>(LoadBigEndian16(p), Less(hl, 2));
+          written = ConvertValueText(d, p + 2, n, out, capacity);
+          break;
+        }
+        case CWB_PC_UNSUPPORTED:
+          written = std::min<uint32_t>(kUnsupportedText.size(), capacity);
+          std::memcpy(out, kUnsupportedText.data(), written);
+          break;
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      if (GetConnection()->TrimChar()) {
+        while (written > 0 && static_cast<uint8_t>(out[written - 1]) == kBlank) --written;
+      }
+      if (d.Length > 0) out[written] = '\0';
+      return DBXERR_NONE;
+    }
+
+    case fldBLOB: {
+      switch (d.HostType) {
+        case CWB_PC_BLOB: {
+          const uint32_t n = std::min({LoadBigEndian32(p), d.Length, Less(hl, 4)});
+          if (n > 0) std::memcpy(value, p + 4, n);
+          return DBXERR_NONE;
+        }
+        case CWB_PC_CLOB: {
+          char* const out = static_cast<char*>(value);
+          const uint32_t n = std::min(LoadBigEndian32(p), Less(hl, 4));
+          const uint32_t written = ConvertValueText(d, p + 4, n, out, Less(d.Length, 1));
+          if (d.Length > 0) out[written] = '\0';
+          return DBXERR_NONE;
+        }
+        case CWB_PC_BLOB_LOCATOR: {
+          RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
+          // Without a known maximum (Length 0) the caller sized its buffer
+          // from getBlobSize.
+          const uint32_t n = d.Length == 0 ? d.LobLength : std::min(d.LobLength, d.Length);
+          if (n > 0 && d.LobData != nullptr) std::memcpy(value, d.LobData, n);
+          return DBXERR_NONE;
+        }
+        case CWB_PC_CLOB_LOCATOR: {
+          RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
+          char* const out = static_cast<char*>(value);
+          const uint32_t capacity = d.Length == 0 ? d.LobLength : d.Length - 1;
+          const uint32_t written =
+              d.LobData != nullptr ? ConvertValueText(d, d.LobData, d.LobLength, out, capacity)
+                                   : 0;
+          out[written] = '\0';
+          return DBXERR_NONE;
+        }
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+    }
+
+    case fldINT16: {
+      int64_t v = 0;
+      switch (d.HostType) {
+        case CWB_PC_SHORT:
+          v = SwapInt16(p);
+          break;
+        case CWB_PC_LONG:
+          v = SwapInt32(p);
+          break;
+        case CWB_PC_BIGINT:
+          v = SwapInt64(p);
+          break;
+        case CWB_PC_PACKED:
+        case CWB_PC_ZONED: {
+          int32_t decoded = 0;
+          const ValueStatus status = d.HostType == CWB_PC_PACKED
+                                         ? PackedToInt32(field, scale, &decoded)
+                                         : ZonedToInt32(field, scale, &decoded);
+          if (status != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+          v = decoded;
+          break;
+        }
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      if (OutOfRange(16, v)) return DBXERR_INVALIDXLATION;
+      Store(value, static_cast<int16_t>(v));
+      return DBXERR_NONE;
+    }
+
+    case fldINT32: {
+      int32_t v = 0;
+      switch (d.HostType) {
+        case CWB_PC_SHORT:
+          v = SwapInt16(p);
+          break;
+        case CWB_PC_LONG:
+          v = SwapInt32(p);
+          break;
+        case CWB_PC_BIGINT: {
+          const int64_t wide = SwapInt64(p);
+          if (OutOfRange(32, wide)) return DBXERR_INVALIDXLATION;
+          v = static_cast<int32_t>(wide);
+          break;
+        }
+        case CWB_PC_PACKED:
+          if (PackedToInt32(field, scale, &v) != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+          break;
+        case CWB_PC_ZONED:
+          if (ZonedToInt32(field, scale, &v) != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+          break;
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      Store(value, v);
+      return DBXERR_NONE;
+    }
+
+    case fldINT64: {
+      int64_t v = 0;
+      switch (d.HostType) {
+        case CWB_PC_SHORT:
+          v = SwapInt16(p);
+          break;
+        case CWB_PC_LONG:
+          v = SwapInt32(p);
+          break;
+        case CWB_PC_BIGINT:
+          v = SwapInt64(p);
+          break;
+        case CWB_PC_PACKED:
+          if (PackedToInt64(field, scale, &v) != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+          break;
+        case CWB_PC_ZONED:
+          if (ZonedToInt64(field, scale, &v) != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+          break;
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      Store(value, v);
+      return DBXERR_NONE;
+    }
+
+    case fldFLOAT: {
+      double v = 0;
+      switch (d.HostType) {
+        case CWB_PC_FLOAT:
+          v = static_cast<double>(SwapSingle(p));
+          break;
+        case CWB_PC_DOUBLE:
+          v = SwapDouble(p);
+          break;
+        case CWB_PC_PACKED:
+          v = PackedToDouble(field, scale);
+          break;
+        case CWB_PC_ZONED:
+          v = ZonedToDouble(field, scale);
+          break;
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      Store(value, v);
+      return DBXERR_NONE;
+    }
+
+    case fldBCD: {
+      TBcd bcd;
+      ValueStatus status;
+      switch (d.HostType) {
+        case CWB_PC_PACKED:
+          status = PackedToBcd(field, scale, BcdPrecision(d), &bcd);
+          break;
+        case CWB_PC_ZONED:
+          status = ZonedToBcd(field, scale, BcdPrecision(d), &bcd);
+          break;
+        case CWB_PC_BIGINT:
+          status = Int64ToBcd(SwapInt64(p), BcdPrecision(d), &bcd);
+          break;
+        default:
+          return DBXERR_INVALIDXLATION;
+      }
+      if (status != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
+      Store(value, bcd);
+      return DBXERR_NONE;
+    }
+
+    case fldBYTES: {
+      // Never more than the value's own bytes: a client length above the host
+      // length (the zero of a CHAR, a locator's LOB size) must not read into
+      // the next column or past the block. The rest is cleared.
+      const uint32_t n = std::min(d.Length, hl);
+      if (n > 0) std::memcpy(value, p, n);
+      if (d.Length > n && !IsLocator(d.HostType)) {
+        std::memset(static_cast<uint8_t*>(value) + n, 0, d.Length - n);
+      }
+      return DBXERR_NONE;
+    }
+
+    case fldDATE: {
+      if (!IsDate(d.SqlType)) return DBXERR_INVALIDPARAM;
+      int32_t day = 0;
+      if (TextToDate(field, &day) != ValueStatus::kOk) throw EDriverError(kInvalidDateEncode);
+      Store(value, day);
+      return DBXERR_NONE;
+    }
+
+    case fldTIME:
+      if (!IsTime(d.SqlType)) return DBXERR_INVALIDPARAM;
+      Store(value, TextToTime(field));
+      return DBXERR_NONE;
+
+    case fldDATETIME:
+      if (!IsTimeStamp(d.SqlType)) return DBXERR_INVALIDPARAM;
+      Store(value, TextToTimeStamp(field));
+      return DBXERR_NONE;
+
+    default:
+      return DBXERR_INVALIDXLATION;
+  }
+}
+
+}  // namespace dbx
