@@ -32,8 +32,13 @@ constexpr int32_t kMaxConversions = 1024;
 
 constinit std::array<std::atomic<Conversion*>, kMaxConversions> g_slots{};
 constinit std::atomic<int32_t> g_count{0};
-// Serialises creating and completing entries (and ClearConversions).
-constinit platform::Mutex g_mutex;
+// Serialises creating and completing entries (and ClearConversions). Made on
+// first use: the binding runs from the library's start, possibly before this
+// file's own static objects are constructed.
+platform::Mutex& CacheMutex() {
+  static platform::Mutex mutex;
+  return mutex;
+}
 
 int32_t Find(uint32_t source, uint32_t target) {
   const int32_t count = g_count.load(std::memory_order_acquire);
@@ -112,7 +117,7 @@ Conversion& Lookup(uint32_t source, uint32_t target, cwb_Handle error_handle,
     Conversion& c = *g_slots[*index].load(std::memory_order_acquire);
     if (c.complete.load(std::memory_order_acquire)) return c;
   }
-  platform::MutexLock lock(&g_mutex);
+  platform::MutexLock lock(&CacheMutex());
   *index = Find(source, target);
   if (*index < 0) {
     const int32_t count = g_count.load(std::memory_order_relaxed);
@@ -226,7 +231,7 @@ void BuildInitialConversions() {
 }
 
 void ClearConversions() {
-  platform::MutexLock lock(&g_mutex);
+  platform::MutexLock lock(&CacheMutex());
   const int32_t count = g_count.load(std::memory_order_relaxed);
   g_count.store(0, std::memory_order_release);
   for (int32_t i = 0; i < count; ++i) {

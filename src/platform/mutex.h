@@ -11,7 +11,7 @@ namespace dbx::platform {
 
 class LOCKABLE Mutex {
  public:
-  constexpr Mutex() = default;
+  Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
