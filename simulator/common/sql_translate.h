@@ -24,6 +24,8 @@
 //   column's declared DB2 type is returned; NOT NULL WITH DEFAULT -> NOT NULL
 //   DEFAULT <the type's default>; CCSID and FOR BIT DATA clauses recorded.
 // Everything else passes through as written (the engine runs it as it runs it).
+// Comments are replaced by a blank. The output relies on the engine's
+// standard_conforming_strings being on (its default): '' is the only escape.
 // Unqualified names are left unqualified: the runtime resolves them through
 // search_path (SQL naming: the default library; system naming: the library list).
 //
@@ -71,7 +73,9 @@ struct DeclaredColumn {
 };
 
 struct TranslatedStatement {
-  std::string sql;                 // the engine's statement
+  // The engine's statement. Empty for a statement the host accepts without
+  // running anything (SET PATH, SET OPTION): the runtime answers success.
+  std::string sql;
   StatementKind kind = StatementKind::kOther;
   uint32_t marker_count = 0;       // number of ? markers ($1..$n)
   bool hold = false;               // COMMIT HOLD / ROLLBACK HOLD
