@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "binding/client_access.h"
 #include "platform/mutex.h"
@@ -33,11 +34,13 @@ constexpr int32_t kMaxConversions = 1024;
 constinit std::array<std::atomic<Conversion*>, kMaxConversions> g_slots{};
 constinit std::atomic<int32_t> g_count{0};
 // Serialises creating and completing entries (and ClearConversions). Made on
-// first use: the binding runs from the library's start, possibly before this
-// file's own static objects are constructed.
+// first use and never destroyed: the binding runs from the library's start and
+// stop, which may come before this file's static objects are constructed or
+// after they are destroyed.
 platform::Mutex& CacheMutex() {
-  static platform::Mutex mutex;
-  return mutex;
+  alignas(platform::Mutex) static unsigned char storage[sizeof(platform::Mutex)];
+  static platform::Mutex* const mutex = new (storage) platform::Mutex;
+  return *mutex;
 }
 
 int32_t Find(uint32_t source, uint32_t target) {
