@@ -1,5 +1,7 @@
 #include "platform/loader.h"
 
+#include <new>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -47,8 +49,11 @@ using SystemLoaderImpl = PosixLoader;
 }  // namespace
 
 Loader& SystemLoader() {
-  static SystemLoaderImpl loader;
-  return loader;
+  // Never destroyed: the library's stop frees Client Access through it, which
+  // may run after static destructors.
+  alignas(SystemLoaderImpl) static unsigned char storage[sizeof(SystemLoaderImpl)];
+  static Loader* const loader = new (storage) SystemLoaderImpl;
+  return *loader;
 }
 
 std::string PlatformLibraryName(std::string_view dll_name) {
