@@ -1,0 +1,239 @@
+#include "args.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "value_text.h"
+
+namespace dbxsql {
+namespace {
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(usage: dbxsql [options] [SQL ...]
+
+Runs SQL against DB2 on IBM i through the dbexptarn driver. Statements come from
+the arguments, from files (-f) or, with none given, from an interactive prompt
+(or standard input when it is not a terminal). Statements end with ";".
+
+Connection:
+  -s, --system NAME        system to sign on to (default "*", the default system)
+  -u, --user NAME          user profile (default: the system's default sign-on)
+  -p, --params TEXT        keyword parameters, e.g. "LIBS=SAMPLE,QGPL;SYSNAMING"
+  -o, --option N=VALUE     set connection option N before connecting (repeatable)
+      --password-file PATH read the password from the first line of PATH
+      --driver PATH        the driver library (default: ../lib beside dbxsql)
+      --client-codepage N  code page the driver delivers text in (default 1252, or
+                           the one SERVERCHARSET=ccsid,codepage names)
+  The password comes from DBXSQL_PASSWORD, --password-file or a prompt; it is
+  never accepted as an argument, where the process list would show it.
+
+Input:
+  -c, --command SQL        run SQL (repeatable; plain arguments do the same)
+  -f, --file PATH          run the statements in PATH ("-" = standard input)
+  -i, --interactive        prompt for more after the arguments and files
+  -e, --stop-on-error      stop at the first statement that fails
+
+Output:
+      --format FORMAT      table (default), csv or json (one object per line)
+      --max-width N        table: cut values wider than N columns (default 40, 0 = never)
+      --null TEXT          table: how NULL is shown (default NULL)
+      --no-header          table and csv: leave out the column names
+  -t, --timing             show the elapsed time of each statement
+  -q, --quiet              no greeting or notes, only results and errors
+  -h, --help               this text
+      --version            the version of dbxsql
+
+At the prompt, \help lists the commands (\describe, \tables, \call, ...).
+Exit status: 0 success, 1 a statement failed, 2 wrong arguments, 3 no connection.
+)";
+}
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+  ParseResult r;
+  Arguments& a = r.arguments;
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "-" && !options_done) {
+      a.sources.push_back({Source::Kind::kFile, arg});
+      continue;
+    }
+    if (options_done || arg.empty() || arg[0] != '-') {
+      a.sources.push_back({Source::Kind::kText, arg});
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> inline_value;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        inline_value = arg.substr(eq + 1);
+      }
+    } else if (arg.size() > 2) {
+      // -sSYSTEM: a short option with its value attached.
+      name = arg.substr(0, 2);
+      inline_value = arg.substr(2);
+    }
+    auto value = [&](std::string* out) -> bool {
+      if (inline_value) {
+        *out = *inline_value;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        r.error = "option " + name + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    auto flag = [&]() -> bool {
+      if (inline_value) {
+        r.error = "option " + name + " takes no value";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    if (name == "-s" || name == "--system") {
+      if (!value(&a.system)) return r;
+    } else if (name == "-u" || name == "--user") {
+      if (!value(&a.user)) return r;
+    } else if (name == "-p" || name == "--params") {
+      if (!value(&v)) return r;
+      // Several --params add up, as one text of keywords.
+      if (!a.params.empty() && !v.empty()) a.params += ";";
+      a.params += v;
+    } else if (name == "-o" || name == "--option") {
+      if (!value(&v)) return r;
+      const size_t eq = v.find('=');
+      const auto number = eq == std::string::npos ? std::nullopt : ParseInt64(v.substr(0, eq));
+      if (!number || *number < 0 || *number > INT32_MAX) {
+        r.error = "option " + name + " expects N=VALUE with a connection option number N, not '" +
+                  v + "'";
+        return r;
+      }
+      a.options.emplace_back(static_cast<int32_t>(*number), v.substr(eq + 1));
+    } else if (name == "-c" || name == "--command") {
+      if (!value(&v)) return r;
+      a.sources.push_back({Source::Kind::kText, v});
+    } else if (name == "-f" || name == "--file") {
+      if (!value(&v)) return r;
+      a.sources.push_back({Source::Kind::kFile, v});
+    } else if (name == "--driver") {
+      if (!value(&a.driver_path)) return r;
+    } else if (name == "--password-file") {
+      if (!value(&a.password_file)) return r;
+    } else if (name == "--password" || name == "-P" || name == "--pass" || name == "-w") {
+      r.error =
+          "passwords are not taken from the command line, where the process list shows them; "
+          "set DBXSQL_PASSWORD, use --password-file or answer the prompt";
+      return r;
+    } else if (name == "--client-codepage") {
+      if (!value(&v)) return r;
+      const auto cp = ParseInt64(v);
+      if (!cp || *cp <= 0 || *cp > 65535) {
+        r.error = "--client-codepage expects a code page number, not '" + v + "'";
+        return r;
+      }
+      a.client_code_page = static_cast<uint32_t>(*cp);
+    } else if (name == "--format") {
+      if (!value(&v)) return r;
+      const std::string f = UpperAscii(v);
+      if (f == "TABLE") {
+        a.format.format = OutputFormat::kTable;
+      } else if (f == "CSV") {
+        a.format.format = OutputFormat::kCsv;
+      } else if (f == "JSON") {
+        a.format.format = OutputFormat::kJson;
+      } else {
+        r.error = "--format expects table, csv or json, not '" + v + "'";
+        return r;
+      }
+    } else if (name == "--max-width") {
+      if (!value(&v)) return r;
+      const auto w = ParseInt64(v);
+      if (!w || *w < 0 || *w > 1000000) {
+        r.error = "--max-width expects a number of columns, not '" + v + "'";
+        return r;
+      }
+      a.format.max_width = static_cast<size_t>(*w);
+      // A mark needs one column; a width of 1 would show nothing else.
+      if (a.format.max_width == 1) a.format.max_width = 2;
+    } else if (name == "--null") {
+      if (!value(&a.format.null_text)) return r;
+    } else if (name == "--no-header") {
+      if (!flag()) return r;
+      a.format.header = false;
+    } else if (name == "-i" || name == "--interactive") {
+      if (!flag()) return r;
+      a.interactive = true;
+    } else if (name == "-e" || name == "--stop-on-error") {
+      if (!flag()) return r;
+      a.stop_on_error = true;
+    } else if (name == "-t" || name == "--timing") {
+      if (!flag()) return r;
+      a.timing = true;
+    } else if (name == "-q" || name == "--quiet") {
+      if (!flag()) return r;
+      a.quiet = true;
+    } else if (name == "-h" || name == "--help") {
+      if (!flag()) return r;
+      a.help = true;
+    } else if (name == "--version") {
+      if (!flag()) return r;
+      a.version = true;
+    } else {
+      r.error = "unknown option " + name + " (see dbxsql --help)";
+      return r;
+    }
+  }
+  if (Trimmed(a.system).empty()) {
+    r.error = "--system needs a system name (\"*\" for the default system)";
+  }
+  return r;
+}
+
+std::optional<uint32_t> ClientCodePageFromParams(const std::string& params) {
+  // The same item rules the driver applies: items end at ";" or, in a rest
+  // without ";", at "/"; the key is upper-cased and not trimmed.
+  std::optional<uint32_t> result;
+  std::string_view rest = params;
+  while (!rest.empty()) {
+    size_t sep = rest.find(';');
+    if (sep == std::string_view::npos) sep = rest.find('/');
+    std::string_view item = rest.substr(0, sep);
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (UpperAscii(item.substr(0, eq)) != "SERVERCHARSET") continue;
+    const std::string_view value = item.substr(eq + 1);
+    const size_t comma = value.find(',');
+    if (comma == std::string_view::npos) continue;
+    const auto cp = ParseInt64(Trimmed(value.substr(comma + 1)));
+    if (cp && *cp > 0 && *cp <= 65535) result = static_cast<uint32_t>(*cp);
+  }
+  return result;
+}
+
+}  // namespace dbxsql

@@ -1,0 +1,55 @@
+// Conversion of text between the driver's client code page and the terminal's
+// character set (iconv on POSIX systems).
+#ifndef DBXSQL_CODEC_H_
+#define DBXSQL_CODEC_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dbxsql {
+
+// The iconv name of a code page or CCSID number: 1208 "UTF-8", 1200 and 13488
+// "UTF-16BE", 37 "IBM037", 1252 "CP1252", and so on.
+[[nodiscard]] std::string CharsetName(uint32_t code_page);
+
+// The character set of the current locale (after setlocale). A locale that
+// only knows ASCII is taken as UTF-8, its superset, so that a plain C locale
+// still shows every character.
+[[nodiscard]] std::string TerminalCharset();
+
+// True when the name stands for UTF-8.
+[[nodiscard]] bool IsUtf8(std::string_view charset);
+
+// One direction of conversion. Not thread-safe; cheap to keep for a session.
+class Codec {
+ public:
+  // Returns nullptr when the platform cannot convert between the two sets.
+  [[nodiscard]] static std::unique_ptr<Codec> Create(const std::string& from,
+                                                     const std::string& to);
+  ~Codec();
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+
+  // Converts text; a character that the target cannot show (or a byte that
+  // is not valid in the source) becomes `substitute`. Never fails.
+  [[nodiscard]] std::string Convert(std::string_view text, char substitute = '?') const;
+
+  // Converts text exactly; nullopt when some character has no counterpart,
+  // with the byte offset of the first such character in *bad_offset.
+  [[nodiscard]] std::optional<std::string> ConvertExact(std::string_view text,
+                                                        size_t* bad_offset = nullptr) const;
+
+  [[nodiscard]] bool identity() const { return identity_; }
+
+ private:
+  Codec(void* cd, bool identity) : cd_(cd), identity_(identity) {}
+  void* cd_;
+  bool identity_;
+};
+
+}  // namespace dbxsql
+
+#endif  // DBXSQL_CODEC_H_

@@ -1,0 +1,130 @@
+#include <errno.h>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "codec.h"
+
+namespace dbxsql {
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  out.erase(std::remove(out.begin(), out.end(), '-'), out.end());
+  out.erase(std::remove(out.begin(), out.end(), '_'), out.end());
+  return out;
+}
+
+iconv_t AsIconv(void* cd) { return static_cast<iconv_t>(cd); }
+
+}  // namespace
+
+std::string CharsetName(uint32_t code_page) {
+  switch (code_page) {
+    case 1208:
+      return "UTF-8";
+    case 1200:
+    case 13488:
+      return "UTF-16BE";
+    case 1202:
+      return "UTF-16LE";
+    case 819:
+      return "ISO-8859-1";
+    case 367:
+      return "US-ASCII";
+    default:
+      break;
+  }
+  // EBCDIC code pages below 1000 are named IBM037, IBM500, ...; the others
+  // (PC and Windows code pages) are CP850, CP1252, ...
+  if (code_page < 1000 && code_page != 850 && code_page != 437 && code_page != 852 &&
+      code_page != 866) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "IBM%03u", code_page);
+    return buf;
+  }
+  return "CP" + std::to_string(code_page);
+}
+
+std::string TerminalCharset() {
+  const char* name = nl_langinfo(CODESET);
+  std::string set = name != nullptr ? name : "";
+  const std::string u = Upper(set);
+  if (u.empty() || u == "ANSIX3.41968" || u == "ASCII" || u == "USASCII" || u == "646") {
+    return "UTF-8";
+  }
+  return set;
+}
+
+bool IsUtf8(std::string_view charset) { return Upper(charset) == "UTF8"; }
+
+std::unique_ptr<Codec> Codec::Create(const std::string& from, const std::string& to) {
+  const bool identity = Upper(from) == Upper(to);
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return std::unique_ptr<Codec>(new Codec(cd, identity));
+}
+
+Codec::~Codec() { iconv_close(AsIconv(cd_)); }
+
+std::string Codec::Convert(std::string_view text, char substitute) const {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2 + 8);
+  iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char buf[4096];
+  while (in_left > 0) {
+    char* o = buf;
+    size_t o_left = sizeof buf;
+    const size_t r = iconv(AsIconv(cd_), &in, &in_left, &o, &o_left);
+    out.append(buf, static_cast<size_t>(o - buf));
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // An invalid or unmappable sequence: substitute one byte and go on.
+    out.push_back(substitute);
+    ++in;
+    --in_left;
+    iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
+  }
+  char* o = buf;
+  size_t o_left = sizeof buf;
+  iconv(AsIconv(cd_), nullptr, nullptr, &o, &o_left);
+  out.append(buf, static_cast<size_t>(o - buf));
+  return out;
+}
+
+std::optional<std::string> Codec::ConvertExact(std::string_view text, size_t* bad_offset) const {
+  std::string out;
+  out.reserve(text.size() + 8);
+  iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char buf[4096];
+  while (in_left > 0) {
+    char* o = buf;
+    size_t o_left = sizeof buf;
+    const size_t r = iconv(AsIconv(cd_), &in, &in_left, &o, &o_left);
+    out.append(buf, static_cast<size_t>(o - buf));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      if (bad_offset != nullptr) *bad_offset = static_cast<size_t>(in - text.data());
+      return std::nullopt;
+    }
+    // glibc counts irreversible conversions in r; those lose a character.
+    if (r != static_cast<size_t>(-1) && r > 0 && !identity_) {
+      if (bad_offset != nullptr) *bad_offset = 0;
+      return std::nullopt;
+    }
+  }
+  char* o = buf;
+  size_t o_left = sizeof buf;
+  iconv(AsIconv(cd_), nullptr, nullptr, &o, &o_left);
+  out.append(buf, static_cast<size_t>(o - buf));
+  return out;
+}
+
+}  // namespace dbxsql

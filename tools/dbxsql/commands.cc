@@ -1,0 +1,485 @@
+// The client commands of the prompt and of scripts: lines that start with "\".
+#include <cstring>
+
+#include "command_words.h"
+#include "session.h"
+#include "value_text.h"
+
+namespace dbxsql {
+namespace {
+
+constexpr const char* kHelp = R"(Statements end with ";" (see \delimiter). Client commands start with "\":
+  \describe, \d           columns of the last result: name, type, field type,
+                          length, precision, scale, nullable
+  \d NAME                 the columns of table NAME (as \columns)
+  \tables [PATTERN] [TABLE|VIEW|SYSTEM ...]   tables; PATTERN like LIB.T%
+  \columns TABLE [PATTERN]                    columns of a table
+  \indices TABLE                              indices and primary key of a table
+  \procedures [PATTERN]                       procedures and functions
+  \params PROCEDURE [PATTERN]                 parameters of a procedure
+  \call PROCEDURE [ARG ...]                   call a procedure: ARGs for its IN and
+                          INOUT parameters ('text', 12.5, NULL, ? for an OUT one);
+                          prints its output parameters and every result set
+  \begin, \commit, \rollback                  transactions
+  \set [NAME [VALUE]]     show or set a setting: autocommit, isolation, role,
+                          params, timeout, trimchar, blobsize, commitretain,
+                          hostname, rowset, or a connection option number;
+                          format, maxwidth, null, header, timing for the display
+  \show                   the current settings
+  \version                server version (functional level) and system
+  \reconnect              sign off and on again (applies connection settings)
+  \timing [on|off]        elapsed time of each statement
+  \format table|csv|json  how results are shown
+  \delimiter TEXT         end statements with TEXT instead of ";"
+  \i FILE                 run the statements of FILE
+  \help                   this text
+  \quit                   leave (Ctrl-D does the same)
+)";
+
+bool ParseBool(const std::string& word, bool* value) {
+  const std::string w = Upper(word);
+  if (w == "ON" || w == "TRUE" || w == "YES" || w == "1") {
+    *value = true;
+  } else if (w == "OFF" || w == "FALSE" || w == "NO" || w == "0") {
+    *value = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct NamedOption {
+  const char* name;
+  int32_t number;
+  enum Kind { kNumber, kBool, kText, kIsolation } kind;
+};
+
+constexpr NamedOption kNamedOptions[] = {
+    {"AUTOCOMMIT", 0, NamedOption::kBool},      {"BLOBSIZE", 2, NamedOption::kNumber},
+    {"ROLE", 3, NamedOption::kText},            {"COMMITRETAIN", 5, NamedOption::kBool},
+    {"ISOLATION", 6, NamedOption::kIsolation},  {"HOSTNAME", 10, NamedOption::kText},
+    {"SERVERCHARSET", 15, NamedOption::kText},  {"TRIMCHAR", 25, NamedOption::kBool},
+    {"PARAMS", 31, NamedOption::kText},         {"TIMEOUT", 32, NamedOption::kNumber},
+};
+
+// The host's isolation numbering.
+bool ParseIsolation(const std::string& word, int32_t* level) {
+  const std::string w = Upper(word);
+  if (w == "0" || w == "READ-COMMITTED" || w == "READCOMMITTED" || w == "CS") {
+    *level = 0;
+  } else if (w == "1" || w == "REPEATABLE-READ" || w == "REPEATABLEREAD" || w == "ALL") {
+    *level = 1;
+  } else if (w == "2" || w == "DIRTY-READ" || w == "DIRTYREAD" || w == "NONE") {
+    *level = 2;
+  } else if (w == "3" || w == "CUSTOM" || w == "CHG") {
+    *level = 3;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const char* IsolationName(int32_t level) {
+  switch (level) {
+    case 0:
+      return "read-committed";
+    case 1:
+      return "repeatable-read";
+    case 2:
+      return "dirty-read";
+    case 3:
+      return "custom";
+    default:
+      return "?";
+  }
+}
+
+// The host's transaction descriptor; the driver reads only the id.
+struct TransactionDesc {
+  uint32_t transaction_id;
+  uint32_t global_id;
+  int32_t isolation_level;
+  uint32_t custom_isolation;
+};
+
+}  // namespace
+
+bool Session::RunCommand(const std::string& text) {
+  // text starts with the backslash.
+  std::string_view body(text);
+  body.remove_prefix(1);
+  size_t end = 0;
+  while (end < body.size() && body[end] != ' ' && body[end] != '\t') ++end;
+  const std::string name = Upper(body.substr(0, end));
+  std::string rest(body.substr(end));
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.erase(0, 1);
+  const std::vector<std::string> words = SplitWords(rest);
+
+  if (name == "Q" || name == "QUIT" || name == "EXIT") {
+    quit_ = true;
+    return true;
+  }
+  if (name == "HELP" || name == "?" || name == "H") return CommandHelp();
+  if (name == "D" || name == "DESCRIBE") {
+    if (words.empty()) return CommandDescribe();
+    return CommandMetadata("COLUMNS", words);
+  }
+  if (name == "TABLES" || name == "COLUMNS" || name == "INDICES" || name == "INDEXES" ||
+      name == "PROCEDURES" || name == "PROCS" || name == "PARAMS") {
+    return CommandMetadata(name, words);
+  }
+  if (name == "CALL") return CommandCall(rest);
+  if (name == "BEGIN" || name == "COMMIT" || name == "ROLLBACK") return CommandTransaction(name);
+  if (name == "SET") return CommandSet(words, rest);
+  if (name == "SHOW") return CommandShow();
+  if (name == "VERSION") return CommandVersion();
+  if (name == "RECONNECT") return CommandReconnect();
+  if (name == "TIMING") {
+    bool on = !args_.timing;
+    if (!words.empty() && !ParseBool(words[0], &on)) {
+      Error("\\timing takes on or off");
+      return false;
+    }
+    args_.timing = on;
+    Note(std::string("Timing is ") + (on ? "on." : "off."));
+    return true;
+  }
+  if (name == "FORMAT") return CommandSet({"format", words.empty() ? "" : words[0]}, "");
+  if (name == "DELIMITER") {
+    if (words.size() != 1 || !splitter_.SetTerminator(words[0])) {
+      Error("\\delimiter takes one text without blanks or quotes, e.g. \\delimiter //");
+      return false;
+    }
+    Note("Statements now end with " + words[0]);
+    return true;
+  }
+  if (name == "I" || name == "INCLUDE") {
+    if (words.size() != 1) {
+      Error("\\i takes the name of a file");
+      return false;
+    }
+    return RunSource(words[0]);
+  }
+  Error("unknown command \\" + std::string(body.substr(0, end)) + " (\\help lists them)");
+  return false;
+}
+
+bool Session::CommandHelp() {
+  std::fputs(kHelp, streams_.out);
+  std::fflush(streams_.out);
+  return true;
+}
+
+bool Session::PrintProperties(const std::string& title,
+                              const std::vector<std::pair<std::string, std::string>>& rows) {
+  writer_->Begin({{"NAME", "VARCHAR"}, {"VALUE", "VARCHAR"}}, title);
+  for (const auto& [k, v] : rows) writer_->Row({Cell::Text(k), Cell::Text(v)});
+  writer_->End(rows.size(), false);
+  return true;
+}
+
+bool Session::CommandDescribe() {
+  if (last_columns_.empty()) {
+    Error("no result to describe yet");
+    return false;
+  }
+  const std::vector<ColumnHeading> headings = {
+      {"COLUMN", "VARCHAR"}, {"TYPE", "VARCHAR"},   {"FIELD_TYPE", "VARCHAR"},
+      {"LENGTH", "INTEGER"}, {"PRECISION", "SMALLINT"}, {"SCALE", "SMALLINT"},
+      {"NULLABLE", "VARCHAR"}};
+  // Described columns are copied: printing them must not replace them.
+  const std::vector<ColumnInfo> columns = last_columns_;
+  writer_->Begin(headings, "");
+  for (const auto& c : columns) {
+    std::string field = FieldTypeName(c.field_type) + " (" + std::to_string(c.field_type) + ")";
+    if (c.subtype != 0) {
+      field += " / " + SubtypeName(c.subtype) + " (" + std::to_string(c.subtype) + ")";
+    }
+    writer_->Row({Cell::Text(ToOutput(c.name)), Cell::Text(SqlTypeName(c)), Cell::Text(field),
+                  Cell::Number(std::to_string(c.length)),
+                  Cell::Number(std::to_string(c.precision)),
+                  Cell::Number(std::to_string(c.scale)), Cell::Text(c.nullable ? "yes" : "no")});
+  }
+  writer_->End(columns.size(), false);
+  return true;
+}
+
+bool Session::CommandSet(const std::vector<std::string>& words, const std::string& rest) {
+  if (words.empty()) return CommandShow();
+  const std::string name = Upper(words[0]);
+  // The value is everything after the name, so that a text may hold blanks.
+  std::string value;
+  if (words.size() > 1) {
+    const size_t at = rest.find(words[0]);
+    value = at == std::string::npos ? words[1] : rest.substr(at + words[0].size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+    if (rest.empty()) value = words[1];
+  }
+  if (words.size() < 2 && name != "FORMAT") {
+    Error("\\set " + words[0] + " needs a value");
+    return false;
+  }
+  // Display settings.
+  if (name == "FORMAT") {
+    const std::string f = Upper(words.size() > 1 ? words[1] : "");
+    if (f == "TABLE") {
+      args_.format.format = OutputFormat::kTable;
+    } else if (f == "CSV") {
+      args_.format.format = OutputFormat::kCsv;
+    } else if (f == "JSON") {
+      args_.format.format = OutputFormat::kJson;
+    } else {
+      Error("the format is table, csv or json");
+      return false;
+    }
+    return Prepare();
+  }
+  if (name == "MAXWIDTH") {
+    const auto w = ParseInt64(value);
+    if (!w || *w < 0) {
+      Error("maxwidth takes a number of columns (0 = never cut)");
+      return false;
+    }
+    args_.format.max_width = *w == 1 ? 2 : static_cast<size_t>(*w);
+    ResetWriter();
+    return true;
+  }
+  if (name == "NULL") {
+    std::string text;
+    args_.format.null_text = UnquoteLiteral(value, &text) ? text : value;
+    ResetWriter();
+    return true;
+  }
+  if (name == "HEADER" || name == "TIMING") {
+    bool on = false;
+    if (!ParseBool(value, &on)) {
+      Error(Upper(name) + " takes on or off");
+      return false;
+    }
+    (name == "HEADER" ? args_.format.header : args_.timing) = on;
+    ResetWriter();
+    return true;
+  }
+  if (!connection_) {
+    Error("no connection object");
+    return false;
+  }
+  if (name == "ROWSET") {
+    const auto n = ParseInt64(value);
+    if (!n || *n < -1 || *n > INT32_MAX) {
+      Error("rowset takes a number of rows per block (-1 = the server's choice)");
+      return false;
+    }
+    if (!EnsureCommand()) return false;
+    const SQLResult r = command_->SetOption(0, static_cast<intptr_t>(*n));
+    if (r != DBXERR_NONE) {
+      ReportFailureOf(command_.get(), "SetOption rowset", r);
+      return false;
+    }
+    return true;
+  }
+  int32_t number = -1;
+  std::string option_value = value;
+  for (const auto& o : kNamedOptions) {
+    if (name != o.name) continue;
+    number = o.number;
+    if (o.kind == NamedOption::kBool) {
+      bool on = false;
+      if (!ParseBool(value, &on)) {
+        Error(std::string(o.name) + " takes on or off");
+        return false;
+      }
+      option_value = on ? "1" : "0";
+    } else if (o.kind == NamedOption::kIsolation) {
+      int32_t level = 0;
+      if (!ParseIsolation(value, &level)) {
+        Error("isolation is read-committed, repeatable-read, dirty-read or custom (0 to 3)");
+        return false;
+      }
+      option_value = std::to_string(level);
+    } else if (o.kind == NamedOption::kText) {
+      std::string text;
+      if (UnquoteLiteral(value, &text)) option_value = text;
+    }
+  }
+  if (number < 0) {
+    const auto n = ParseInt64(name);
+    if (!n || *n < 0 || *n > INT32_MAX) {
+      Error("unknown setting " + words[0] + " (\\help set lists them)");
+      return false;
+    }
+    number = static_cast<int32_t>(*n);
+    std::string text;
+    if (UnquoteLiteral(value, &text)) option_value = text;
+  }
+  bool at_connect = false;
+  if (!SetConnectionOption(number, option_value, &at_connect)) return false;
+  if (at_connect && connected_) Note("This takes effect at the next sign-on (\\reconnect).");
+  return true;
+}
+
+bool Session::CommandShow() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  int32_t v = 0;
+  rows.emplace_back("system", system_);
+  rows.emplace_back("user", user_.empty() ? "(default sign-on)" : user_);
+  rows.emplace_back("connected", connected_ ? "yes" : "no");
+  if (GetNumberOption(0, &v)) rows.emplace_back("autocommit", v ? "on" : "off");
+  if (GetNumberOption(6, &v)) rows.emplace_back("isolation", IsolationName(v));
+  if (GetNumberOption(5, &v)) rows.emplace_back("commitretain", v ? "on" : "off");
+  if (GetNumberOption(2, &v)) rows.emplace_back("blobsize", std::to_string(v));
+  if (GetNumberOption(32, &v)) rows.emplace_back("timeout", std::to_string(v));
+  rows.emplace_back("role", GetTextOption(3));
+  rows.emplace_back("transaction", transaction_id_ ? "open" : "none");
+  rows.emplace_back("client code page", std::to_string(client_code_page_));
+  const char* formats[] = {"table", "csv", "json"};
+  rows.emplace_back("format", formats[static_cast<int>(args_.format.format)]);
+  rows.emplace_back("maxwidth", std::to_string(args_.format.max_width));
+  rows.emplace_back("null", args_.format.null_text);
+  rows.emplace_back("timing", args_.timing ? "on" : "off");
+  rows.emplace_back("delimiter", splitter_.terminator());
+  return PrintProperties("", rows);
+}
+
+bool Session::CommandVersion() {
+  if (!RequireConnection()) return false;
+  std::vector<std::pair<std::string, std::string>> rows;
+  const std::string level = GetTextOption(8);
+  rows.emplace_back("server functional level", level.empty() ? "unknown" : level);
+  rows.emplace_back("system", GetTextOption(11));
+  rows.emplace_back("dbxsql", DBXSQL_VERSION);
+  return PrintProperties("", rows);
+}
+
+bool Session::CommandTransaction(const std::string& which) {
+  if (!RequireConnection()) return false;
+  if (which == "BEGIN") {
+    if (transaction_id_ != 0) {
+      Error("a transaction is already open (\\commit or \\rollback it first)");
+      return false;
+    }
+    TransactionDesc desc{next_transaction_id_, 0, 0, 0};
+    const SQLResult r = connection_->beginTransaction(reinterpret_cast<intptr_t>(&desc));
+    if (r != DBXERR_NONE) {
+      ReportFailureOf(connection_.get(), "beginTransaction", r);
+      return false;
+    }
+    transaction_id_ = next_transaction_id_++;
+    if (next_transaction_id_ == 0) next_transaction_id_ = 1;
+    int32_t autocommit = 0;
+    if (GetNumberOption(0, &autocommit) && autocommit != 0) {
+      Note("Transaction started. Autocommit is on, so each statement is still committed as it "
+           "runs; \\set autocommit off and \\reconnect to group statements.");
+    } else {
+      Note("Transaction started.");
+    }
+    return true;
+  }
+  if (transaction_id_ == 0) {
+    Error("no transaction is open (\\begin starts one)");
+    return false;
+  }
+  TransactionDesc desc{transaction_id_, 0, 0, 0};
+  const intptr_t address = reinterpret_cast<intptr_t>(&desc);
+  const SQLResult r =
+      which == "COMMIT" ? connection_->commit(address) : connection_->rollback(address);
+  if (r != DBXERR_NONE) {
+    // The transaction stays open, so that it can be tried again or rolled back.
+    ReportFailureOf(connection_.get(), which == "COMMIT" ? "commit" : "rollback", r);
+    return false;
+  }
+  transaction_id_ = 0;
+  Note(which == "COMMIT" ? "Committed." : "Rolled back.");
+  return true;
+}
+
+bool Session::CommandMetadata(const std::string& which, const std::vector<std::string>& words) {
+  if (!RequireConnection()) return false;
+  const bool needs_name = which == "COLUMNS" || which == "INDICES" || which == "INDEXES" ||
+                          which == "PARAMS";
+  if (needs_name && words.empty()) {
+    Error("\\" + which.substr(0, 1) + std::string(which.substr(1)) + " needs a name");
+    return false;
+  }
+  if (!metadata_) {
+    const SQLResult r = connection_->getSQLMetaData(metadata_.Out());
+    if (r != DBXERR_NONE || !metadata_) {
+      ReportFailureOf(connection_.get(), "getSQLMetaData", r);
+      if (r == DBXERR_NOTSUPPORTED) Note("This driver does not offer catalog information yet.");
+      return false;
+    }
+  }
+  std::string first, second;
+  if (!words.empty() && !ToClient(words[0], &first, "the name")) return false;
+  if (words.size() > 1 && !ToClient(words[1], &second, "the pattern")) return false;
+  Ref<dbx::ISQLCursor> cursor;
+  SQLResult r = DBXERR_NONE;
+  std::string op;
+  if (which == "TABLES") {
+    uint32_t types = 0;
+    for (size_t i = 1; i < words.size(); ++i) {
+      const std::string t = Upper(words[i]);
+      if (t == "TABLE" || t == "TABLES") {
+        types |= 1;
+      } else if (t == "VIEW" || t == "VIEWS") {
+        types |= 2;
+      } else if (t == "SYSTEM") {
+        types |= 4;
+      } else {
+        Error("table kinds are TABLE, VIEW and SYSTEM, not " + words[i]);
+        return false;
+      }
+    }
+    op = "getTables";
+    r = metadata_->getTables(words.empty() ? "" : first.c_str(), types, cursor.Out());
+  } else if (which == "COLUMNS") {
+    op = "getColumns";
+    r = metadata_->getColumns(first.c_str(), second.c_str(), 0, cursor.Out());
+  } else if (which == "INDICES" || which == "INDEXES") {
+    op = "getIndices";
+    r = metadata_->getIndices(first.c_str(), 0, cursor.Out());
+  } else if (which == "PROCEDURES" || which == "PROCS") {
+    op = "getProcedures";
+    r = metadata_->getProcedures(words.empty() ? "" : first.c_str(), 0, cursor.Out());
+  } else {
+    op = "getProcedureParams";
+    r = metadata_->getProcedureParams(first.c_str(), second.c_str(), cursor.Out());
+  }
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(metadata_.get(), op, r);
+    if (r == DBXERR_NOTSUPPORTED) Note("This driver does not offer this catalog request yet.");
+    return false;
+  }
+  if (!cursor) {
+    Note(op + " returned no result.");
+    return true;
+  }
+  return PrintCursor(cursor.get(), "");
+}
+
+bool Session::CommandReconnect() {
+  if (connected_) {
+    command_.Reset();
+    metadata_.Reset();
+    const SQLResult r = connection_->disconnect();
+    if (r != DBXERR_NONE) ReportFailureOf(connection_.get(), "disconnect", r);
+    connected_ = false;
+  }
+  std::string password = password_;
+  if (!Connect(std::move(password))) return false;
+  Note("Signed on to " + system_ + " again.");
+  return true;
+}
+
+bool Session::RunSource(const std::string& path) {
+  if (include_depth_ >= 16) {
+    Error("\\i nests too deeply (16 files)");
+    return false;
+  }
+  ++include_depth_;
+  const bool ok = RunFile(path);
+  --include_depth_;
+  return ok;
+}
+
+}  // namespace dbxsql

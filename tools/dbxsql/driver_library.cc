@@ -1,0 +1,61 @@
+#include "driver_library.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/loader.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+namespace dbxsql {
+
+std::string DefaultDriverPath(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path dir;
+#if defined(__linux__)
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) dir = self.parent_path();
+#endif
+  if (dir.empty()) {
+    const std::filesystem::path given = std::filesystem::absolute(argv0, error);
+    dir = error ? std::filesystem::current_path() : given.parent_path();
+  }
+  return (dir / ".." / "lib" / dbx::platform::PlatformLibraryName("dbexptarn.dll"))
+      .lexically_normal()
+      .string();
+}
+
+std::unique_ptr<DriverLibrary> DriverLibrary::Load(const std::string& path, std::string* error) {
+  auto& loader = dbx::platform::SystemLoader();
+  void* handle = loader.Load(path);
+  if (handle == nullptr) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      *error = "the driver library " + path + " does not exist (use --driver PATH)";
+    } else {
+      *error = "cannot load the driver library " + path;
+#if !defined(_WIN32)
+      if (const char* why = dlerror()) *error += ": " + std::string(why);
+#endif
+    }
+    return nullptr;
+  }
+  void* entry = loader.Lookup(handle, "getSQLDriverTARN");
+  if (entry == nullptr) {
+    loader.Free(handle);
+    *error = path + " has no export getSQLDriverTARN: it is not the dbexptarn driver";
+    return nullptr;
+  }
+  return std::unique_ptr<DriverLibrary>(
+      new DriverLibrary(handle, reinterpret_cast<GetDriverProc>(entry)));
+}
+
+DriverLibrary::~DriverLibrary() { dbx::platform::SystemLoader().Free(handle_); }
+
+SQLResult DriverLibrary::GetDriver(Ref<dbx::ISQLDriver>* driver) const {
+  return entry_(nullptr, nullptr, driver->Out());
+}
+
+}  // namespace dbxsql

@@ -1,0 +1,40 @@
+// The driver library, loaded by file name at run time as a dbExpress host
+// loads it. Nothing of the driver is linked into dbxsql.
+#ifndef DBXSQL_DRIVER_LIBRARY_H_
+#define DBXSQL_DRIVER_LIBRARY_H_
+
+#include <memory>
+#include <string>
+
+#include "dbexptarn/dbxinterfaces.h"
+#include "dbx_ref.h"
+
+namespace dbxsql {
+
+// ../lib/libdbexptarn.so (dbexptarn.dll on Windows) beside the program.
+[[nodiscard]] std::string DefaultDriverPath(const char* argv0);
+
+class DriverLibrary {
+ public:
+  // Loads the library and finds getSQLDriverTARN; nullptr with *error set
+  // when either fails.
+  [[nodiscard]] static std::unique_ptr<DriverLibrary> Load(const std::string& path,
+                                                           std::string* error);
+  // Frees the library. REQUIRES: every object obtained from it is released.
+  ~DriverLibrary();
+  DriverLibrary(const DriverLibrary&) = delete;
+  DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+  // Calls getSQLDriverTARN.
+  [[nodiscard]] SQLResult GetDriver(Ref<dbx::ISQLDriver>* driver) const;
+
+ private:
+  using GetDriverProc = SQLResult(DBXAPI*)(const char*, const char*, dbx::ISQLDriver**);
+  DriverLibrary(void* handle, GetDriverProc entry) : handle_(handle), entry_(entry) {}
+  void* handle_;
+  GetDriverProc entry_;
+};
+
+}  // namespace dbxsql
+
+#endif  // DBXSQL_DRIVER_LIBRARY_H_

@@ -1,0 +1,504 @@
+#include "session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "terminal.h"
+#include "value_text.h"
+
+namespace dbxsql {
+namespace {
+
+// Connection options whose value is the address of a text.
+bool IsTextOption(int32_t option) {
+  switch (option) {
+    case 3:   // eConnRoleName
+    case 10:  // eConnHostName
+    case 15:  // eConnServerCharSet
+    case 26:  // eConnQualifiedName
+    case 27:  // eConnCatalogName
+    case 28:  // eConnSchemaName
+    case 29:  // eConnObjectName
+    case 30:  // eConnQuotedObjectName
+    case 31:  // eConnCustomInfo
+    case 33:  // eConnConnectionString
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Options the driver only sends to the server while signing on.
+bool TakesEffectAtConnect(int32_t option) {
+  return option == 0 || option == 3 || option == 6 || option == 15 || option == 31;
+}
+
+constexpr int32_t kOptionCustomInfo = 31;
+constexpr auto kProgressDelay = std::chrono::milliseconds(1000);
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+void Wipe(std::string* s) {
+  volatile char* p = s->data();
+  for (size_t i = 0; i < s->size(); ++i) p[i] = 0;
+  s->clear();
+}
+
+}  // namespace
+
+Session::Session(const DriverLibrary& driver, Arguments args, SessionStreams streams)
+    : library_(driver), args_(std::move(args)), streams_(streams) {
+  system_ = args_.system;
+  user_ = args_.user;
+}
+
+Session::~Session() {
+  command_.Reset();
+  metadata_.Reset();
+  if (connection_ && connected_) (void)connection_->disconnect();
+  connection_.Reset();
+  driver_.Reset();
+  Wipe(&password_);
+}
+
+bool Session::Prepare() {
+  if (args_.client_code_page) {
+    client_code_page_ = *args_.client_code_page;
+  } else if (auto cp = ClientCodePageFromParams(args_.params)) {
+    client_code_page_ = *cp;
+  }
+  // JSON is UTF-8 by definition; everything else follows the terminal.
+  output_charset_ =
+      args_.format.format == OutputFormat::kJson ? std::string("UTF-8") : TerminalCharset();
+  const std::string client = CharsetName(client_code_page_);
+  to_output_ = Codec::Create(client, output_charset_);
+  to_client_ = Codec::Create(TerminalCharset(), client);
+  if (!to_output_ || !to_client_) {
+    Error("cannot convert between the client code page " + std::to_string(client_code_page_) +
+          " (" + client + ") and " + output_charset_ + " on this system");
+    return false;
+  }
+  args_.format.utf8 = IsUtf8(output_charset_);
+  ResetWriter();
+  return true;
+}
+
+void Session::ResetWriter() { writer_ = MakeWriter(args_.format, streams_.out, streams_.err); }
+
+bool Session::Connect(std::string password) {
+  password_ = std::move(password);
+  const std::string password_text = password_;
+  if (!driver_) {
+    const SQLResult r = library_.GetDriver(&driver_);
+    if (r != DBXERR_NONE || !driver_) {
+      Error("getSQLDriverTARN returned " + std::to_string(r) +
+            (r == DBXERR_INVALIDHNDL ? ": the driver could not bind the Client Access libraries"
+                                     : ""));
+      return false;
+    }
+  }
+  if (!connection_) {
+    const SQLResult r = driver_->getSQLConnection(connection_.Out());
+    if (r != DBXERR_NONE || !connection_) {
+      Error("getSQLConnection returned " + std::to_string(r));
+      return false;
+    }
+    bool at_connect = false;
+    if (!args_.params.empty() && !SetConnectionOption(kOptionCustomInfo, args_.params, &at_connect)) {
+      return false;
+    }
+    for (const auto& [option, value] : args_.options) {
+      if (!SetConnectionOption(option, value, &at_connect)) return false;
+    }
+  }
+  std::string system, user, pass;
+  if (!ToClient(system_, &system, "the system name") || !ToClient(user_, &user, "the user name")) {
+    return false;
+  }
+  if (!ToClient(password_text, &pass, "the password")) return false;
+  const SQLResult r = connection_->connect(system.c_str(), user.c_str(), pass.c_str());
+  Wipe(&pass);
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(connection_.get(), "connect to " + system_, r);
+    return false;
+  }
+  connected_ = true;
+  transaction_id_ = 0;
+  return true;
+}
+
+bool Session::SetConnectionOption(int32_t option, const std::string& value, bool* at_connect) {
+  SQLResult r;
+  if (IsTextOption(option)) {
+    std::string text;
+    if (!ToClient(value, &text, "the option value")) return false;
+    r = connection_->SetOption(option, reinterpret_cast<intptr_t>(text.c_str()));
+  } else {
+    const auto number = ParseInt64(value);
+    if (!number || *number < INT32_MIN || *number > INT32_MAX) {
+      Error("connection option " + std::to_string(option) + " takes a number, not '" + value +
+            "'");
+      return false;
+    }
+    r = connection_->SetOption(option, static_cast<intptr_t>(*number));
+  }
+  if (r == DBXERR_NOTSUPPORTED) {
+    Error("the driver does not accept connection option " + std::to_string(option));
+    return false;
+  }
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(connection_.get(), "SetOption " + std::to_string(option), r);
+    return false;
+  }
+  if (TakesEffectAtConnect(option)) *at_connect = true;
+  return true;
+}
+
+std::string Session::GetTextOption(int32_t option) {
+  if (!connection_) return {};
+  std::string buf(1024, '\0');
+  int16_t length = 0;
+  const SQLResult r =
+      connection_->GetOption(option, buf.data(), static_cast<int16_t>(buf.size() - 1), &length);
+  if (r != DBXERR_NONE) return {};
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return ToOutput(buf);
+}
+
+bool Session::GetNumberOption(int32_t option, int32_t* value) {
+  if (!connection_) return false;
+  int32_t v[2] = {0, 0};
+  int16_t length = 0;
+  if (connection_->GetOption(option, v, sizeof v, &length) != DBXERR_NONE) return false;
+  *value = v[0];
+  return true;
+}
+
+bool Session::ToClient(const std::string& text, std::string* client, const char* what) {
+  size_t bad = 0;
+  auto converted = to_client_->ConvertExact(text, &bad);
+  if (!converted) {
+    Error(std::string(what) + " holds a character that code page " +
+          std::to_string(client_code_page_) + " cannot represent (near byte " +
+          std::to_string(bad) + ")");
+    return false;
+  }
+  if (converted->find('\0') != std::string::npos) {
+    Error(std::string(what) + " holds a NUL character");
+    return false;
+  }
+  *client = std::move(*converted);
+  return true;
+}
+
+std::string Session::ToOutput(std::string_view client_text) const {
+  return to_output_->Convert(client_text);
+}
+
+void Session::Error(const std::string& text) {
+  ClearProgress();
+  std::fflush(streams_.out);
+  std::fprintf(streams_.err, "%serror: %s\n", origin_.c_str(), text.c_str());
+  std::fflush(streams_.err);
+  failed_ = true;
+}
+
+void Session::Note(const std::string& text) {
+  if (args_.quiet) return;
+  ClearProgress();
+  std::fflush(streams_.out);
+  std::fprintf(streams_.err, "%s\n", text.c_str());
+  std::fflush(streams_.err);
+}
+
+void Session::ReportFailure(const std::string& operation, SQLResult result,
+                            const std::string& message) {
+  std::string text = operation + " failed with result " + std::to_string(result);
+  const std::string_view name = ResultName(result);
+  if (!name.empty()) text += " (" + std::string(name) + ")";
+  if (!message.empty()) {
+    text += ":\n  ";
+    const std::string shown = ToOutput(message);
+    for (char c : shown) {
+      text.push_back(c);
+      if (c == '\n') text += "  ";
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  }
+  if (result == DBXERR_INVALIDHNDL) text += "\n  (the connection is gone: \\reconnect signs on again)";
+  Error(text);
+}
+
+bool Session::RequireConnection() {
+  if (connected_) return true;
+  Error("not connected (\\reconnect signs on again)");
+  return false;
+}
+
+bool Session::EnsureCommand() {
+  if (command_) return true;
+  const SQLResult r = connection_->getSQLCommand(command_.Out());
+  if (r != DBXERR_NONE || !command_) {
+    ReportFailureOf(connection_.get(), "getSQLCommand", r);
+    return false;
+  }
+  return true;
+}
+
+bool Session::Run(const Statement& statement) {
+  if (!statement.complete) {
+    Error("the input ends inside a quoted text or a comment; the statement was not run:\n  " +
+          statement.text.substr(0, 200));
+    return false;
+  }
+  ClearInterrupt();
+  statement_start_ = std::chrono::steady_clock::now();
+  last_tick_ = statement_start_;
+  const bool ok = statement.command ? RunCommand(statement.text) : RunSql(statement.text);
+  ClearProgress();
+  if (args_.timing && !statement.command) ReportTime(statement_start_);
+  return ok;
+}
+
+void Session::ReportTime(std::chrono::steady_clock::time_point start) {
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::fflush(streams_.out);
+  std::fprintf(streams_.err, "Time: %.3f ms\n", ms);
+  std::fflush(streams_.err);
+}
+
+bool Session::RunSql(const std::string& text) {
+  if (!RequireConnection()) return false;
+  std::string sql;
+  if (!ToClient(text, &sql, "the statement")) return false;
+  if (!EnsureCommand()) return false;
+  SQLResult r = command_->prepare(sql.c_str(), 0);
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(command_.get(), "prepare", r);
+    if (r == DBXERR_INVALIDHNDL) command_.Reset();
+    return false;
+  }
+  // dbxsql binds no values to plain statements; a marker left unbound would
+  // send whatever the parameter buffer holds. The driver accepts a NULL for
+  // parameter 1 only when the statement has one.
+  r = command_->setParameter(1, 0, 1, fldZSTRING, 0, 0, 0, 0, nullptr, 1);
+  if (r == DBXERR_NONE) {
+    (void)command_->close();
+    Error("the statement has parameter markers (?); write the values into it, or use \\call "
+          "for a procedure");
+    return false;
+  }
+  return ExecuteAndPrint(command_.get(), nullptr);
+}
+
+bool Session::ExecuteAndPrint(dbx::ISQLCommand* command,
+                              const std::function<bool()>& after_execute) {
+  Ref<dbx::ISQLCursor> cursor;
+  SQLResult r = command->execute(cursor.Out());
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(command, "execute", r);
+    return false;
+  }
+  bool ok = after_execute ? after_execute() : true;
+  if (!cursor) {
+    uint32_t rows = 0;
+    r = command->getRowsAffected(&rows);
+    if (r != DBXERR_NONE) {
+      ReportFailureOf(command, "getRowsAffected", r);
+      return false;
+    }
+    writer_->RowsAffected(rows == UINT32_MAX ? -1 : static_cast<int64_t>(rows));
+    return ok;
+  }
+  ok = PrintCursor(cursor.get(), "") && ok;
+  // Releasing a cursor closes it on the server; the next result set of a
+  // procedure call opens only after that.
+  cursor.Reset();
+  for (int set = 2;; ++set) {
+    r = command->getNextCursor(cursor.Out());
+    if (r == DBX_NO_MORE_RESULTS || (r == DBXERR_NONE && !cursor)) break;
+    if (r != DBXERR_NONE) {
+      ReportFailureOf(command, "getNextCursor", r);
+      return false;
+    }
+    ok = PrintCursor(cursor.get(), "Result set " + std::to_string(set)) && ok;
+    cursor.Reset();
+  }
+  return ok;
+}
+
+bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
+  DriverError describe_error;
+  std::vector<ColumnInfo> columns;
+  SQLResult r = DescribeColumns(cursor, &columns, &describe_error);
+  if (r != DBXERR_NONE) {
+    ReportFailure(describe_error.operation, r, describe_error.message);
+    return false;
+  }
+  last_columns_ = columns;
+  std::vector<ColumnHeading> headings;
+  headings.reserve(columns.size());
+  for (const auto& c : columns) headings.push_back({ToOutput(c.name), SqlTypeName(c)});
+  const TextConverter convert = [this](std::string_view t) { return ToOutput(t); };
+  writer_->Begin(headings, title);
+  uint64_t rows = 0;
+  bool interrupted = false;
+  bool ok = true;
+  std::vector<bool> reported(columns.size(), false);
+  for (;;) {
+    if (InterruptRequested()) {
+      interrupted = true;
+      break;
+    }
+    r = cursor->next();
+    if (r == DBXERR_EOF) break;
+    if (r != DBXERR_NONE) {
+      writer_->End(rows, true);
+      ReportFailureOf(cursor, "next (after row " + std::to_string(rows) + ")", r);
+      return false;
+    }
+    std::vector<Cell> cells;
+    cells.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+      Cell cell = ReadCell(cursor, static_cast<uint16_t>(i + 1), columns[i], convert);
+      if (cell.kind == Cell::Kind::kError && !reported[i]) {
+        // Said once per column; the cell itself shows the mark.
+        reported[i] = true;
+        Error("column " + headings[i].name + ", row " + std::to_string(rows + 1) + ": " +
+              cell.text);
+        ok = false;
+      }
+      cells.push_back(std::move(cell));
+    }
+    if (streams_.out_is_terminal) ClearProgress();
+    writer_->Row(std::move(cells));
+    ++rows;
+    TickProgress(rows);
+  }
+  ClearProgress();
+  writer_->End(rows, interrupted);
+  if (interrupted) {
+    Note("interrupted: the remaining rows were not read");
+    ClearInterrupt();
+  }
+  return ok;
+}
+
+void Session::TickProgress(uint64_t rows) {
+  if (!streams_.err_is_terminal) return;
+  // While rows go to the same terminal, the count would mix with them: show it
+  // only while the table is still measuring its columns.
+  if (streams_.out_is_terminal &&
+      (args_.format.format != OutputFormat::kTable || rows >= args_.format.width_sample)) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - statement_start_ < kProgressDelay || now - last_tick_ < kProgressInterval) return;
+  last_tick_ = now;
+  std::fprintf(streams_.err, "\r\x1b[K%llu rows...", static_cast<unsigned long long>(rows));
+  std::fflush(streams_.err);
+  progress_shown_ = true;
+}
+
+void Session::ClearProgress() {
+  if (!progress_shown_) return;
+  std::fputs("\r\x1b[K", streams_.err);
+  std::fflush(streams_.err);
+  progress_shown_ = false;
+}
+
+bool Session::RunText(const std::string& text, const std::string& origin) {
+  StatementSplitter splitter;
+  splitter.SetTerminator(splitter_.terminator());
+  splitter.Feed(text);
+  splitter.Finish();
+  bool ok = true;
+  Statement s;
+  const std::string saved = origin_;
+  while (!quit_ && splitter.Next(&s)) {
+    origin_ = origin.empty() ? saved : origin + ":" + std::to_string(s.line) + ": ";
+    if (!Run(s)) {
+      ok = false;
+      if (args_.stop_on_error) break;
+    }
+  }
+  origin_ = saved;
+  return ok;
+}
+
+bool Session::RunFile(const std::string& path) {
+  std::string text;
+  if (path == "-") {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    text = all.str();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      Error("cannot read " + path + ": " + std::strerror(errno));
+      return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  return RunText(text, path == "-" ? "stdin" : path);
+}
+
+void Session::Interactive() {
+  LineEditor editor;
+  const std::string prompt = system_ + "> ";
+  std::string continuation(prompt.size() > 4 ? prompt.size() - 4 : 0, ' ');
+  std::string entry;  // the lines of the statement being typed, for the history
+  while (!quit_) {
+    std::string p = prompt;
+    if (splitter_.Pending()) {
+      switch (splitter_.state()) {
+        case StatementSplitter::State::kLiteral:
+          p = continuation + "'-> ";
+          break;
+        case StatementSplitter::State::kQuotedName:
+          p = continuation + "\"-> ";
+          break;
+        case StatementSplitter::State::kBlockComment:
+          p = continuation + "*-> ";
+          break;
+        default:
+          p = continuation + " -> ";
+      }
+    }
+    ClearInterrupt();
+    auto line = editor.ReadLine(p);
+    if (!line) {
+      if (InterruptRequested()) {
+        // Ctrl-C drops what was typed and prompts again.
+        splitter_.Reset();
+        entry.clear();
+        std::fputc('\n', streams_.out);
+        continue;
+      }
+      std::fputc('\n', streams_.out);
+      break;
+    }
+    if (!entry.empty()) entry.push_back('\n');
+    entry += *line;
+    splitter_.Feed(*line);
+    splitter_.Feed("\n");
+    Statement s;
+    bool ran = false;
+    while (!quit_ && splitter_.Next(&s)) {
+      ran = true;
+      Run(s);
+    }
+    if (ran || !splitter_.Pending()) {
+      editor.AddHistory(entry);
+      entry.clear();
+    }
+  }
+}
+
+}  // namespace dbxsql

@@ -1,0 +1,44 @@
+// The terminal: whether a stream is one, the line editor of the prompt, the
+// password prompt without echo, and the interrupt key.
+#ifndef DBXSQL_TERMINAL_H_
+#define DBXSQL_TERMINAL_H_
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace dbxsql {
+
+[[nodiscard]] bool IsTerminal(FILE* stream);
+
+// Asks for a password on the controlling terminal with echo turned off.
+// Returns nullopt when there is no terminal to ask on (or input ended).
+[[nodiscard]] std::optional<std::string> ReadPassword(const std::string& prompt);
+
+// Ctrl-C while a statement runs stops reading its rows; at the prompt it
+// drops the line being typed.
+void InstallInterruptHandler();
+[[nodiscard]] bool InterruptRequested();
+void ClearInterrupt();
+
+// The interactive prompt: line editing and a history kept in
+// ~/.dbxsql_history (created readable by the user only).
+class LineEditor {
+ public:
+  LineEditor();
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // Reads one line without its line end; nullopt at end of input (Ctrl-D).
+  [[nodiscard]] std::optional<std::string> ReadLine(const std::string& prompt);
+  // Remembers a line in the history.
+  void AddHistory(const std::string& line);
+
+ private:
+  std::string history_path_;
+};
+
+}  // namespace dbxsql
+
+#endif  // DBXSQL_TERMINAL_H_
