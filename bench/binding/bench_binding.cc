@@ -24,8 +24,8 @@ cwb_RC CWB_API CreateConverter(uint32_t, uint32_t, cwb_Handle* converter, cwb_Ha
 }
 
 cwb_RC CWB_API Convert(cwb_Handle, uint32_t source_length, uint32_t target_length,
-                       const char* source, char* target, uint32_t*, uint32_t*,
-                       uint32_t* required, cwb_Handle) {
+                       const char* source, char* target, uint32_t*, uint32_t*, uint32_t* required,
+                       cwb_Handle) {
   const uint32_t n = source_length < target_length ? source_length : target_length;
   for (uint32_t i = 0; i < n; ++i) target[i] = static_cast<char>(source[i] ^ 0x55);
   *required = source_length;

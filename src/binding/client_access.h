@@ -97,8 +97,8 @@ struct Wrapper<kIndex, cwb_RC(CWB_API*)(Args...)> {
 
   static uint32_t Call(Args... args, TCustomcwbErrorHandler* handler) {
     void* address = EntryAddressForCall(kIndex);
-    const uint32_t code =
-        address == nullptr ? uint32_t{CWB_RC_NOT_BOUND} : reinterpret_cast<Function>(address)(args...);
+    const uint32_t code = address == nullptr ? uint32_t{CWB_RC_NOT_BOUND}
+                                             : reinterpret_cast<Function>(address)(args...);
     return code == 0 ? 0 : CheckResult(kIndex, code, handler);
   }
 };
@@ -108,10 +108,9 @@ struct Wrapper<kIndex, cwb_RC(CWB_API*)(Args...)> {
 // For every entry the driver calls: its index kEntry_<name> and its wrapper
 // <name>(Client Access arguments..., handler), e.g.
 //   uint32_t cwbDB_Fetch(cwb_Handle request, cwb_Handle E, TCustomcwbErrorHandler* handler);
-#define DBX_DECLARE_CWB_WRAPPER(name)                                      \
-  inline constexpr int32_t kEntry_##name = EntryIndexOf(#name);           \
-  inline constexpr auto& name =                                            \
-      internal::Wrapper<kEntry_##name, decltype(&::name)>::Call;
+#define DBX_DECLARE_CWB_WRAPPER(name)                           \
+  inline constexpr int32_t kEntry_##name = EntryIndexOf(#name); \
+  inline constexpr auto& name = internal::Wrapper<kEntry_##name, decltype(&::name)>::Call;
 DBX_CWB_WRAPPED_ENTRIES(DBX_DECLARE_CWB_WRAPPER)
 #undef DBX_DECLARE_CWB_WRAPPER
 

@@ -21,7 +21,7 @@ struct Conversion {
   // Set (with release) once the table or the converter is ready; until then
   // readers must not use either.
   std::atomic<bool> complete{false};
-  cwb_Handle converter = 0;           // converter pairs only
+  cwb_Handle converter = 0;          // converter pairs only
   std::array<uint8_t, 256> table{};  // single-byte pairs only
   bool single_byte() const { return IsSingleByteCcsid(source) && IsSingleByteCcsid(target); }
 };
@@ -83,15 +83,15 @@ class TemporaryConverter {
 // never used, the next use of the pair builds it again.
 uint32_t BuildTable(Conversion& c, cwb_Handle error_handle, TCustomcwbErrorHandler* handler) {
   cwb_Handle created = 0;
-  uint32_t rc = cwbNL_CreateConverter(c.source, c.target, &created, error_handle, 0, 0,
-                                      nullptr, handler);
+  uint32_t rc =
+      cwbNL_CreateConverter(c.source, c.target, &created, error_handle, 0, 0, nullptr, handler);
   if (rc != 0) return rc;
   TemporaryConverter converter(created, error_handle);
   for (int byte = 0; byte < 256; ++byte) {
     const char in = static_cast<char>(byte);
     uint32_t errors = 0, first_error = 0, required = 0;
-    rc = cwbNL_Convert(converter.get(), 1, 1, &in, reinterpret_cast<char*>(&c.table[byte]),
-                       &errors, &first_error, &required, error_handle, handler);
+    rc = cwbNL_Convert(converter.get(), 1, 1, &in, reinterpret_cast<char*>(&c.table[byte]), &errors,
+                       &first_error, &required, error_handle, handler);
     if (rc != 0) return rc;
   }
   c.complete.store(true, std::memory_order_release);
@@ -99,11 +99,10 @@ uint32_t BuildTable(Conversion& c, cwb_Handle error_handle, TCustomcwbErrorHandl
   return converter.Delete(handler);
 }
 
-uint32_t CreateConverter(Conversion& c, cwb_Handle error_handle,
-                         TCustomcwbErrorHandler* handler) {
+uint32_t CreateConverter(Conversion& c, cwb_Handle error_handle, TCustomcwbErrorHandler* handler) {
   cwb_Handle created = 0;
-  const uint32_t rc = cwbNL_CreateConverter(c.source, c.target, &created, error_handle, 1, 0,
-                                            nullptr, handler);
+  const uint32_t rc =
+      cwbNL_CreateConverter(c.source, c.target, &created, error_handle, 1, 0, nullptr, handler);
   if (rc != 0) return rc;
   c.converter = created;
   c.complete.store(true, std::memory_order_release);
@@ -195,8 +194,7 @@ uint32_t ConvertText(uint32_t source_length, const void* source, uint32_t target
   }
   int32_t index = -1;
   uint32_t failure = 0;
-  const Conversion& c =
-      Lookup(source_ccsid, target_ccsid, error_handle, handler, &index, &failure);
+  const Conversion& c = Lookup(source_ccsid, target_ccsid, error_handle, handler, &index, &failure);
   if (failure != 0) return failure;
   if (c.single_byte()) {
     TranslateBytes(c.table.data(), static_cast<const uint8_t*>(source),

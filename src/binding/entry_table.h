@@ -35,8 +35,8 @@ enum : int32_t {
 // The Client Access library file names, in list order (Windows names; the
 // loader maps them to the platform's own names, see platform::PlatformLibraryName).
 inline constexpr std::array<const char*, kLibraryCount> kLibraryFileNames = {
-    "cwbad.dll",  "cwbco.dll",    "cwbdb.dll", "cwbnl.dll", "cwbobj.dll",
-    "cwbrc.dll",  "cwbsoapi.dll", "cwbsv.dll", "cwbsy.dll",
+    "cwbad.dll", "cwbco.dll",    "cwbdb.dll", "cwbnl.dll", "cwbobj.dll",
+    "cwbrc.dll", "cwbsoapi.dll", "cwbsv.dll", "cwbsy.dll",
 };
 
 // Row flags: bit 0 set = optional (its absence never fails the binding).

@@ -32,9 +32,7 @@ uint32_t TCustomcwbErrorHandler::Check(int32_t entry_index, uint32_t code) {
   throw EcwbError(BuildMessage(code, ClientAccess::Entry(entry_index).name), code, entry_index);
 }
 
-TcwbErrorHandler::TcwbErrorHandler() {
-  ClientAccess::cwbSV_CreateErrHandle(&error_handle_, this);
-}
+TcwbErrorHandler::TcwbErrorHandler() { ClientAccess::cwbSV_CreateErrHandle(&error_handle_, this); }
 
 TcwbErrorHandler::~TcwbErrorHandler() {
   if (error_handle_ != 0) {
@@ -117,10 +115,9 @@ std::string TcwbDBErrorHandler::BuildMessage(uint32_t code, std::string_view ent
   if (request_handle_ != 0) {
     host_error_class_ = 0;
     host_return_code_ = 0;
-    ClientAccess::cwbDB_ReturnHostErrorInfo(request_handle_, &host_error_class_,
-                                            &host_return_code_, message_id_data_,
-                                            first_text_data_, second_text_data_, error_handle,
-                                            nullptr);
+    ClientAccess::cwbDB_ReturnHostErrorInfo(request_handle_, &host_error_class_, &host_return_code_,
+                                            message_id_data_, first_text_data_, second_text_data_,
+                                            error_handle, nullptr);
     ClientAccess::cwbDB_GetData(request_handle_, error_handle, nullptr);
   }
   text.append("\rServer error class ");

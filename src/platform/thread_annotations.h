@@ -22,8 +22,7 @@
 #define ACQUIRED_BEFORE(...) DBX_THREAD_ANNOTATION_(acquired_before(__VA_ARGS__))
 #endif
 #ifndef EXCLUSIVE_LOCKS_REQUIRED
-#define EXCLUSIVE_LOCKS_REQUIRED(...) \
-  DBX_THREAD_ANNOTATION_(exclusive_locks_required(__VA_ARGS__))
+#define EXCLUSIVE_LOCKS_REQUIRED(...) DBX_THREAD_ANNOTATION_(exclusive_locks_required(__VA_ARGS__))
 #endif
 #ifndef LOCKS_EXCLUDED
 #define LOCKS_EXCLUDED(...) DBX_THREAD_ANNOTATION_(locks_excluded(__VA_ARGS__))
@@ -38,8 +37,7 @@
 #define SCOPED_LOCKABLE DBX_THREAD_ANNOTATION_(scoped_lockable)
 #endif
 #ifndef EXCLUSIVE_LOCK_FUNCTION
-#define EXCLUSIVE_LOCK_FUNCTION(...) \
-  DBX_THREAD_ANNOTATION_(exclusive_lock_function(__VA_ARGS__))
+#define EXCLUSIVE_LOCK_FUNCTION(...) DBX_THREAD_ANNOTATION_(exclusive_lock_function(__VA_ARGS__))
 #endif
 #ifndef UNLOCK_FUNCTION
 #define UNLOCK_FUNCTION(...) DBX_THREAD_ANNOTATION_(unlock_function(__VA_ARGS__))

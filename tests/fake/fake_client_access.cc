@@ -1,10 +1,10 @@
 #include "fake/fake_client_access.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "binding/client_access.h"
 #include "binding/entry_table.h"
@@ -34,7 +34,8 @@ FakeClientAccess::ConvertFunction TableConverter(const std::array<uint8_t, 256>&
     *required = static_cast<uint32_t>(source.size());
     const size_t n = std::min<size_t>(source.size(), target_length);
     out->resize(n);
-    for (size_t i = 0; i < n; ++i) (*out)[i] = static_cast<char>(table[static_cast<uint8_t>(source[i])]);
+    for (size_t i = 0; i < n; ++i)
+      (*out)[i] = static_cast<char>(table[static_cast<uint8_t>(source[i])]);
     return n < source.size() ? CWB_RC_BUFFER_OVERFLOW : CWB_RC_OK;
   };
 }
@@ -135,8 +136,8 @@ std::vector<std::string> FakeClientAccess::CallTexts(std::string_view prefix) co
 }
 
 int FakeClientAccess::CallCount(std::string_view name) const {
-  return static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(), [&](const CallRecord& c) { return c.name == name; }));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                        [&](const CallRecord& c) { return c.name == name; }));
 }
 
 // ---- Loader ----------------------------------------------------------------------------
@@ -235,9 +236,9 @@ std::string FakeClientAccess::Data(cwb_Handle data) const {
   return it != data_.end() ? it->second : std::string();
 }
 
-void FakeClientAccess::SetHostError(cwb_Handle request, uint16_t error_class,
-                                    int32_t return_code, std::string message_id,
-                                    std::string first_text, std::string second_text) {
+void FakeClientAccess::SetHostError(cwb_Handle request, uint16_t error_class, int32_t return_code,
+                                    std::string message_id, std::string first_text,
+                                    std::string second_text) {
   HostError& e = host_errors_[request];
   e.error_class = error_class;
   e.return_code = return_code;
@@ -258,7 +259,8 @@ void FakeClientAccess::AddSingleByteConverter(uint32_t source, uint32_t target,
   AddConverter(source, target, TableConverter(table));
 }
 
-// ---- Dispatch ------------------------------------------------------------------------------------
+// ---- Dispatch
+// ------------------------------------------------------------------------------------
 
 uint32_t FakeClientAccess::Dispatch(int32_t entry_index, std::vector<std::any> args,
                                     std::string printed_args) {
@@ -459,8 +461,8 @@ uint32_t FakeClientAccess::RunDefault(FakeCall& c) {
     for (size_t i = 0; i < 3; ++i) {
       const cwb_Handle data = info->second.data[i];
       if (KindOf(data) != K::kData) continue;
-      SetData(data, e != host_errors_.end() ? std::string_view(e->second.texts[i])
-                                            : std::string_view());
+      SetData(data,
+              e != host_errors_.end() ? std::string_view(e->second.texts[i]) : std::string_view());
     }
     return CWB_RC_OK;
   }

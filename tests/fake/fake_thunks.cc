@@ -1,5 +1,9 @@
 // The C entry points of the fake: one thunk per entry of include/cwb/cwb.h,
 // with the entry's exact signature, generated from the X-macro lists.
+#include "fake/fake_thunks.h"
+
+#include <gtest/gtest.h>
+
 #include <any>
 #include <exception>
 #include <map>
@@ -8,20 +12,17 @@
 #include <type_traits>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "binding/cwb_entries.h"
 #include "binding/entry_table.h"
 #include "fake/fake_client_access.h"
-#include "fake/fake_thunks.h"
 
 namespace dbx::test {
 namespace {
 
 // How the arguments of an entry are printed in the call record.
 struct PrintRules {
-  bool raw_strings = false;    // const char* arguments are byte buffers, not texts
-  int secret_argument = -1;    // printed as "***"
+  bool raw_strings = false;  // const char* arguments are byte buffers, not texts
+  int secret_argument = -1;  // printed as "***"
 };
 
 PrintRules RulesFor(std::string_view name) {
@@ -89,9 +90,9 @@ struct Thunk<kIndex, cwb_RC(CWB_API*)(Args...)> {
 void UncallableEntry() {}
 
 const std::map<std::string_view, void*>& Thunks() {
-#define DBX_FAKE_THUNK(name)                                                                   \
-  {#name, reinterpret_cast<void*>(                                                             \
-              &Thunk<ClientAccess::EntryIndexOf(#name), decltype(&::name)>::Call)},
+#define DBX_FAKE_THUNK(name) \
+  {#name,                    \
+   reinterpret_cast<void*>(&Thunk<ClientAccess::EntryIndexOf(#name), decltype(&::name)>::Call)},
   static const std::map<std::string_view, void*> thunks = {
       DBX_CWB_WRAPPED_ENTRIES(DBX_FAKE_THUNK) DBX_CWB_BOUND_ONLY_ENTRIES(DBX_FAKE_THUNK)};
 #undef DBX_FAKE_THUNK

@@ -1,8 +1,8 @@
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "binding/client_access.h"
 #include "binding/error_handler.h"
@@ -12,10 +12,10 @@
 namespace dbx::ClientAccess {
 namespace {
 
+using test::FakeClientAccess;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using test::FakeClientAccess;
 
 std::string NotFound(const char* dll) { return platform::PlatformLibraryName(dll) + " not found"; }
 
@@ -234,17 +234,19 @@ TEST(TraceHookTest, LinesOnlyWhileSet) {
   fake.Bind();
   fake.Return("cwbDB_Fetch", 6037);
   std::vector<std::string> lines;
-  SetTraceHook([](void* context, const char* text) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-  }, &lines);
+  SetTraceHook(
+      [](void* context, const char* text) {
+        static_cast<std::vector<std::string>*>(context)->push_back(text);
+      },
+      &lines);
   cwbDB_Fetch(3, 0, nullptr);
   cwbDB_Close(3, 0, nullptr);
   cwbDB_SetNLSSA(3, 0, "", "", 0, nullptr);
   SetTraceHook(nullptr, nullptr);
   cwbDB_Fetch(3, 0, nullptr);
-  EXPECT_THAT(lines, ElementsAre("calling cwbDB_Fetch", "cwbDB_Fetch returned 6037",
-                                 "calling cwbDB_Close", "cwbDB_SetNLSSA not available",
-                                 "cwbDB_SetNLSSA returned 1"));
+  EXPECT_THAT(lines,
+              ElementsAre("calling cwbDB_Fetch", "cwbDB_Fetch returned 6037", "calling cwbDB_Close",
+                          "cwbDB_SetNLSSA not available", "cwbDB_SetNLSSA returned 1"));
 }
 
 }  // namespace

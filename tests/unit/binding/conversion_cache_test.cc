@@ -1,23 +1,24 @@
+#include "binding/conversion_cache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "binding/client_access.h"
-#include "binding/conversion_cache.h"
 #include "fake/fake_client_access.h"
 
 namespace dbx::ClientAccess {
 namespace {
 
-using ::testing::ElementsAre;
 using test::FakeCall;
 using test::FakeClientAccess;
 using test::FakeHandleKind;
+using ::testing::ElementsAre;
 
 // A recognisable single-byte table: byte b converts to b ^ 0x55.
 std::array<uint8_t, 256> XorTable() {
@@ -69,7 +70,7 @@ class ConversionCacheTest : public ::testing::Test {
 
 TEST_F(ConversionCacheTest, InitialPairsInOrder) {
   EXPECT_EQ(ConversionCount(), 6);
-  const uint32_t kPairs[6][2] = {{37, 1252},   {1252, 37},   {273, 1252},
+  const uint32_t kPairs[6][2] = {{37, 1252},  {1252, 37},   {273, 1252},
                                  {1252, 273}, {1141, 1252}, {1252, 1141}};
   for (int32_t i = 0; i < 6; ++i) {
     EXPECT_EQ(ConversionIndex(kPairs[i][0], kPairs[i][1], 0, nullptr), i);
@@ -81,7 +82,8 @@ TEST_F(ConversionCacheTest, InitialPairsInOrder) {
 
 TEST_F(ConversionCacheTest, TableConversionCutsAtCapacity) {
   EXPECT_EQ(Convert("\xC1\xC2\xC3\xC4\xC5", 3, 37, 1252), "ABC");
-  EXPECT_EQ(Convert("Hello, World", 64, 1252, 37), "\xC8\x85\x93\x93\x96\x6B\x40\xE6\x96\x99\x93\x84");
+  EXPECT_EQ(Convert("Hello, World", 64, 1252, 37),
+            "\xC8\x85\x93\x93\x96\x6B\x40\xE6\x96\x99\x93\x84");
   EXPECT_EQ(Convert("", 8, 37, 1252), "");
   EXPECT_TRUE(fake_.CallTexts("cwbNL_").empty()) << "table pairs never call Client Access";
 }
@@ -95,8 +97,8 @@ TEST_F(ConversionCacheTest, TablesRoundTripEveryByte) {
 
 TEST_F(ConversionCacheTest, BinaryIsCopiedUnchanged) {
   const std::string bytes("\x00\xC1\xFF\x25", 4);
-  for (auto [source, target] : {std::pair<uint32_t, uint32_t>{65535, 1252}, {37, 65535},
-                                {65535, 932}, {65535, 65535}}) {
+  for (auto [source, target] :
+       {std::pair<uint32_t, uint32_t>{65535, 1252}, {37, 65535}, {65535, 932}, {65535, 65535}}) {
     EXPECT_EQ(Convert(bytes, 4, source, target), bytes);
     EXPECT_EQ(Convert(bytes, 2, source, target), bytes.substr(0, 2));
   }
@@ -155,6 +157,16 @@ TEST_F(ConversionCacheTest, FailingConverterWithAndWithoutHandler) {
               "cwbNL_Convert returned error code 111.\r\rThe converted text does not fit its "
               "buffer.");
   }
+}
+
+TEST_F(ConversionCacheTest, ReportedLengthNeverExceedsTheCapacity) {
+  // A converter that claims success with a longer text than the target holds.
+  fake_.On("cwbNL_Convert", [](FakeCall& call) -> uint32_t {
+    call.SetOut<uint32_t>(7, call.Arg<uint32_t>(2) + 10);
+    std::memset(call.Arg<char*>(4), 'z', call.Arg<uint32_t>(2));
+    return CWB_RC_OK;
+  });
+  EXPECT_EQ(Convert("abc", 4, 37, 932), "zzzz");
 }
 
 TEST_F(ConversionCacheTest, UnsupportedPairWithAndWithoutHandler) {

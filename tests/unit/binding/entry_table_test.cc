@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "binding/client_access.h"
 
@@ -43,16 +43,14 @@ TEST_P(LibraryRowsTest, RangeAndRequiredRows) {
   EXPECT_EQ(required, p.required);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLibraries, LibraryRowsTest,
-                         ::testing::Values(LibraryRows{"cwbad.dll", 0, 1, 0},
-                                           LibraryRows{"cwbco.dll", 2, 50, 0},
-                                           LibraryRows{"cwbdb.dll", 51, 230, 68},
-                                           LibraryRows{"cwbnl.dll", 231, 239, 2},
-                                           LibraryRows{"cwbobj.dll", 240, 302, 0},
-                                           LibraryRows{"cwbrc.dll", 303, 320, 0},
-                                           LibraryRows{"cwbsoapi.dll", 321, 353, 0},
-                                           LibraryRows{"cwbsv.dll", 354, 357, 4},
-                                           LibraryRows{"cwbsy.dll", 358, 362, 5}));
+INSTANTIATE_TEST_SUITE_P(
+    AllLibraries, LibraryRowsTest,
+    ::testing::Values(LibraryRows{"cwbad.dll", 0, 1, 0}, LibraryRows{"cwbco.dll", 2, 50, 0},
+                      LibraryRows{"cwbdb.dll", 51, 230, 68}, LibraryRows{"cwbnl.dll", 231, 239, 2},
+                      LibraryRows{"cwbobj.dll", 240, 302, 0}, LibraryRows{"cwbrc.dll", 303, 320, 0},
+                      LibraryRows{"cwbsoapi.dll", 321, 353, 0},
+                      LibraryRows{"cwbsv.dll", 354, 357, 4},
+                      LibraryRows{"cwbsy.dll", 358, 362, 5}));
 
 TEST(EntryTableTest, CountsAndOrder) {
   EXPECT_EQ(kEntryCount, 363);
@@ -99,17 +97,17 @@ TEST(EntryTableTest, NamedIndices) {
 
 TEST(EntryTableTest, WrappedAndBoundOnlyEntries) {
   int wrapped = 0, wrapped_required = 0;
-#define COUNT_WRAPPED(name)                                              \
-  ++wrapped;                                                             \
+#define COUNT_WRAPPED(name) \
+  ++wrapped;                \
   if ((kEntryDefinitions[kEntry_##name].flags & kOptional) == 0) ++wrapped_required;
   DBX_CWB_WRAPPED_ENTRIES(COUNT_WRAPPED)
 #undef COUNT_WRAPPED
   EXPECT_EQ(wrapped, 134);
   EXPECT_EQ(wrapped_required, 72);
   int bound_only = 0;
-#define CHECK_BOUND_ONLY(name)                                             \
-  ++bound_only;                                                            \
-  EXPECT_EQ(kEntryDefinitions[EntryIndexOf(#name)].flags & kOptional, 0u) << #name;
+#define CHECK_BOUND_ONLY(name) \
+  ++bound_only;                \
+  EXPECT_EQ(kEntryDefinitions[EntryIndexOf(#name)].flags& kOptional, 0u) << #name;
   DBX_CWB_BOUND_ONLY_ENTRIES(CHECK_BOUND_ONLY)
 #undef CHECK_BOUND_ONLY
   EXPECT_EQ(bound_only, 7);

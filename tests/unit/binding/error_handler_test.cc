@@ -1,22 +1,23 @@
+#include "binding/error_handler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "binding/client_access.h"
-#include "binding/error_handler.h"
 #include "fake/fake_client_access.h"
 
 namespace dbx {
 namespace {
 
-using ::testing::ElementsAre;
 using test::FakeCall;
 using test::FakeClientAccess;
 using test::FakeHandleKind;
+using ::testing::ElementsAre;
 namespace CA = ClientAccess;
 
 class ErrorHandlerTest : public ::testing::Test {
@@ -41,10 +42,10 @@ TEST_F(ErrorHandlerTest, HandlesCreatedAndDeletedInOrder) {
   std::optional<TcwbDBErrorHandler> handler(std::in_place, 42);
   const std::string e = std::to_string(handler->ErrorHandle());
   EXPECT_EQ(handler->RequestHandle(), 42u);
-  EXPECT_THAT(fake_.CallTexts(), ElementsAre("cwbSV_CreateErrHandle(*)",
-                                             "cwbDB_CreateDataHandle(*, " + e + ")",
-                                             "cwbDB_CreateDataHandle(*, " + e + ")",
-                                             "cwbDB_CreateDataHandle(*, " + e + ")"));
+  EXPECT_THAT(
+      fake_.CallTexts(),
+      ElementsAre("cwbSV_CreateErrHandle(*)", "cwbDB_CreateDataHandle(*, " + e + ")",
+                  "cwbDB_CreateDataHandle(*, " + e + ")", "cwbDB_CreateDataHandle(*, " + e + ")"));
   const std::string m = std::to_string(handler->MessageIdData());
   const std::string t1 = std::to_string(handler->FirstTextData());
   const std::string t2 = std::to_string(handler->SecondTextData());
@@ -161,16 +162,16 @@ TEST_F(ErrorHandlerTest, MessageAsksTheRequestForHostErrors) {
   const std::string t2 = std::to_string(command.SecondTextData());
   fake_.ClearCalls();
   command.BuildMessage(6036, "cwbDB_Open");
-  EXPECT_THAT(fake_.CallTexts(),
-              ElementsAre("cwbSV_GetErrCount(" + e + ", *)",
-                          "cwbDB_ReturnHostErrorInfo(21, *, *, " + m + ", " + t1 + ", " + t2 +
-                              ", " + e + ")",
-                          "cwbDB_GetData(21, " + e + ")", "cwbDB_GetDataPointer(" + m + ", *, " + e + ")",
-                          "cwbDB_GetDataLength(" + m + ", *, " + e + ")",
-                          "cwbDB_GetDataPointer(" + t1 + ", *, " + e + ")",
-                          "cwbDB_GetDataLength(" + t1 + ", *, " + e + ")",
-                          "cwbDB_GetDataPointer(" + t2 + ", *, " + e + ")",
-                          "cwbDB_GetDataLength(" + t2 + ", *, " + e + ")"));
+  EXPECT_THAT(fake_.CallTexts(), ElementsAre("cwbSV_GetErrCount(" + e + ", *)",
+                                             "cwbDB_ReturnHostErrorInfo(21, *, *, " + m + ", " +
+                                                 t1 + ", " + t2 + ", " + e + ")",
+                                             "cwbDB_GetData(21, " + e + ")",
+                                             "cwbDB_GetDataPointer(" + m + ", *, " + e + ")",
+                                             "cwbDB_GetDataLength(" + m + ", *, " + e + ")",
+                                             "cwbDB_GetDataPointer(" + t1 + ", *, " + e + ")",
+                                             "cwbDB_GetDataLength(" + t1 + ", *, " + e + ")",
+                                             "cwbDB_GetDataPointer(" + t2 + ", *, " + e + ")",
+                                             "cwbDB_GetDataLength(" + t2 + ", *, " + e + ")"));
 }
 
 TEST_F(ErrorHandlerTest, ConnectionHandlerServerLineWithoutRequest) {
