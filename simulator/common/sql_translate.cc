@@ -103,7 +103,7 @@ class Translator {
   bool TranslateSet();
   bool TranslateValues();
 
-  const std::vector<Token>& t_;
+  std::vector<Token> t_;  // a copy: spacing is adjusted where tokens are dropped
   size_t n_ = 0;
   TranslateOptions options_;
   TranslatedStatement* out_;
@@ -1002,6 +1002,25 @@ bool Translator::Run() {
       return TranslateCreateTable(3, true);
     }
     if (At(0, "ALTER") && At(1, "TABLE")) return TranslateAlterTable();
+    if (At(0, "CREATE")) {
+      // CREATE [UNIQUE [WHERE NOT NULL]] INDEX LIB.NAME ON ...: the engine puts
+      // an index in its table's schema and takes no qualifier. DB2's UNIQUE
+      // WHERE NOT NULL is the engine's UNIQUE (nulls never collide).
+      size_t k = 1;
+      if (At(k, "UNIQUE")) ++k;
+      if (At(k, "WHERE") && At(k + 1, "NOT") && At(k + 2, "NULL")) {
+        skip_[k] = skip_[k + 1] = skip_[k + 2] = true;
+        k += 3;
+      }
+      if (At(k, "INDEX")) {
+        ++k;
+        if (At(k, "IF") && At(k + 1, "NOT") && At(k + 2, "EXISTS")) k += 3;
+        if (k + 2 < n_ && t_[k].IsName() && IsQualifierSeparator(k + 1) && t_[k + 2].IsName()) {
+          skip_[k] = skip_[k + 1] = true;
+          t_[k + 2].space_before = true;
+        }
+      }
+    }
     if (At(0, "LABEL") && At(1, "ON")) {
       replace_[0] = "COMMENT";
       for (size_t k = 2; k + 1 < n_; ++k) {

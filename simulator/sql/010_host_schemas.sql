@@ -1,0 +1,107 @@
+-- The simulated IBM i's own schema and the system libraries.
+--
+-- Run by scripts/simsys create as the cluster superuser, before the other
+-- files of this folder (name order). Safe to run again.
+--
+-- Libraries are schemas whose engine name is the host name in lower case:
+-- QSYS is qsys, MYLIB is mylib (a name with lower-case letters is kept as
+-- written). The schema cwbsim holds what the host keeps about its objects.
+
+CREATE SCHEMA IF NOT EXISTS cwbsim;
+GRANT USAGE ON SCHEMA cwbsim TO PUBLIC;
+
+-- The system libraries. QSYS and QSYS2 hold the catalog files, SYSIBM the
+-- one-row table SYSDUMMY1, QGPL is the general-purpose library every user
+-- may create objects in.
+CREATE SCHEMA IF NOT EXISTS qsys;
+CREATE SCHEMA IF NOT EXISTS qsys2;
+CREATE SCHEMA IF NOT EXISTS qgpl;
+CREATE SCHEMA IF NOT EXISTS qusrsys;
+CREATE SCHEMA IF NOT EXISTS qhlpsys;
+CREATE SCHEMA IF NOT EXISTS sysibm;
+GRANT USAGE ON SCHEMA qsys, qsys2, qgpl, qusrsys, qhlpsys, sysibm TO PUBLIC;
+GRANT CREATE ON SCHEMA qgpl TO PUBLIC;
+
+-- DB2 types of the columns of tables created through the host, so that they
+-- are described and listed with those types (CHAR FOR BIT DATA, GRAPHIC,
+-- NUMERIC as zoned, CCSIDs ...). db2_type is the type name as the catalog
+-- writes it (CHAR, VARCHAR, GRAPHIC, VARGRAPHIC, CLOB, BLOB, DBCLOB, DECIMAL,
+-- NUMERIC, SMALLINT, INTEGER, BIGINT, REAL, DOUBLE, DATE, TIME, TIMESTAMP);
+-- length in characters (bytes for BLOB); ccsid 0 = the system CCSID,
+-- 65535 = binary. The server job keeps it up to date; rows of dropped tables
+-- are removed by the job's event trigger.
+CREATE TABLE IF NOT EXISTS cwbsim.declared_columns (
+  table_oid oid NOT NULL,
+  attnum smallint NOT NULL,
+  db2_type text NOT NULL,
+  length integer NOT NULL,
+  precision integer NOT NULL,
+  scale integer NOT NULL,
+  ccsid integer NOT NULL,
+  PRIMARY KEY (table_oid, attnum)
+);
+
+-- The user part of a profile's library list (after the system part QSYS,
+-- QSYS2, QHLPSYS, QUSRSYS). A profile without rows here has the shipped
+-- user part: QGPL, QTEMP and the library named like the profile, if any.
+CREATE TABLE IF NOT EXISTS cwbsim.library_lists (
+  profile varchar(10) NOT NULL,
+  position smallint NOT NULL CHECK (position > 0),
+  library varchar(128) NOT NULL,
+  PRIMARY KEY (profile, position)
+);
+GRANT SELECT ON cwbsim.library_lists TO PUBLIC;
+
+-- SQL packages: statements prepared into a package keep their text there.
+CREATE TABLE IF NOT EXISTS cwbsim.sql_packages (
+  library varchar(128) NOT NULL,
+  package varchar(10) NOT NULL,
+  statement_name varchar(128) NOT NULL,
+  statement_text text NOT NULL,
+  created timestamp(6) NOT NULL DEFAULT LOCALTIMESTAMP,
+  PRIMARY KEY (library, package, statement_name)
+);
+GRANT SELECT ON cwbsim.sql_packages TO PUBLIC;
+
+-- ---- Functions the translated statements call -----------------------------
+
+-- Engine name -> host name: upper case when it has no upper-case letters.
+-- Only ASCII letters fold, whatever the database's locale.
+CREATE OR REPLACE FUNCTION cwbsim.host_name(name text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT CASE WHEN name ~ '[A-Z]' THEN name
+              ELSE translate(name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')
+         END
+$$;
+
+-- CURRENT SERVER: the relational database name the server job was given
+-- (setting cwbsim.rdb_name), else the database name in upper case.
+CREATE OR REPLACE FUNCTION cwbsim.current_server() RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT coalesce(nullif(current_setting('cwbsim.rdb_name', true), ''),
+                  cwbsim.host_name(current_database()))
+$$;
+
+-- CURRENT PATH: the libraries searched, in host names, as DB2 shows them.
+CREATE OR REPLACE FUNCTION cwbsim.current_path() RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT coalesce(string_agg('"' || cwbsim.host_name(s) || '"', ',' ORDER BY n), '')
+    FROM unnest(current_schemas(false)) WITH ORDINALITY AS p(s, n)
+$$;
+
+-- LOCATE(search, source, start): position of search in source at or after
+-- start, 0 when absent (DB2's rule; a start below 1 counts as 1).
+CREATE OR REPLACE FUNCTION cwbsim.locate(search text, source text, start integer)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN search IS NULL OR source IS NULL OR start IS NULL THEN NULL
+              WHEN strpos(substr(source, greatest(start, 1)), search) = 0 THEN 0
+              ELSE strpos(substr(source, greatest(start, 1)), search) + greatest(start, 1) - 1
+         END
+$$;
+
+GRANT EXECUTE ON FUNCTION cwbsim.host_name(text), cwbsim.current_server(),
+  cwbsim.current_path(), cwbsim.locate(text, text, integer) TO PUBLIC;
+
+-- SYSIBM.SYSDUMMY1: one row, one column IBMREQD = 'Y'.
+CREATE OR REPLACE VIEW sysibm.sysdummy1 AS SELECT CAST('Y' AS char(1)) AS ibmreqd;
+GRANT SELECT ON sysibm.sysdummy1 TO PUBLIC;
