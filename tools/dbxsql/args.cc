@@ -91,8 +91,21 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         inline_value = arg.substr(eq + 1);
       }
     } else if (arg.size() > 2) {
-      // -sSYSTEM: a short option with its value attached.
       name = arg.substr(0, 2);
+      if (std::string_view("ieqth").find(arg[1]) != std::string_view::npos) {
+        // -it: flags written together.
+        for (size_t k = 2; k < arg.size(); ++k) {
+          if (std::string_view("ieqth").find(arg[k]) == std::string_view::npos) {
+            r.error = "unknown option -" + std::string(1, arg[k]) + " in " + arg;
+            return r;
+          }
+        }
+        std::vector<std::string> expanded(args.begin(), args.begin() + static_cast<long>(i));
+        for (size_t k = 1; k < arg.size(); ++k) expanded.push_back(std::string("-") + arg[k]);
+        expanded.insert(expanded.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+        return ParseArguments(expanded);
+      }
+      // -sSYSTEM: a short option with its value attached.
       inline_value = arg.substr(2);
     }
     auto value = [&](std::string* out) -> bool {

@@ -45,9 +45,11 @@ class Codec {
   [[nodiscard]] bool identity() const { return identity_; }
 
  private:
-  Codec(void* cd, bool identity) : cd_(cd), identity_(identity) {}
+  Codec(void* cd, bool identity, bool from_utf8)
+      : cd_(cd), identity_(identity), from_utf8_(from_utf8) {}
   void* cd_;
   bool identity_;
+  bool from_utf8_;
 };
 
 }  // namespace dbxsql

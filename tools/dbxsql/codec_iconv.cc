@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "codec.h"
@@ -66,7 +67,7 @@ std::unique_ptr<Codec> Codec::Create(const std::string& from, const std::string&
   const bool identity = Upper(from) == Upper(to);
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  return std::unique_ptr<Codec>(new Codec(cd, identity));
+  return std::unique_ptr<Codec>(new Codec(cd, identity, IsUtf8(from)));
 }
 
 Codec::~Codec() { iconv_close(AsIconv(cd_)); }
@@ -85,10 +86,16 @@ std::string Codec::Convert(std::string_view text, char substitute) const {
     out.append(buf, static_cast<size_t>(o - buf));
     if (r != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
-    // An invalid or unmappable sequence: substitute one byte and go on.
+    // An invalid or unmappable sequence: substitute one character and go on.
     out.push_back(substitute);
     ++in;
     --in_left;
+    if (from_utf8_) {
+      while (in_left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+        ++in;
+        --in_left;
+      }
+    }
     iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
   }
   char* o = buf;

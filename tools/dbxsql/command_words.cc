@@ -7,10 +7,11 @@ std::vector<std::string> SplitWords(std::string_view text, bool commas) {
   std::string word;
   bool in_word = false;
   char quote = 0;
-  auto flush = [&] {
-    if (in_word) words.push_back(word);
-    word.clear();
-    in_word = false;
+  auto trim = [](std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+    return s.substr(b);
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -25,21 +26,34 @@ std::vector<std::string> SplitWords(std::string_view text, bool commas) {
       }
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      flush();
+    if (commas) {
+      // Arguments run from comma to comma; an empty one still counts.
+      if (c == ',') {
+        words.push_back(trim(word));
+        word.clear();
+        in_word = true;
+        continue;
+      }
+      if (c == '\'' || c == '"') quote = c;
+      word.push_back(c);
       continue;
     }
-    if (commas && c == ',') {
-      // An empty argument between two commas is still an argument.
-      if (!in_word) in_word = true;
-      flush();
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
       continue;
     }
     if (c == '\'' || c == '"') quote = c;
     word.push_back(c);
     in_word = true;
   }
-  flush();
+  if (commas) {
+    word = trim(word);
+    if (in_word || !word.empty()) words.push_back(word);
+  } else if (in_word) {
+    words.push_back(word);
+  }
   return words;
 }
 

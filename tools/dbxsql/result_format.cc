@@ -151,6 +151,16 @@ class TableWriter final : public ResultWriter {
 
   void Fix() {
     widths_.assign(columns_.size(), 0);
+    // A heading stands over its values: right-aligned over a column of numbers.
+    numeric_.assign(columns_.size(), false);
+    std::vector<bool> text(columns_.size(), false);
+    for (const auto& row : sample_) {
+      for (size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
+        if (row[i].kind == Cell::Kind::kNumber) numeric_[i] = true;
+        if (row[i].kind == Cell::Kind::kText) text[i] = true;
+      }
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) numeric_[i] = numeric_[i] && !text[i];
     for (size_t i = 0; i < columns_.size(); ++i) {
       widths_[i] = DisplayWidth(TableText(columns_[i].name, options_.max_width, options_.utf8),
                                 options_.utf8);
@@ -167,8 +177,9 @@ class TableWriter final : public ResultWriter {
     }
     if (options_.header) {
       std::vector<Cell> head;
-      for (const auto& c : columns_) {
-        head.push_back(Cell::Text(TableText(c.name, options_.max_width, options_.utf8)));
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        std::string name = TableText(columns_[i].name, options_.max_width, options_.utf8);
+        head.push_back(numeric_[i] ? Cell::Number(std::move(name)) : Cell::Text(std::move(name)));
       }
       PrintRow(head);
       std::string rule;
@@ -208,6 +219,7 @@ class TableWriter final : public ResultWriter {
   std::vector<ColumnHeading> columns_;
   std::string title_;
   std::vector<size_t> widths_;
+  std::vector<bool> numeric_;
   std::vector<std::vector<Cell>> sample_;
   bool fixed_ = false;
   bool in_result_ = false;

@@ -115,15 +115,6 @@ void StatementSplitter::Scan() {
       i += 2;
       continue;
     }
-    if (!has_content_ && !IsBlank(c)) {
-      has_content_ = true;
-      start_line_ = line_;
-      if (c == '\\') {
-        command_ = true;
-        ++i;
-        continue;
-      }
-    }
     if (pending_.size() - i < terminator_.size() &&
         pending_.compare(i, std::string::npos, terminator_, 0, pending_.size() - i) == 0) {
       break;  // a terminator of several characters may be cut between pieces
@@ -134,6 +125,15 @@ void StatementSplitter::Scan() {
       start_line_ = line_;
       i = 0;
       continue;
+    }
+    if (!has_content_ && !IsBlank(c)) {
+      has_content_ = true;
+      start_line_ = line_;
+      if (c == '\\') {
+        command_ = true;
+        ++i;
+        continue;
+      }
     }
     if (c == '\'') {
       state_ = State::kLiteral;

@@ -1,0 +1,45 @@
+#include "codec.h"
+
+#include <gtest/gtest.h>
+
+namespace dbxsql {
+namespace {
+
+TEST(Codec, CharsetNamesOfCodePages) {
+  EXPECT_EQ(CharsetName(1252), "CP1252");
+  EXPECT_EQ(CharsetName(37), "IBM037");
+  EXPECT_EQ(CharsetName(850), "CP850");
+  EXPECT_EQ(CharsetName(1208), "UTF-8");
+  EXPECT_EQ(CharsetName(13488), "UTF-16BE");
+  EXPECT_TRUE(IsUtf8("utf8"));
+  EXPECT_TRUE(IsUtf8("UTF-8"));
+  EXPECT_FALSE(IsUtf8("ISO-8859-1"));
+}
+
+TEST(Codec, ClientTextReachesTheTerminal) {
+  auto to_terminal = Codec::Create("CP1252", "UTF-8");
+  ASSERT_NE(to_terminal, nullptr);
+  EXPECT_EQ(to_terminal->Convert("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+  // 0x81 has no character in code page 1252.
+  EXPECT_EQ(to_terminal->Convert("a\x81z"), "a?z");
+}
+
+TEST(Codec, StatementsMustConvertExactly) {
+  auto to_client = Codec::Create("UTF-8", "CP1252");
+  ASSERT_NE(to_client, nullptr);
+  EXPECT_EQ(to_client->ConvertExact("Caf\xC3\xA9"), std::optional<std::string>("Caf\xE9"));
+  size_t bad = 99;
+  EXPECT_FALSE(to_client->ConvertExact("ab\xC4\x81", &bad).has_value());  // U+0101
+  EXPECT_EQ(bad, 2u);
+  EXPECT_FALSE(to_client->ConvertExact("ab\xFF").has_value());  // not UTF-8
+  EXPECT_EQ(to_client->Convert("x\xC4\x81y"), "x?y");
+  const std::string big(100000, 'x');
+  EXPECT_EQ(to_client->ConvertExact(big), big);
+}
+
+TEST(Codec, UnknownCharsetGivesNoCodec) {
+  EXPECT_EQ(Codec::Create("NO-SUCH-SET", "UTF-8"), nullptr);
+}
+
+}  // namespace
+}  // namespace dbxsql
