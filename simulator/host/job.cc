@@ -57,6 +57,33 @@ Outcome FromHostError(const HostError& e) {
   return o;
 }
 
+// Host errors the runtime raises itself; codes the shared table has come
+// from it, these few the runtime words on its own.
+Outcome HostErr(int32_t sqlcode, std::string_view token = {}, std::string_view detail = {}) {
+  struct Own {
+    int32_t code;
+    const char* state;
+    const char* text;  // &1 is the token
+  };
+  static constexpr Own kOwn[] = {
+      {-198, "42617", "The statement string is blank or empty."},
+      {-313, "07001", "Number of host variables not valid."},
+      {-423, "0F001", "LOB locator &1 not valid."},
+      {-501, "24501", "Cursor &1 not open."},
+      {-507, "24501", "Cursor &1 not open."},
+      {-7007, "51021", "COMMIT or ROLLBACK not valid."},
+  };
+  for (const Own& o : kOwn) {
+    if (o.code != sqlcode) continue;
+    std::string text = o.text;
+    if (auto p = text.find("&1"); p != std::string::npos) {
+      text.replace(p, 2, token.empty() ? std::string_view("*N") : token);
+    }
+    return SqlOutcome(sqlcode, o.state, std::move(text), std::string(detail));
+  }
+  return FromHostError(MakeHostError(sqlcode, token, "", "", detail));
+}
+
 bool IsQueryKind(StatementKind kind) {
   return kind == StatementKind::kSelect || kind == StatementKind::kValues;
 }
@@ -87,6 +114,8 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     return r;
   }
   if (PQstatus(conn) == CONNECTION_OK) {
+    // The engine's notices are not the host's messages: never printed.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     r.session.reset(new Session(conn));
     return r;
   }
@@ -119,6 +148,7 @@ struct Job::Statement {
 struct Job::Cursor {
   bool hold = false;
   bool alive = true;
+  bool in_engine = true;  // the engine still has the cursor
   uint64_t generation = 0;  // transaction it was declared in
   bool in_cursor_tx = false;
   const Statement* statement = nullptr;
@@ -191,7 +221,7 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
       "SET default_transaction_isolation TO '" +
       std::string(isolation) + "'; SET search_path TO " + path;
   if (tx_ != TxState::kNone) {
-    *outcome = FromHostError(MakeHostError(-7007, "*N"));  // not inside a unit of work
+    *outcome = HostErr(-7007);  // not inside a unit of work
     return false;
   }
   if (!Run(setup, outcome)) return false;
@@ -360,7 +390,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   }
   const TranslatedStatement& tr = st->translated;
   if (tr.kind == StatementKind::kEmpty) {
-    return FromHostError(MakeHostError(-198));
+    return HostErr(-198);
   }
   // Drop a statement of that name first: its cursors keep running.
   statements_.erase(std::string(statement_name));
@@ -443,6 +473,18 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
     ItemDescription& m = desc.markers[static_cast<size_t>(i)];
     st->param_oids[static_cast<size_t>(i)] = PQparamtype(d, i);
     m.host = DescribePg(PQparamtype(d, i), -1, true, options);
+    if (m.host.is_locator() || m.host.host_type == HostType::kBlob ||
+        m.host.host_type == HostType::kClob) {
+      // A LOB marker's value travels in the parameter buffer: at most the
+      // longest VARCHAR (FOR BIT DATA for binary LOBs).
+      Db2DeclaredType t;
+      t.type = Db2Type::kVarchar;
+      t.length = kMaxVarcharLength;
+      t.ccsid = m.host.host_type == HostType::kBlobLocator || m.host.host_type == HostType::kBlob
+                    ? static_cast<uint16_t>(kBinaryCcsid)
+                    : 0;
+      m.host = DescribeDeclared(t, true, options);
+    }
     m.input = true;
     m.output = false;
   }
@@ -479,7 +521,7 @@ void Job::LookupDeclaredTypes(
 Outcome Job::Describe(std::string_view statement_name, Description* out) const {
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) {
-    return FromHostError(MakeHostError(-518, statement_name));
+    return HostErr(-518, statement_name);
   }
   if (out != nullptr) *out = it->second->description;
   return Outcome{};
@@ -494,7 +536,7 @@ bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
   texts->assign(markers.size(), std::string());
   values->assign(markers.size(), nullptr);
   if (params.size() < st.description.param_size) {
-    *outcome = FromHostError(MakeHostError(-313));
+    *outcome = HostErr(-313);
     return false;
   }
   for (size_t i = 0; i < markers.size(); ++i) {
@@ -517,7 +559,7 @@ bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
 Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> params,
                      std::span<const int16_t> indicators, int32_t timeout_seconds) {
   auto it = statements_.find(statement_name);
-  if (it == statements_.end()) return FromHostError(MakeHostError(-518, statement_name));
+  if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
   if (st.translated.kind == StatementKind::kCommit) return Commit(st.translated.hold);
   if (st.translated.kind == StatementKind::kRollback) return Rollback(st.translated.hold);
@@ -591,12 +633,12 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
                   std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
                   int32_t timeout_seconds) {
   auto it = statements_.find(statement_name);
-  if (it == statements_.end()) return FromHostError(MakeHostError(-518, statement_name));
+  if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
-  if (!st.description.is_query) return FromHostError(MakeHostError(-507, cursor_name));
+  if (!st.description.is_query) return HostErr(-507, cursor_name);
   if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
-    if (c->second->alive) return FromHostError(MakeHostError(-502, cursor_name));
-    cursors_.erase(c);
+    if (c->second->alive) return HostErr(-502, cursor_name);
+    cursors_.erase(c);  // closed by a commit, rollback or failure: the name is free
   }
   Outcome outcome;
   std::vector<std::string> texts;
@@ -641,7 +683,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   block->indicators->clear();
   auto it = cursors_.find(cursor_name);
   if (it == cursors_.end() || !it->second->alive) {
-    return FromHostError(MakeHostError(-501, cursor_name));
+    return HostErr(-501, cursor_name);
   }
   Cursor& c = *it->second;
   FreeLocators(&c);
@@ -676,7 +718,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       EndStatement(ok);
       if (!ok) {
         // The engine cannot continue a cursor whose query failed.
-        c.alive = false;
+        Discard(&c);
         block->rows->clear();
         block->indicators->clear();
         return outcome;
@@ -760,7 +802,7 @@ Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
                          std::vector<uint8_t>* out) const {
   out->clear();
   auto it = lobs_.find(locator);
-  if (it == lobs_.end()) return FromHostError(MakeHostError(-423, std::to_string(locator)));
+  if (it == lobs_.end()) return HostErr(-423, std::to_string(locator));
   const std::string& v = it->second;
   if (offset < v.size()) {
     const size_t n = std::min<size_t>(max_length, v.size() - offset);
@@ -771,26 +813,34 @@ Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
 
 Outcome Job::Close(std::string_view cursor_name) {
   auto it = cursors_.find(cursor_name);
-  if (it == cursors_.end()) return FromHostError(MakeHostError(-501, cursor_name));
-  std::unique_ptr<Cursor> c = std::move(it->second);
+  if (it == cursors_.end()) return HostErr(-501, cursor_name);
+  const bool was_open = it->second->alive;
+  Discard(it->second.get());
   cursors_.erase(it);
-  FreeLocators(c.get());
-  Outcome outcome;
-  if (c->alive) {
+  if (!was_open) return HostErr(-501, cursor_name);
+  return Outcome{};
+}
+
+void Job::Discard(Cursor* c) {
+  FreeLocators(c);
+  c->pending.reset();
+  c->alive = false;
+  if (c->in_engine) {
     std::string sql;
     if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
     savepoint_open_ = false;
-    sql += "CLOSE " + c->quoted;
-    if (!Run(sql, &outcome)) return outcome;
+    Run(sql + "CLOSE " + c->quoted, nullptr);
+    c->in_engine = false;
   }
-  if (c->in_cursor_tx && tx_ == TxState::kCursors && cursors_in_tx_ > 0) {
-    if (--cursors_in_tx_ == 0) {
+  if (c->in_cursor_tx) {
+    c->in_cursor_tx = false;
+    if (tx_ == TxState::kCursors && cursors_in_tx_ > 0 && --cursors_in_tx_ == 0) {
+      // The transaction only existed for cursors and none is left.
       Run("COMMIT", nullptr);
       tx_ = TxState::kNone;
       timeout_ms_ = -1;
     }
   }
-  return outcome;
 }
 
 // ---- Units of work ---------------------------------------------------------------
@@ -802,10 +852,7 @@ void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
       ++it;
       continue;
     }
-    Run("CLOSE " + c.quoted, nullptr);
-    FreeLocators(&c);
-    c.alive = false;
-    c.pending.reset();
+    Discard(&c);
     ++it;
   }
 }
@@ -829,9 +876,8 @@ Outcome Job::Rollback(bool hold) {
   // The engine drops cursors declared in the transaction it rolled back.
   for (auto& [name, c] : cursors_) {
     if (c->alive && c->generation == tx_generation_) {
-      c->alive = false;
-      c->pending.reset();
-      FreeLocators(c.get());
+      c->in_engine = false;
+      Discard(c.get());
     }
   }
   tx_ = TxState::kNone;

@@ -222,6 +222,9 @@ class Job {
   uint32_t next_locator_ = 1;
   std::map<uint32_t, std::string> lobs_;  // locator -> value in host form
   void FreeLocators(Cursor* cursor);
+  // Ends a cursor in the engine and in the unit of work; it stays listed,
+  // closed, until the client closes it or opens the name again.
+  void Discard(Cursor* cursor);
   CodecStatus StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
                        std::span<uint8_t> slot);
 };

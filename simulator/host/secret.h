@@ -15,7 +15,7 @@ namespace cwbsim {
 class Secret {
  public:
   Secret() = default;
-  explicit Secret(std::string_view text) : value_(text) {}
+  explicit Secret(std::string_view text) : value_(text), set_(true) {}
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
   Secret(Secret&& other) noexcept : value_(std::move(other.value_)), set_(other.set_) {

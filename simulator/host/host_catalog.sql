@@ -1,0 +1,30 @@
+-- The runtime's part of the host catalog, installed by scripts/simsys after
+-- simulator/sql/*.sql: where the DB2 types of columns created through the
+-- host are recorded, so that they are described with those types.
+CREATE SCHEMA IF NOT EXISTS cwbsim;
+GRANT USAGE ON SCHEMA cwbsim TO PUBLIC;
+
+CREATE TABLE IF NOT EXISTS cwbsim.declared_columns (
+  table_oid oid NOT NULL,
+  attnum smallint NOT NULL,
+  db2_type text NOT NULL,
+  length integer NOT NULL,
+  precision integer NOT NULL,
+  scale integer NOT NULL,
+  ccsid integer NOT NULL,
+  PRIMARY KEY (table_oid, attnum)
+);
+GRANT SELECT, INSERT, UPDATE, DELETE ON cwbsim.declared_columns TO PUBLIC;
+
+-- Records of dropped tables go with them, so a table that later gets the same
+-- OID is never described with another table's types.
+CREATE OR REPLACE FUNCTION cwbsim.forget_dropped_columns() RETURNS event_trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  DELETE FROM cwbsim.declared_columns d
+   USING pg_event_trigger_dropped_objects() o
+   WHERE o.classid = 'pg_class'::regclass AND o.objsubid = 0 AND d.table_oid = o.objid;
+END $$;
+DROP EVENT TRIGGER IF EXISTS cwbsim_forget_dropped_columns;
+CREATE EVENT TRIGGER cwbsim_forget_dropped_columns ON sql_drop
+  EXECUTE FUNCTION cwbsim.forget_dropped_columns();

@@ -1,0 +1,459 @@
+// SQL requests at the C API: prepare and describe, block fetch, end of data,
+// parameter markers, SQL errors with their message id and texts, and the
+// query time limit. Each test works in a library of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "api_support.h"
+
+namespace {
+
+using simtest::Connection;
+using simtest::ConnectionOptions;
+using simtest::Ebcdic;
+using simtest::Request;
+
+// A connection whose default library is a fresh library `lib`.
+class SqlTest : public ::testing::Test {
+ protected:
+  void Use(const std::string& lib) {
+    SIM_REQUIRE_SYSTEM();
+    {
+      Connection admin;
+      ASSERT_TRUE(admin.ok()) << admin.error().All();
+      admin.Exec("DROP SCHEMA IF EXISTS " + lib + " CASCADE");
+      ASSERT_EQ(admin.Exec("CREATE SCHEMA " + lib), 0u);
+    }
+    ConnectionOptions o;
+    o.default_library = lib;
+    conn_ = std::make_unique<Connection>(o);
+    ASSERT_TRUE(conn_->ok()) << conn_->error().All();
+  }
+  Connection& conn() { return *conn_; }
+  std::unique_ptr<Connection> conn_;
+};
+
+struct ColumnCase {
+  const char* name;
+  uint16_t host_type;
+  uint16_t sql_type;  // nullable: odd
+  uint32_t host_length;
+  uint16_t precision, scale, ccsid;
+};
+
+constexpr ColumnCase kAllTypes[] = {
+    {"C_CHAR", 1, 453, 5, 0, 0, 37},
+    {"C_VARCHAR", 9, 449, 22, 0, 0, 37},
+    {"C_SMALLINT", 3, 501, 2, 5, 0, 0},
+    {"C_INTEGER", 2, 497, 4, 10, 0, 0},
+    {"C_BIGINT", 20, 493, 8, 19, 0, 0},
+    {"C_REAL", 4, 481, 4, 24, 0, 0},
+    {"C_DOUBLE", 5, 481, 8, 53, 0, 0},
+    {"C_DECIMAL", 6, 485, 4, 7, 2, 0},
+    {"C_NUMERIC", 7, 489, 5, 5, 1, 0},
+    {"C_GRAPHIC", 10, 469, 6, 0, 0, 13488},
+    {"C_VARGRAPHIC", 11, 465, 22, 0, 0, 13488},
+    {"C_DATE", 1, 385, 10, 0, 0, 37},
+    {"C_TIME", 1, 389, 8, 0, 0, 37},
+    {"C_TIMESTAMP", 1, 393, 26, 0, 0, 37},
+    {"C_BINARY", 1, 453, 4, 0, 0, 65535},
+    {"C_NOTNULL", 2, 496, 4, 10, 0, 0},
+};
+
+constexpr const char* kCreateAll =
+    "CREATE TABLE T_ALL (C_CHAR CHAR(5), C_VARCHAR VARCHAR(20), C_SMALLINT SMALLINT, "
+    "C_INTEGER INTEGER, C_BIGINT BIGINT, C_REAL REAL, C_DOUBLE DOUBLE, "
+    "C_DECIMAL DECIMAL(7, 2), C_NUMERIC NUMERIC(5, 1), C_GRAPHIC GRAPHIC(3) CCSID 13488, "
+    "C_VARGRAPHIC VARGRAPHIC(10) CCSID 13488, C_DATE DATE, C_TIME TIME, C_TIMESTAMP TIMESTAMP, "
+    "C_BINARY CHAR(4) FOR BIT DATA, C_NOTNULL INTEGER NOT NULL)";
+
+constexpr const char* kInsertAll =
+    "INSERT INTO T_ALL VALUES ('abc', 'Hello', -2, 123456, -9000000000, 1.5, -2.25, 12345.67, "
+    "-1234.5, 'ab', 'xy', '2024-02-29', '13:45:30', '2024-02-29 13:45:30.123456', X'DEADBEEF', 7)";
+
+std::string Hex(const std::string& b) {
+  static const char* d = "0123456789ABCDEF";
+  std::string s;
+  for (unsigned char c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+TEST_F(SqlTest, DescribesAndFetchesEveryTypeAndNulls) {
+  Use("SQLTYPES");
+  ASSERT_EQ(conn().Exec(kCreateAll), 0u);
+  ASSERT_EQ(conn().Exec(kInsertAll), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO T_ALL (C_NOTNULL) VALUES (0)"), 0u);
+
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT * FROM T_ALL ORDER BY C_NOTNULL DESC"), 0u) << r.error().All();
+  ASSERT_EQ(r.ColumnCount(), std::size(kAllTypes));
+  uint32_t row_size = 0;
+  for (uint32_t i = 0; i < std::size(kAllTypes); ++i) {
+    const ColumnCase& c = kAllTypes[i];
+    SCOPED_TRACE(c.name);
+    const uint32_t n = i + 1;
+    cwb_Handle name = 0;
+    cwbDB_CreateDataHandle(&name, 0);
+    cwbDB_GetColumnName(r.data_format(), n, name, 0);
+    EXPECT_EQ(simtest::DataBytes(name), c.name);
+    cwbDB_DeleteDataHandle(name, 0);
+    uint16_t host_type = 0, sql_type = 0, precision = 0, scale = 0, ccsid = 0;
+    uint32_t length = 0;
+    cwbDB_GetColumnType(r.data_format(), 1, n, &host_type, 0);
+    cwbDB_GetColumnType(r.data_format(), 0, n, &sql_type, 0);
+    cwbDB_GetColumnLength(r.data_format(), 1, n, &length, 0);
+    cwbDB_GetColumnCCSID(r.data_format(), 0, n, &ccsid, 0);
+    EXPECT_EQ(host_type, c.host_type);
+    EXPECT_EQ(sql_type, c.sql_type);
+    EXPECT_EQ(length, c.host_length);
+    EXPECT_EQ(ccsid, c.ccsid);
+    if (c.host_type == 6 || c.host_type == 7) {
+      cwbDB_GetColumnPrecision(r.data_format(), 1, n, &precision, 0);
+      cwbDB_GetColumnScale(r.data_format(), 1, n, &scale, 0);
+      EXPECT_EQ(precision, c.precision);
+      EXPECT_EQ(scale, c.scale);
+    }
+    row_size += c.host_length;
+  }
+  EXPECT_EQ(r.RowSize(), row_size);
+
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  EXPECT_EQ(r.host_class(), 2);
+  EXPECT_EQ(r.host_code(), 701);
+  const std::string rows = r.rows();
+  ASSERT_EQ(rows.size(), 2u * row_size);
+  const std::vector<int16_t> ind = r.indicators();
+  ASSERT_EQ(ind.size(), 2u * std::size(kAllTypes));
+
+  // The first row, value by value, in host format.
+  const std::string expected = Ebcdic("abc  ") + std::string("\x00\x05", 2) + Ebcdic("Hello") +
+                               std::string(15, '\0') + "\xFF\xFE" +
+                               std::string("\x00\x01\xE2\x40", 4) +
+                               std::string("\xFF\xFF\xFF\xFD\xE7\x8E\xE6\x00", 8) +
+                               std::string("\x3F\xC0\x00\x00", 4) +
+                               std::string("\xC0\x02\x00\x00\x00\x00\x00\x00", 8) +
+                               std::string("\x12\x34\x56\x7F", 4) + "\xF1\xF2\xF3\xF4\xD5" +
+                               std::string("\x00\x61\x00\x62\x00\x20", 6) +
+                               std::string("\x00\x04\x00\x78\x00\x79", 6) +
+                               std::string(16, '\0') + Ebcdic("2024-02-29") +
+                               Ebcdic("13.45.30") + Ebcdic("2024-02-29-13.45.30.123456") +
+                               "\xDE\xAD\xBE\xEF" + std::string("\x00\x00\x00\x07", 4);
+  ASSERT_EQ(expected.size(), row_size);
+  EXPECT_EQ(Hex(rows.substr(0, row_size)), Hex(expected));
+  for (size_t i = 0; i < std::size(kAllTypes); ++i) EXPECT_EQ(ind[i], 0) << kAllTypes[i].name;
+  // The second row: NULL everywhere but the NOT NULL column.
+  for (size_t i = 0; i + 1 < std::size(kAllTypes); ++i) {
+    EXPECT_EQ(ind[std::size(kAllTypes) + i], -1) << kAllTypes[i].name;
+  }
+  EXPECT_EQ(ind.back(), 0);
+
+  // Nothing is left: 6035 with +100 and no data.
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_WARNING);
+  EXPECT_EQ(r.host_class(), 1);
+  EXPECT_EQ(r.host_code(), 100);
+  EXPECT_TRUE(r.rows().empty());
+  EXPECT_EQ(r.Close(), 0u);
+}
+
+class Blocks : public SqlTest {
+ protected:
+  void SetUp() override {
+    Use("SQLBLOCKS");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(conn().Exec("CREATE TABLE T_SEQ (N INTEGER NOT NULL, PAD VARCHAR(30000))"), 0u);
+    ASSERT_EQ(conn().Exec("INSERT INTO T_SEQ SELECT g, repeat('x', 30000) FROM "
+                          "generate_series(1, 100) AS g"),
+              0u);
+  }
+  // Fetches to the end with `block_count`; returns the rows of each block.
+  std::vector<uint32_t> FetchAll(const std::string& sql, uint32_t block_count) {
+    Request r(conn());
+    EXPECT_EQ(r.Prepare(sql), 0u) << r.error().All();
+    cwbDB_SetBlockCount(r.handle(), block_count, 0);
+    EXPECT_EQ(r.Open(), 0u) << r.error().All();
+    std::vector<uint32_t> blocks;
+    int32_t next = 1;
+    for (;;) {
+      const uint32_t rc = r.Fetch();
+      const std::string rows = r.rows();
+      if (rc == CWB_RC_SQL_WARNING) {
+        EXPECT_EQ(r.host_code(), 100);
+        EXPECT_TRUE(rows.empty());
+        break;
+      }
+      EXPECT_TRUE(rc == 0 || rc == CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+      const uint32_t size = r.RowSize();
+      blocks.push_back(static_cast<uint32_t>(rows.size() / size));
+      for (size_t i = 0; i < rows.size() / size; ++i) {
+        EXPECT_EQ(static_cast<int32_t>(simtest::BigEndian32(
+                      reinterpret_cast<const unsigned char*>(rows.data()) + i * size)),
+                  next++);
+      }
+      if (rc == CWB_RC_SQL_PARAMETER_WARNING) {
+        EXPECT_EQ(r.host_code(), 701);
+        break;
+      }
+      if (blocks.size() > 200) break;
+    }
+    EXPECT_EQ(next, 101);
+    return blocks;
+  }
+};
+
+TEST_F(Blocks, BlockCountOneDeliversOneRowAFetchAndFlagsTheLast) {
+  const auto blocks = FetchAll("SELECT N FROM T_SEQ ORDER BY N", 1);
+  ASSERT_EQ(blocks.size(), 100u);
+  for (uint32_t b : blocks) EXPECT_EQ(b, 1u);
+}
+
+TEST_F(Blocks, LargeBlockCountDeliversEverythingInOneBlock) {
+  const auto blocks = FetchAll("SELECT N FROM T_SEQ ORDER BY N", 100000);
+  EXPECT_EQ(blocks, std::vector<uint32_t>{100});
+}
+
+TEST_F(Blocks, ExactlyFullBlocksEndWithTheLastBlockFlag) {
+  const auto blocks = FetchAll("SELECT N FROM T_SEQ ORDER BY N", 50);
+  EXPECT_EQ(blocks, (std::vector<uint32_t>{50, 50}));
+}
+
+TEST_F(Blocks, ByteBudgetBoundsWideRows) {
+  const auto blocks = FetchAll("SELECT N, PAD FROM T_SEQ ORDER BY N", 100000);
+  ASSERT_GE(blocks.size(), 2u);
+  const uint32_t per_block = (256 * 1024) / (4 + 30002);
+  EXPECT_EQ(blocks[0], per_block);
+}
+
+TEST_F(SqlTest, EmptyResultAnswersNoDataAtOnce) {
+  Use("SQLEMPTY");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_E (A INTEGER)"), 0u);
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT A FROM T_E"), 0u);
+  ASSERT_EQ(r.Open(), 0u);
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_WARNING);
+  EXPECT_EQ(r.host_code(), 100);
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_WARNING) << "asking again after the end is harmless";
+}
+
+TEST_F(SqlTest, TwoCursorsOfOneConnectionFetchInTurn) {
+  Use("SQLTWO");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_A (N INTEGER)"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO T_A SELECT g FROM generate_series(1, 5) g"), 0u);
+  Request a(conn()), b(conn());
+  ASSERT_EQ(a.Prepare("SELECT N FROM T_A ORDER BY N", "SA"), 0u);
+  ASSERT_EQ(b.Prepare("SELECT N * 10 FROM T_A ORDER BY N DESC", "SB"), 0u);
+  cwbDB_SetBlockCount(a.handle(), 1, 0);
+  cwbDB_SetBlockCount(b.handle(), 1, 0);
+  ASSERT_EQ(a.Open("CA"), 0u);
+  ASSERT_EQ(b.Open("CB"), 0u) << b.error().All();
+  // A statement that changes data in between: the open cursors survive it.
+  ASSERT_EQ(conn().Exec("INSERT INTO T_A VALUES (99)"), 0u);
+  for (int i = 0; i < 5; ++i) {
+    const uint32_t ra = a.Fetch(), rb = b.Fetch();
+    ASSERT_TRUE(ra == 0 || ra == CWB_RC_SQL_PARAMETER_WARNING) << a.error().All();
+    ASSERT_TRUE(rb == 0 || rb == CWB_RC_SQL_PARAMETER_WARNING) << b.error().All();
+    const auto* pa = reinterpret_cast<const unsigned char*>(a.rows().data());
+    EXPECT_EQ(simtest::BigEndian32(pa), static_cast<uint32_t>(i + 1));
+    const std::string rows_b = b.rows();
+    ASSERT_FALSE(rows_b.empty());
+  }
+  EXPECT_EQ(a.Close(), 0u);
+  EXPECT_EQ(b.Close(), 0u);
+  // Closing twice: the cursor is not open.
+  EXPECT_EQ(a.Close(), CWB_RC_SQL_ERROR);
+}
+
+TEST_F(SqlTest, SqlErrorCarriesMessageIdAndTexts) {
+  Use("SQLERR");
+  Request r(conn());
+  EXPECT_EQ(r.Prepare("SELECT * FROM NO_SUCH_TABLE"), CWB_RC_SQL_ERROR);
+  EXPECT_EQ(r.host_class(), 1);
+  EXPECT_EQ(r.host_code(), -204);
+  // The texts through the error handle, then through GetData.
+  EXPECT_NE(r.error().All().find("[SQL0204]"), std::string::npos) << r.error().All();
+  const auto texts = r.HostTexts();
+  EXPECT_EQ(texts[0], "SQL0204");
+  EXPECT_NE(texts[1].find("NO_SUCH_TABLE"), std::string::npos) << texts[1];
+  EXPECT_FALSE(texts[2].empty());
+  // The next clean operation resets the host error information.
+  EXPECT_EQ(r.Prepare("SELECT 1 AS one"), 0u);
+  EXPECT_EQ(r.host_class(), 0);
+  EXPECT_EQ(r.host_code(), 0);
+  EXPECT_EQ(r.HostTexts()[0], "");
+}
+
+TEST_F(SqlTest, ExecuteReportsRowsAffectedAndDuplicateKeys) {
+  Use("SQLEXEC");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_K (K INTEGER PRIMARY KEY, V VARCHAR(10))"), 0u);
+  int32_t rows = -1;
+  ASSERT_EQ(conn().Exec("INSERT INTO T_K SELECT g, 'v' FROM generate_series(1, 7) g", &rows), 0u);
+  EXPECT_EQ(rows, 7);
+  ASSERT_EQ(conn().Exec("UPDATE T_K SET V = 'w' WHERE K > 4", &rows), 0u);
+  EXPECT_EQ(rows, 3);
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("INSERT INTO T_K VALUES (1, 'dup')"), 0u);
+  EXPECT_EQ(r.Execute(), CWB_RC_SQL_ERROR);
+  EXPECT_EQ(r.host_code(), -803);
+  int32_t sqlcode = 0;
+  std::memcpy(&sqlcode, r.sqlca() + CWB_SQLCA_SQLCODE_OFFSET, 4);
+  EXPECT_EQ(sqlcode, -803);
+}
+
+TEST_F(SqlTest, OpeningAStatementThatIsNotAQueryIs6017) {
+  Use("SQLNOTQ");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_N (A INTEGER)"), 0u);
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("DELETE FROM T_N"), 0u);
+  EXPECT_EQ(r.Open(), CWB_RC_STMT_NOT_SELECT);
+}
+
+TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
+  Use("SQLPARM");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_P (C_SMALLINT SMALLINT, C_INTEGER INTEGER, "
+                        "C_BIGINT BIGINT, C_REAL REAL, C_DOUBLE DOUBLE, C_DECIMAL DECIMAL(7, 2), "
+                        "C_VARCHAR VARCHAR(20), C_DATE DATE, C_TIME TIME, C_TIMESTAMP TIMESTAMP, "
+                        "C_BLOB BLOB(100))"),
+            0u);
+  Request ins(conn());
+  ASSERT_EQ(ins.Prepare("INSERT INTO T_P VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 0u)
+      << ins.error().All();
+  ASSERT_EQ(ins.ParamCount(), 11u);
+  // Build the parameter buffer from the marker format.
+  std::vector<uint16_t> types;
+  std::vector<uint32_t> lengths;
+  uint32_t size = 0;
+  for (uint32_t n = 1; n <= 11; ++n) {
+    uint16_t t = 0;
+    uint32_t l = 0;
+    cwbDB_GetParameterType(ins.param_format(), 1, n, &t, 0);
+    cwbDB_GetParameterLength(ins.param_format(), 1, n, &l, 0);
+    types.push_back(t);
+    lengths.push_back(l);
+    size += l;
+  }
+  uint32_t reported = 0;
+  cwbDB_GetSizeOfParameters(ins.param_format(), &reported, 0);
+  EXPECT_EQ(reported, size);
+  EXPECT_EQ(types, (std::vector<uint16_t>{3, 2, 20, 4, 5, 6, 9, 1, 1, 1, 9}));
+  std::string buf(size, '\0');
+  size_t off = 0;
+  auto put = [&](const std::string& v, size_t n) {
+    ASSERT_LE(v.size(), lengths[n]);
+    buf.replace(off, v.size(), v);
+    off += lengths[n];
+  };
+  put(std::string("\xFF\x85", 2), 0);                          // -123
+  put(std::string("\x00\x01\xE2\x40", 4), 1);                  // 123456
+  put(std::string("\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), 2);  // max
+  put(std::string("\x40\x20\x00\x00", 4), 3);                  // 2.5
+  put(std::string("\xBF\xF8\x00\x00\x00\x00\x00\x00", 8), 4);  // -1.5
+  {
+    // DECIMAL(63,15) marker: packed, 32 bytes; 12345.67 with 15 fraction digits.
+    std::string packed(lengths[5], '\0');
+    const std::string digits = std::string(63 - 20, '0') + "1234567" + std::string(13, '0');
+    for (size_t i = 0; i < 63; ++i) {
+      const int d = digits[i] - '0';
+      if (i % 2 == 0) packed[i / 2] = static_cast<char>(d << 4);
+      else packed[i / 2] = static_cast<char>(packed[i / 2] | d);
+    }
+    packed.back() = static_cast<char>(packed.back() | 0x0F);
+    put(packed, 5);
+  }
+  put(std::string("\x00\x03", 2) + Ebcdic("a'b"), 6);
+  put(Ebcdic("2024-12-31"), 7);
+  put(Ebcdic("23.59.58"), 8);
+  put(Ebcdic("2024-12-31-23.59.58.000001"), 9);
+  put(std::string("\x00\x02\x00\xFF", 4), 10);
+  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(11, 0)), 0u);
+  ASSERT_EQ(ins.Execute(), 0u) << ins.error().All();
+  // A second row: all NULL through the indicators.
+  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(11, -1)), 0u);
+  ASSERT_EQ(ins.Execute(), 0u) << ins.error().All();
+
+  Request sel(conn());
+  ASSERT_EQ(sel.Prepare("SELECT CAST(C_SMALLINT AS VARCHAR(10)) || '|' || C_INTEGER || '|' || "
+                        "C_BIGINT || '|' || C_REAL || '|' || C_DOUBLE || '|' || C_DECIMAL || '|' || "
+                        "C_VARCHAR || '|' || C_DATE || '|' || C_TIME || '|' || C_TIMESTAMP || '|' || "
+                        "encode(C_BLOB, 'hex') FROM T_P WHERE C_INTEGER IS NOT NULL"),
+            0u)
+      << sel.error().All();
+  ASSERT_EQ(sel.Open(), 0u) << sel.error().All();
+  sel.Fetch();
+  const std::string row = sel.rows();
+  ASSERT_GE(row.size(), 2u);
+  const size_t len = (static_cast<unsigned char>(row[0]) << 8) | static_cast<unsigned char>(row[1]);
+  EXPECT_EQ(simtest::FromEbcdic(row.substr(2, len)),
+            "-123|123456|9223372036854775807|2.5|-1.5|12345.67|a'b|2024-12-31|23:59:58|"
+            "2024-12-31 23:59:58.000001|00ff");
+  Request count(conn());
+  ASSERT_EQ(count.Prepare("SELECT COUNT(*) FROM T_P WHERE C_INTEGER IS NULL AND C_BLOB IS NULL"),
+            0u);
+  ASSERT_EQ(count.Open(), 0u);
+  count.Fetch();
+  const std::string c = count.rows();
+  ASSERT_EQ(c.size(), 8u);  // COUNT(*) is BIGINT
+  EXPECT_EQ(simtest::BigEndian64(c), 1);
+}
+
+TEST_F(SqlTest, MarkerValueThatDoesNotConvertIsSql0302) {
+  Use("SQLBADP");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_D (D DATE)"), 0u);
+  Request ins(conn());
+  ASSERT_EQ(ins.Prepare("INSERT INTO T_D VALUES (?)"), 0u);
+  ASSERT_EQ(ins.SetParams(Ebcdic("2024-13-45"), {0}), 0u);
+  EXPECT_EQ(ins.Execute(), CWB_RC_SQL_ERROR);
+  EXPECT_EQ(ins.HostTexts()[0], "SQL0302");
+}
+
+TEST_F(SqlTest, QueryTimeLimitEndsALongQueryWithSql0666) {
+  Use("SQLTIME");
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT 1 AS one FROM (SELECT pg_sleep(5)) AS s"), 0u) << r.error().All();
+  cwbDB_SetQueryTimeoutValue(r.handle(), 1, 0);
+  uint32_t rc = r.Open();
+  if (rc == 0) rc = r.Fetch();
+  EXPECT_EQ(rc, CWB_RC_SQL_ERROR);
+  EXPECT_EQ(r.host_code(), -666);
+  EXPECT_EQ(r.HostTexts()[0], "SQL0666");
+  // The connection goes on working, without the limit.
+  Request q(conn());
+  ASSERT_EQ(q.Prepare("SELECT 1 AS one"), 0u) << q.error().All();
+  ASSERT_EQ(q.Open(), 0u) << q.error().All();
+  EXPECT_EQ(q.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << q.error().All();
+}
+
+TEST_F(SqlTest, LibraryListRetrievalGivesCharTenNamesInCcsid37) {
+  Use("SQLLIBL");
+  simtest::ErrorHandle err;
+  cwb_Handle req = 0, fmt = 0, rows = 0, inds = 0;
+  ASSERT_EQ(cwbDB_CreateCatalogRequestHandle(conn().handle(), &req, err), 0u);
+  cwbDB_SetLibraryNameA(req, "*LIBL", err);
+  cwbDB_CreateDataFormatHandle(conn().handle(), &fmt, err);
+  cwbDB_CreateDataHandle(&rows, err);
+  cwbDB_CreateDataHandle(&inds, err);
+  cwbDB_ReturnDataFormat(req, fmt, err);
+  cwbDB_ReturnData(req, rows, inds, fmt, err);
+  ASSERT_EQ(cwbDB_RetrieveLibraryInformation(req, 0x01000000, err), 0u) << err.All();
+  uint32_t size = 0;
+  cwbDB_GetRowSize(fmt, 1, &size, err);
+  ASSERT_EQ(size, 10u);
+  const std::string data = simtest::DataBytes(rows);
+  std::vector<std::string> libs;
+  for (size_t i = 0; i + 10 <= data.size(); i += 10) {
+    std::string n = simtest::FromEbcdic(data.substr(i, 10));
+    libs.push_back(n.substr(0, n.find_last_not_of(' ') + 1));
+  }
+  EXPECT_EQ(libs, (std::vector<std::string>{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", "SQLLIBL",
+                                            "QGPL", "QTEMP"}));
+  cwbDB_DeleteCatalogRequestHandle(req, err);
+  cwbDB_DeleteDataFormatHandle(fmt, err);
+  cwbDB_DeleteDataHandle(rows, err);
+  cwbDB_DeleteDataHandle(inds, err);
+}
+
+}  // namespace

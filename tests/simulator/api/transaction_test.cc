@@ -1,0 +1,166 @@
+// Commitment control: commit and rollback end the unit of work; a cursor
+// survives them when it, or the commit, holds; a failing statement undoes
+// only itself. Without commitment control every statement stands alone.
+#include <gtest/gtest.h>
+
+#include "api_support.h"
+
+namespace {
+
+using simtest::Connection;
+using simtest::ConnectionOptions;
+using simtest::Request;
+
+class Transactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SIM_REQUIRE_SYSTEM();
+    lib_ = std::string("SQLTX") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    lib_ = lib_.substr(0, 30);
+    for (char& c : lib_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Connection admin;
+    ASSERT_TRUE(admin.ok()) << admin.error().All();
+    admin.Exec("DROP SCHEMA IF EXISTS " + lib_ + " CASCADE");
+    ASSERT_EQ(admin.Exec("CREATE SCHEMA " + lib_), 0u);
+    ASSERT_EQ(admin.Exec("CREATE TABLE " + lib_ + ".T (N INTEGER)"), 0u);
+    ASSERT_EQ(admin.Exec("INSERT INTO " + lib_ + ".T SELECT g FROM generate_series(1, 10) g"), 0u);
+    ConnectionOptions o;
+    o.commitment = CWB_COMMIT_CHANGE;
+    o.auto_commit = 0;
+    o.default_library = lib_;
+    conn_ = std::make_unique<Connection>(o);
+    ASSERT_TRUE(conn_->ok()) << conn_->error().All();
+    ctl_ = std::make_unique<Request>(*conn_);
+  }
+
+  // Rows of T as another connection sees them.
+  uint32_t CountFromOutside() {
+    ConnectionOptions o;
+    o.default_library = lib_;
+    Connection other(o);
+    Request r(other);
+    EXPECT_EQ(r.Prepare("SELECT COUNT(*) FROM T"), 0u) << r.error().All();
+    EXPECT_EQ(r.Open(), 0u) << r.error().All();
+    r.Fetch();
+    const std::string b = r.rows();
+    return b.size() == 8 ? static_cast<uint32_t>(simtest::BigEndian64(b)) : 9999;
+  }
+
+  uint32_t Commit(uint16_t hold) {
+    cwbDB_SetHoldIndicator(ctl_->handle(), hold, 0);
+    return cwbDB_Commit(ctl_->handle(), ctl_->error());
+  }
+  uint32_t Rollback(uint16_t hold) {
+    cwbDB_SetHoldIndicator(ctl_->handle(), hold, 0);
+    return cwbDB_Rollback(ctl_->handle(), ctl_->error());
+  }
+
+  std::string lib_;
+  std::unique_ptr<Connection> conn_;
+  std::unique_ptr<Request> ctl_;
+};
+
+TEST_F(Transactions, ChangesAreSeenOutsideOnlyAfterCommit) {
+  ASSERT_EQ(conn_->Exec("DELETE FROM T WHERE N > 5"), 0u);
+  EXPECT_EQ(CountFromOutside(), 10u);
+  ASSERT_EQ(Commit(0), 0u) << ctl_->error().All();
+  EXPECT_EQ(CountFromOutside(), 5u);
+}
+
+TEST_F(Transactions, RollbackUndoesTheUnitOfWork) {
+  ASSERT_EQ(conn_->Exec("DELETE FROM T"), 0u);
+  ASSERT_EQ(Rollback(0), 0u) << ctl_->error().All();
+  EXPECT_EQ(CountFromOutside(), 10u);
+}
+
+TEST_F(Transactions, AFailingStatementUndoesOnlyItself) {
+  ASSERT_EQ(conn_->Exec("DELETE FROM T WHERE N = 1"), 0u);
+  Request bad(*conn_);
+  ASSERT_EQ(bad.Prepare("INSERT INTO T VALUES (1 / 0)"), 0u) << bad.error().All();
+  EXPECT_EQ(bad.Execute(), CWB_RC_SQL_ERROR);
+  ASSERT_EQ(Commit(0), 0u) << ctl_->error().All();
+  EXPECT_EQ(CountFromOutside(), 9u);
+}
+
+struct HoldCase {
+  const char* name;
+  uint16_t cursor_hold;
+  uint16_t end_hold;
+  bool commit;
+  bool survives;
+};
+
+class Hold : public Transactions, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(Hold, CursorSurvivesWhenItOrTheEndHolds) {
+  const HoldCase& c = GetParam();
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T ORDER BY N"), 0u) << r.error().All();
+  cwbDB_SetBlockCount(r.handle(), 2, 0);
+  cwbDB_SetHoldIndicator(r.handle(), c.cursor_hold, 0);
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  ASSERT_EQ(r.Fetch(), 0u) << r.error().All();
+  ASSERT_EQ(c.commit ? Commit(c.end_hold) : Rollback(c.end_hold), 0u) << ctl_->error().All();
+  const uint32_t rc = r.Fetch();
+  if (c.survives) {
+    EXPECT_EQ(rc, 0u) << r.error().All();
+    const std::string b = r.rows();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(b.data())), 3u);
+  } else {
+    EXPECT_EQ(rc, CWB_RC_SQL_ERROR);
+    EXPECT_EQ(r.host_code(), -501);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hold,
+    ::testing::Values(HoldCase{"commit_closes", 0, 0, true, false},
+                      HoldCase{"commit_hold_keeps", 0, 1, true, true},
+                      HoldCase{"hold_cursor_survives_commit", 1, 0, true, true},
+                      HoldCase{"rollback_closes", 0, 0, false, false},
+                      HoldCase{"rollback_hold_of_a_cursor_from_this_unit", 1, 1, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transactions, HeldCursorFromAnEarlierUnitSurvivesRollback) {
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T ORDER BY N"), 0u);
+  cwbDB_SetBlockCount(r.handle(), 2, 0);
+  cwbDB_SetHoldIndicator(r.handle(), 1, 0);
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  ASSERT_EQ(Commit(1), 0u);
+  ASSERT_EQ(conn_->Exec("DELETE FROM T"), 0u);
+  ASSERT_EQ(Rollback(1), 0u);
+  EXPECT_EQ(r.Fetch(), 0u) << r.error().All();
+  EXPECT_EQ(CountFromOutside(), 10u);
+}
+
+TEST(NoCommitmentControl, EveryStatementStandsAloneEvenWithCursorsOpen) {
+  SIM_REQUIRE_SYSTEM();
+  Connection c;
+  ASSERT_TRUE(c.ok());
+  c.Exec("DROP TABLE IF EXISTS T_AUTO");
+  ASSERT_EQ(c.Exec("CREATE TABLE T_AUTO (N INTEGER)"), 0u);
+  ASSERT_EQ(c.Exec("INSERT INTO T_AUTO SELECT g FROM generate_series(1, 10) g"), 0u);
+  Request r(c);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T_AUTO ORDER BY N"), 0u);
+  cwbDB_SetBlockCount(r.handle(), 3, 0);
+  ASSERT_EQ(r.Open(), 0u);
+  ASSERT_EQ(r.Fetch(), 0u);
+  ASSERT_EQ(c.Exec("INSERT INTO T_AUTO VALUES (11)"), 0u);
+  {
+    Connection other;
+    Request q(other);
+    ASSERT_EQ(q.Prepare("SELECT COUNT(*) FROM T_AUTO"), 0u);
+    ASSERT_EQ(q.Open(), 0u);
+    q.Fetch();
+    const std::string b = q.rows();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(simtest::BigEndian64(b), 11);
+  }
+  EXPECT_EQ(r.Fetch(), 0u) << "the open cursor survives the statement's commit";
+  EXPECT_EQ(r.Close(), 0u);
+  c.Exec("DROP TABLE T_AUTO");
+}
+
+}  // namespace
