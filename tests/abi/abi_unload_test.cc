@@ -1,6 +1,9 @@
 // Library start and stop as a host sees them: loading the driver binds the
-// Client Access libraries, unloading it releases them again. Runs in a process
-// of its own, since any other load of the driver would keep it in memory.
+// Client Access libraries, and nothing pins the driver, so unloading it runs
+// its stop. (Whether a Client Access library then leaves memory is the
+// platform loader's decision: glibc keeps any library whose C++ unique
+// symbols were bound, so that is not checked here.) Runs in a process of its
+// own, since any other load of the driver would keep it in memory.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +24,7 @@ bool IsLoaded(const char* file) {
   return true;
 }
 
-TEST(LibraryLifetimeTest, UnloadingTheDriverReleasesClientAccess) {
+TEST(LibraryLifetimeTest, LoadingBindsClientAccessAndUnloadingLeavesNothingPinned) {
   ASSERT_FALSE(IsLoaded(DBX_DRIVER_LIBRARY));
   ASSERT_FALSE(IsLoaded(kDatabaseLibrary));
 
@@ -34,7 +37,6 @@ TEST(LibraryLifetimeTest, UnloadingTheDriverReleasesClientAccess) {
 
   ASSERT_EQ(dlclose(driver), 0);
   EXPECT_FALSE(IsLoaded(DBX_DRIVER_LIBRARY)) << "nothing may pin the driver in memory";
-  EXPECT_FALSE(IsLoaded(kDatabaseLibrary)) << "the stop frees the Client Access libraries";
 }
 
 }  // namespace
