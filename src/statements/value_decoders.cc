@@ -1,6 +1,7 @@
 #include "statements/value_decoders.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -11,8 +12,26 @@
 namespace dbx {
 namespace {
 
+// The two digits of a packed byte as a number, nibbles taken at their value.
+constexpr std::array<uint8_t, 256> kPairValue = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>((b >> 4) * 10 + (b & 0x0F));
+  return t;
+}();
+
+constexpr bool IsDigitPair(uint8_t b) noexcept { return (b & 0xF0) <= 0x90 && (b & 0x0F) <= 9; }
+
+// True when all sixteen nibbles of w are 0 to 9: adding 6 to a nibble
+// carries into the next bit exactly when the nibble is above 9.
+constexpr bool IsDigitWord(uint64_t w) noexcept {
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+  constexpr uint64_t kSix = 0x0606060606060606ull;
+  constexpr uint64_t kCarry = 0x1010101010101010ull;
+  return ((((w & kLow) + kSix) | (((w >> 4) & kLow) + kSix)) & kCarry) == 0;
+}
+
 // Digit access over a whole packed field: 2n - 1 digit positions, the sign in
-// the last low nibble. REQUIRES for Count, Digit, Negative: !Empty().
+// the last low nibble. REQUIRES for every member but Empty: !Empty().
 struct PackedField {
   std::span<const uint8_t> data;
   bool Empty() const noexcept { return data.empty(); }
@@ -22,6 +41,33 @@ struct PackedField {
     return (j & 1) ? b & 0x0F : b >> 4;
   }
   bool Negative() const noexcept { return (data.back() & 0x0F) == 0x0D; }
+  bool AllDigits() const noexcept {
+    for (size_t i = 0; i + 1 < data.size(); ++i) {
+      if (!IsDigitPair(data[i])) return false;
+    }
+    return (data.back() & 0xF0) <= 0x90;
+  }
+  // The first `digits` digit positions as a magnitude; false once it passes
+  // limit. Whole bytes go two digits at a time.
+  bool Magnitude(size_t digits, uint64_t limit, uint64_t* out) const noexcept {
+    const uint64_t guard = limit / 100;
+    const uint8_t* p = data.data();
+    uint64_t m = 0;
+    size_t j = 0;
+    for (; j + 2 <= digits; j += 2) {
+      // Past limit / 100 another pair must overflow; up to it, m * 100 + 165
+      // stays inside 64 bits.
+      if (m > guard) return false;
+      m = m * 100 + kPairValue[p[j >> 1]];
+    }
+    if (j < digits) {
+      if (m > limit / 10) return false;
+      m = m * 10 + (p[j >> 1] >> 4);
+    }
+    if (m > limit) return false;
+    *out = m;
+    return true;
+  }
 };
 
 // Digit access over a zoned field: one digit a byte, the sign in the zone of
@@ -32,6 +78,23 @@ struct ZonedField {
   size_t Count() const noexcept { return data.size(); }
   uint8_t Digit(size_t j) const noexcept { return data[j] & 0x0F; }
   bool Negative() const noexcept { return (data.back() & 0xF0) == 0xD0; }
+  bool AllDigits() const noexcept {
+    for (uint8_t b : data) {
+      if ((b & 0x0F) > 9) return false;
+    }
+    return true;
+  }
+  bool Magnitude(size_t digits, uint64_t limit, uint64_t* out) const noexcept {
+    const uint64_t guard = limit / 10;
+    uint64_t m = 0;
+    for (size_t j = 0; j < digits; ++j) {
+      if (m > guard) return false;
+      m = m * 10 + (data[j] & 0x0F);
+    }
+    if (m > limit) return false;
+    *out = m;
+    return true;
+  }
 };
 
 constexpr uint64_t kInt32Positive = INT32_MAX;
@@ -54,15 +117,10 @@ ValueStatus DecodeInteger(const Field& field, int32_t scale, uint64_t positive_l
   const size_t skip = static_cast<size_t>(std::max(scale, 0));
   const size_t integer_digits = count > skip ? count - skip : 0;
   const bool negative = field.Negative();
-  const uint64_t limit = negative ? negative_limit : positive_limit;
   uint64_t magnitude = 0;
-  for (size_t j = 0; j < integer_digits; ++j) {
-    // Once the magnitude passes limit / 10 any further digit overflows; the
-    // check also keeps magnitude * 10 + 15 inside 64 bits.
-    if (magnitude > limit / 10) return ValueStatus::kOutOfRange;
-    magnitude = magnitude * 10 + field.Digit(j);
+  if (!field.Magnitude(integer_digits, negative ? negative_limit : positive_limit, &magnitude)) {
+    return ValueStatus::kOutOfRange;
   }
-  if (magnitude > limit) return ValueStatus::kOutOfRange;
   // 0 - magnitude wraps in unsigned arithmetic; the conversion to signed is
   // modular, which also yields INT64_MIN for a magnitude of 2^63.
   *out = static_cast<int64_t>(negative ? uint64_t{0} - magnitude : magnitude);
@@ -76,6 +134,27 @@ ValueStatus DecodeInt32(const Field& field, int32_t scale, int32_t* out) noexcep
   if (status == ValueStatus::kOk) *out = static_cast<int32_t>(v);
   return status;
 }
+
+constexpr uint64_t kPowersOfTen[20] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
 
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -103,45 +182,46 @@ double DecodeDouble(const Field& field, int32_t scale) noexcept {
   if (field.Empty()) return 0.0;
   const size_t count = field.Count();
   const size_t s = static_cast<size_t>(std::max(scale, 0));
+  const bool all_digits = field.AllDigits();
+  uint64_t m = 0;
+  if (all_digits && s <= kMaxExactPower && field.Magnitude(count, kMaxExactInteger, &m)) {
+    if (m == 0) return 0.0;  // never a negative zero
+    // Both operands are exact, so the one division rounds correctly.
+    const double magnitude = static_cast<double>(m) / kExactPowersOfTen[s];
+    return field.Negative() ? -magnitude : magnitude;
+  }
   size_t first = 0;
   while (first < count && field.Digit(first) == 0) ++first;
-  if (first == count) return 0.0;  // zero, never a negative zero
-  const size_t digits = count - first;
-
-  double magnitude = 0.0;
-  bool bad_nibble = false;
-  uint64_t m = 0;
-  if (digits <= 19) {  // 19 digits always fit 64 bits
-    for (size_t j = first; j < count; ++j) {
-      const uint8_t d = field.Digit(j);
-      bad_nibble |= d > 9;
-      m = m * 10 + d;
-    }
+  if (first == count) return 0.0;
+  if (!all_digits) {
+    return (field.Negative() ? -1.0 : 1.0) * AccumulateUnchecked(field, first, s);
   }
-  if (digits <= 19 && !bad_nibble && m <= kMaxExactInteger && s <= kMaxExactPower) {
-    // Both operands are exact, so the one division rounds correctly.
-    magnitude = static_cast<double>(m) / kExactPowersOfTen[s];
-  } else {
-    // Let the library round the decimal text "ddd...e-s" correctly.
-    char text[kMaxParsedDigits + 24];
-    const size_t used = std::min(digits, kMaxParsedDigits);
-    for (size_t i = 0; i < used; ++i) {
-      const uint8_t d = field.Digit(first + i);
-      if (d > 9) return (field.Negative() ? -1.0 : 1.0) * AccumulateUnchecked(field, first, s);
-      text[i] = static_cast<char>('0' + d);
-    }
-    // Digits cut off lower the exponent's distance accordingly.
-    const long long exponent = static_cast<long long>(digits - used) - static_cast<long long>(s);
-    char* end = text + used;
-    *end++ = 'e';
-    end = std::to_chars(end, text + sizeof(text), exponent).ptr;
-    if (std::from_chars(text, end, magnitude).ec == std::errc::result_out_of_range) {
-      // Only an absurd scale or length gets here: underflow reads as 0,
-      // overflow as infinity.
-      magnitude = exponent > 0 ? HUGE_VAL : 0.0;
-    }
+  // Too many digits or too large a scale for one exact division: let the
+  // library round the decimal text "ddd...e-s" correctly.
+  const size_t digits = count - first;
+  char text[kMaxParsedDigits + 24];
+  const size_t used = std::min(digits, kMaxParsedDigits);
+  for (size_t i = 0; i < used; ++i) text[i] = static_cast<char>('0' + field.Digit(first + i));
+  // Digits cut off lower the exponent's distance accordingly.
+  const long long exponent = static_cast<long long>(digits - used) - static_cast<long long>(s);
+  char* end = text + used;
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof(text), exponent).ptr;
+  double magnitude = 0.0;
+  if (std::from_chars(text, end, magnitude).ec == std::errc::result_out_of_range) {
+    // Only an absurd scale or length gets here: underflow reads as 0,
+    // overflow as infinity.
+    magnitude = exponent > 0 ? HUGE_VAL : 0.0;
   }
   return field.Negative() && magnitude != 0.0 ? -magnitude : magnitude;
+}
+
+// Zeroes a record in place with fixed-size stores. Records are written in
+// place, not built on the stack and copied (which costs a store-forwarding
+// stall), and a memset of 34 bytes may become a slow string instruction.
+void ClearBcd(TBcd* out) noexcept {
+  const uint64_t zero = 0;
+  for (size_t k = 0; k < sizeof(out->Fraction); k += 8) std::memcpy(out->Fraction + k, &zero, 8);
 }
 
 template <class Field>
@@ -155,18 +235,25 @@ ValueStatus DecodeBcd(const Field& field, int32_t scale, int32_t precision, TBcd
   for (ptrdiff_t j = 0; j < shift; ++j) {
     if (field.Digit(static_cast<size_t>(j)) != 0) return ValueStatus::kOutOfRange;
   }
-  TBcd bcd{};
   uint8_t any_digit = 0;
   for (ptrdiff_t j = std::max<ptrdiff_t>(shift, 0); j < count; ++j) {
     const uint8_t d = field.Digit(static_cast<size_t>(j));
     if (d > 9) return ValueStatus::kInvalid;
-    const ptrdiff_t t = j - shift;
-    bcd.Fraction[t >> 1] |= (t & 1) ? d : static_cast<uint8_t>(d << 4);
     any_digit |= d;
   }
-  bcd.Precision = static_cast<uint8_t>(p);
-  bcd.SignSpecialPlaces = static_cast<uint8_t>(s | (any_digit != 0 && field.Negative() ? 0x80 : 0));
-  *out = bcd;
+  // Checked: now write in place (see ClearBcd), a whole byte at a time.
+  // Record digit t is field digit t + shift, 0 outside the field.
+  ClearBcd(out);
+  auto digit = [&](ptrdiff_t j) -> uint8_t {
+    return j >= 0 && j < count ? field.Digit(static_cast<size_t>(j)) : 0;
+  };
+  for (ptrdiff_t b = 0; b < (p + 1) / 2; ++b) {
+    const ptrdiff_t j = 2 * b + shift;
+    out->Fraction[b] = static_cast<uint8_t>(digit(j) << 4 | (2 * b + 1 < p ? digit(j + 1) : 0));
+  }
+  out->Precision = static_cast<uint8_t>(p);
+  out->SignSpecialPlaces =
+      static_cast<uint8_t>(s | (any_digit != 0 && field.Negative() ? 0x80 : 0));
   return ValueStatus::kOk;
 }
 
@@ -214,27 +301,127 @@ double ZonedToDouble(std::span<const uint8_t> data, int32_t scale) noexcept {
 
 ValueStatus PackedToBcd(std::span<const uint8_t> data, int32_t scale, int32_t precision,
                         TBcd* out) noexcept {
-  return DecodeBcd(PackedField{data}, scale, precision, out);
+  // A field described by its own precision has 2n - 1 = precision digits
+  // (odd) or one filler more (even): then the TBcd is the field's bytes, as
+  // they stand or shifted by one nibble. (A 64-digit precision in 33 bytes
+  // takes the general path.)
+  const int32_t p = std::max(precision, std::max(scale, 0));
+  const size_t size = data.size();
+  const ptrdiff_t shift = static_cast<ptrdiff_t>(size) * 2 - 1 - p;
+  if (size == 0 || size > sizeof(TBcd::Fraction) || precision < 1 || precision > kMaxBcdDigits ||
+      scale > 63 || (shift != 0 && shift != 1)) {
+    return DecodeBcd(PackedField{data}, scale, precision, out);
+  }
+  const uint8_t* bytes = data.data();
+  const size_t last = size - 1;
+  if (shift == 1 && (bytes[0] & 0xF0) != 0) return ValueStatus::kOutOfRange;
+
+  // Fields of 8 bytes or more go as 64-bit words: words at 0, 8, ... and a
+  // last one ending at the last byte (overlapping the one before), its sign
+  // nibble masked. Both alignments hold the same digit nibbles, so one check
+  // of them all comes first and nothing is written on failure.
+  auto next_word = [size](size_t c) { return std::min(c + 8, size - 8); };
+  uint64_t any_digit = 0;
+  if (size >= 8) {
+    for (size_t c = 0;; c = next_word(c)) {
+      uint64_t w = LoadBigEndian64(bytes + c);
+      if (c + 8 == size) w &= ~uint64_t{0x0F};
+      if (!IsDigitWord(w)) return ValueStatus::kInvalid;
+      any_digit |= w;
+      if (c + 8 == size) break;
+    }
+  } else {
+    for (size_t i = 0; i < last; ++i) {
+      if (!IsDigitPair(bytes[i])) return ValueStatus::kInvalid;
+      any_digit |= bytes[i];
+    }
+    if ((bytes[last] & 0xF0) > 0x90) return ValueStatus::kInvalid;
+    any_digit |= bytes[last] & 0xF0;
+  }
+
+  // Zero the Fraction in place, then lay the digits over it. Shifting by one
+  // nibble moves the masked sign out of the last byte, which ends as 0.
+  uint8_t* fraction = out->Fraction;
+  ClearBcd(out);
+  if (size >= 8) {
+    for (size_t c = 0;; c = next_word(c)) {
+      const bool final = c + 8 == size;
+      uint64_t w = LoadBigEndian64(bytes + c);
+      if (final) w &= ~uint64_t{0x0F};
+      if (shift == 1) w = (w << 4) | (final ? 0 : bytes[c + 8] >> 4);
+      StoreBigEndian64(w, fraction + c);
+      if (final) break;
+    }
+  } else if (shift == 0) {
+    for (size_t i = 0; i < last; ++i) fraction[i] = bytes[i];
+    fraction[last] = bytes[last] & 0xF0;
+  } else {
+    for (size_t i = 0; i < last; ++i) {
+      fraction[i] = static_cast<uint8_t>((bytes[i] << 4) | (bytes[i + 1] >> 4));
+    }
+  }
+  out->Precision = static_cast<uint8_t>(p);
+  out->SignSpecialPlaces = static_cast<uint8_t>(
+      std::max(scale, 0) | (any_digit != 0 && (bytes[last] & 0x0F) == 0x0D ? 0x80 : 0));
+  return ValueStatus::kOk;
 }
 
 ValueStatus ZonedToBcd(std::span<const uint8_t> data, int32_t scale, int32_t precision,
                        TBcd* out) noexcept {
-  return DecodeBcd(ZonedField{data}, scale, precision, out);
+  // A field of exactly the record's precision: digit j is record digit j.
+  const int32_t p = std::max(precision, std::max(scale, 0));
+  const size_t size = data.size();
+  if (size == 0 || static_cast<int32_t>(size) != p || precision < 1 || precision > kMaxBcdDigits ||
+      scale > 63) {
+    return DecodeBcd(ZonedField{data}, scale, precision, out);
+  }
+  const uint8_t* bytes = data.data();
+  constexpr uint64_t kLow = 0x0F0F0F0F0F0F0F0Full;
+  uint64_t any_digit = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    w &= kLow;  // zones are ignored
+    if (!IsDigitWord(w)) return ValueStatus::kInvalid;
+    any_digit |= w;
+  }
+  for (; i < size; ++i) {
+    if ((bytes[i] & 0x0F) > 9) return ValueStatus::kInvalid;
+    any_digit |= bytes[i] & 0x0F;
+  }
+  ClearBcd(out);
+  for (i = 0; i + 2 <= size; i += 2) {
+    out->Fraction[i / 2] = static_cast<uint8_t>((bytes[i] & 0x0F) << 4 | (bytes[i + 1] & 0x0F));
+  }
+  if (i < size) out->Fraction[i / 2] = static_cast<uint8_t>((bytes[i] & 0x0F) << 4);
+  out->Precision = static_cast<uint8_t>(p);
+  out->SignSpecialPlaces = static_cast<uint8_t>(
+      std::max(scale, 0) | (any_digit != 0 && (bytes[size - 1] & 0xF0) == 0xD0 ? 0x80 : 0));
+  return ValueStatus::kOk;
 }
 
 ValueStatus Int64ToBcd(int64_t value, int32_t precision, TBcd* out) noexcept {
   if (precision < 1 || precision > kMaxBcdDigits) return ValueStatus::kInvalid;
   uint64_t magnitude =
       value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  TBcd bcd{};
-  for (int32_t t = precision - 1; t >= 0 && magnitude != 0; --t, magnitude /= 10) {
-    const uint8_t d = static_cast<uint8_t>(magnitude % 10);
-    bcd.Fraction[t >> 1] |= (t & 1) ? d : static_cast<uint8_t>(d << 4);
+  // A 64-bit magnitude has at most 20 digits; fewer places must hold it.
+  if (precision < 20 && magnitude >= kPowersOfTen[precision]) return ValueStatus::kOutOfRange;
+  ClearBcd(out);
+  // Digit t of the record: the last one is t = precision - 1. An odd
+  // precision ends in a high nibble; after it the digits pair up into bytes.
+  int32_t t = precision - 1;
+  if ((t & 1) == 0) {
+    out->Fraction[t >> 1] = static_cast<uint8_t>((magnitude % 10) << 4);
+    magnitude /= 10;
+    --t;
   }
-  if (magnitude != 0) return ValueStatus::kOutOfRange;
-  bcd.Precision = static_cast<uint8_t>(precision);
-  bcd.SignSpecialPlaces = value < 0 ? 0x80 : 0;
-  *out = bcd;
+  for (; t > 0 && magnitude != 0; t -= 2, magnitude /= 100) {
+    const uint32_t pair = static_cast<uint32_t>(magnitude % 100);
+    out->Fraction[t >> 1] = static_cast<uint8_t>((pair / 10) << 4 | pair % 10);
+  }
+  out->Precision = static_cast<uint8_t>(precision);
+  out->SignSpecialPlaces = value < 0 ? 0x80 : 0;
   return ValueStatus::kOk;
 }
 

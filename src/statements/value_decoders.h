@@ -74,9 +74,9 @@ inline constexpr int32_t kMaxBcdDigits = 64;
 [[nodiscard]] inline uint64_t LoadBigEndian64(const void* src) noexcept {
   uint8_t b[8];
   std::memcpy(b, src, 8);
-  uint64_t v = 0;
-  for (uint8_t byte : b) v = (v << 8) | byte;
-  return v;
+  return (uint64_t{b[0]} << 56) | (uint64_t{b[1]} << 48) | (uint64_t{b[2]} << 40) |
+         (uint64_t{b[3]} << 32) | (uint64_t{b[4]} << 24) | (uint64_t{b[5]} << 16) |
+         (uint64_t{b[6]} << 8) | uint64_t{b[7]};
 }
 inline void StoreBigEndian16(uint16_t v, void* dst) noexcept {
   const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
@@ -88,8 +88,10 @@ inline void StoreBigEndian32(uint32_t v, void* dst) noexcept {
   std::memcpy(dst, b, 4);
 }
 inline void StoreBigEndian64(uint64_t v, void* dst) noexcept {
-  uint8_t b[8];
-  for (int i = 7; i >= 0; --i, v >>= 8) b[i] = static_cast<uint8_t>(v);
+  const uint8_t b[8] = {static_cast<uint8_t>(v >> 56), static_cast<uint8_t>(v >> 48),
+                        static_cast<uint8_t>(v >> 40), static_cast<uint8_t>(v >> 32),
+                        static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 8),  static_cast<uint8_t>(v)};
   std::memcpy(dst, b, 8);
 }
 

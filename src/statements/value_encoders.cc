@@ -99,17 +99,37 @@ ShortestDigits Shortest(double magnitude) noexcept {
   return out;
 }
 
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int32_t kMaxExactPower = 22;
+
+// The value as r * 10^-scale with an integer r when that decimal reads back
+// as the same double and no other multiple of 10^-scale does: then the
+// shortest round-trip digits, cut at the scale, are exactly r's digits. With
+// r below 2^52 the double's ulp is below 10^-scale, so the rounding interval
+// holds at most one such multiple.
+bool ScaledInteger(double magnitude, int32_t scale, uint64_t* r) noexcept {
+  if (scale < 0 || scale > kMaxExactPower) return false;
+  const double power = kExactPowersOfTen[scale];
+  const double scaled = std::nearbyint(magnitude * power);
+  if (!(scaled < 4503599627370496.0)) return false;  // 2^52
+  if (scaled / power != magnitude) return false;
+  *r = static_cast<uint64_t>(scaled);
+  return true;
+}
+
 template <class Sink>
 ValueStatus WriteDouble(double value, int32_t scale, Sink sink) noexcept {
   if (!std::isfinite(value)) return ValueStatus::kInvalid;
   const ptrdiff_t count = sink.Count();
   const bool negative = value < 0;
   if (count <= 0) return value == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
-  sink.Clear();
-  if (value == 0) {
-    sink.Sign(false);
-    return ValueStatus::kOk;
+  uint64_t r = 0;
+  if (ScaledInteger(std::fabs(value), std::max(scale, 0), &r)) {
+    return WriteInteger(r, negative, 0, sink);
   }
+  sink.Clear();
   const ShortestDigits sd = Shortest(std::fabs(value));
   // Field position j stands for 10^(units - j); digit i for 10^(exponent - i).
   const int64_t units = static_cast<int64_t>(count) - 1 - std::max(scale, 0);

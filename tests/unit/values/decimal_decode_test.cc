@@ -142,6 +142,9 @@ const DecodeCase kDecodeCases[] = {
     // are zero, and refuses to drop a non-zero one.
     {"PackedIntoNarrowerBcd", Layout::kPacked, "00123F", 0, 3, kOk, 123, kOk, 123, 123, "123"},
     {"PackedTooWideForBcd", Layout::kPacked, "10123F", 0, 3, kOk, 10123, kOk, 10123, 10123, ""},
+    // An even precision whose filler nibble holds a digit: the digit does
+    // not fit the precision.
+    {"PackedEvenPrecisionFillerSet", Layout::kPacked, "123F", 0, 2, kOk, 123, kOk, 123, 123, ""},
     {"PackedBcdPrecisionZero", Layout::kPacked, "123F", 0, 0, kOk, 123, kOk, 123, 123, ""},
     {"PackedBcdPrecision65", Layout::kPacked, "123F", 0, 65, kOk, 123, kOk, 123, 123, ""},
     // A nibble above 9 is no decimal digit: numbers take it at its value,
@@ -180,6 +183,54 @@ TEST(DecodeDoubleTest, LongFieldsRoundCorrectly) {
   EXPECT_EQ(PackedToDouble(bytes, 31), 0.9999999999999999999999999999999);
   // 10^-31: beyond the exact powers of ten.
   EXPECT_EQ(PackedToDouble(FromHex("0000000000000000000000000000001F"), 31), 1e-31);
+}
+
+// A nibble above 9 anywhere among the digits of a wide field, in either
+// alignment, is refused; the sign nibble is not a digit.
+TEST(DecodeBcdTest, RefusesNonDigitsInWideFields) {
+  const std::string good = "0234567890123456789012345678901F";
+  for (size_t pos = 0; pos + 1 < good.size(); ++pos) {
+    std::string bad = good;
+    bad[pos] = 'B';
+    for (int32_t precision : {31, 30}) {
+      TBcd bcd;
+      std::memset(&bcd, 0xAA, sizeof(bcd));
+      const ValueStatus status = PackedToBcd(FromHex(bad), 2, precision, &bcd);
+      // The filler of an even precision is a dropped digit, not a bad one.
+      EXPECT_EQ(status,
+                pos == 0 && precision == 30 ? ValueStatus::kOutOfRange : ValueStatus::kInvalid)
+          << bad << " precision " << precision;
+      EXPECT_EQ(bcd.Precision, 0xAA);
+    }
+  }
+  TBcd bcd;
+  ASSERT_EQ(PackedToBcd(FromHex(good), 2, 30, &bcd), ValueStatus::kOk);
+  EXPECT_EQ(BcdText(bcd), "2345678901234567890123456789.01");
+  ASSERT_EQ(PackedToBcd(FromHex(good), 2, 31, &bcd), ValueStatus::kOk);
+  EXPECT_EQ(BcdText(bcd), "2345678901234567890123456789.01");
+  EXPECT_EQ(BcdDigits(bcd), "0234567890123456789012345678901");
+}
+
+TEST(DecodeBcdTest, RefusesNonDigitsInZonedFields) {
+  // 17 digits: two eight-byte words and a tail; zones are ignored.
+  const std::string good = "F1F2F3F4F5F6F7F8F9F0F1F2F3F4F5F6D7";
+  for (size_t pos = 1; pos < good.size(); pos += 2) {
+    std::string bad = good;
+    bad[pos] = 'C';
+    for (int32_t precision : {17, 18}) {
+      TBcd bcd;
+      std::memset(&bcd, 0xAA, sizeof(bcd));
+      EXPECT_EQ(ZonedToBcd(FromHex(bad), 0, precision, &bcd), ValueStatus::kInvalid) << bad;
+      EXPECT_EQ(bcd.Precision, 0xAA);
+    }
+  }
+  TBcd bcd;
+  ASSERT_EQ(ZonedToBcd(FromHex(good), 0, 17, &bcd), ValueStatus::kOk);
+  EXPECT_EQ(BcdText(bcd), "-12345678901234567");
+  ASSERT_EQ(ZonedToBcd(FromHex(good), 0, 18, &bcd), ValueStatus::kOk);
+  EXPECT_EQ(BcdDigits(bcd), "012345678901234567");
+  // A precision of 0 stays refused even when the scale matches the field.
+  EXPECT_EQ(ZonedToBcd(FromHex("F5"), 1, 0, &bcd), ValueStatus::kInvalid);
 }
 
 TEST(Int64ToBcdTest, BigintWithPrecision20) {

@@ -2,10 +2,13 @@
 // TBcd to 64-bit integers, and decimal text to TBcd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "statements/value_decoders.h"
@@ -185,6 +188,58 @@ TEST(DoubleEncodeRoundTripTest, EveryHundredthKeepsItsDigits) {
     ASSERT_EQ(Int32ToPacked(k, 0, by_integer), kOk);
     ASSERT_EQ(ToHex(by_double), ToHex(by_integer)) << x;
     ASSERT_EQ(PackedToDouble(by_double, 2), x);
+  }
+}
+
+// Against a reference built from strings: the double's shortest round-trip
+// digits placed at their decimal positions and cut at the scale. Values are decimals of up to 17
+// digits at many magnitudes, and their neighbours one ulp away, which are no short decimal.
+TEST(DoubleEncodeRoundTripTest, MatchesShortestTextCutAtScale) {
+  std::mt19937_64 random(20261222);
+  for (int n = 0; n < 20000; ++n) {
+    std::string digits = std::to_string(random() % 100000000000000000ull);
+    const int point = static_cast<int>(random() % 24) - 6;
+    double x = std::strtod((digits + "e" + std::to_string(-point)).c_str(), nullptr);
+    if (n % 3 == 1) x = std::nextafter(x, 0.0);
+    if (n % 3 == 2) x = std::nextafter(x, 1e300);
+    if (n % 2 == 1) x = -x;
+    const int32_t scale = static_cast<int32_t>(random() % 12);
+
+    // The shortest digits, from scientific notation, spelled out in fixed
+    // notation (to_chars' own fixed form spells out large integers exactly,
+    // which is longer than the shortest digits).
+    char sci[64];
+    const char* end =
+        std::to_chars(sci, sci + sizeof(sci), std::fabs(x), std::chars_format::scientific).ptr;
+    const std::string text(static_cast<const char*>(sci), end);
+    const size_t e = text.find('e');
+    std::string significant = text.substr(0, e);
+    significant.erase(std::remove(significant.begin(), significant.end(), '.'), significant.end());
+    const int exponent = std::stoi(text.substr(e + 1));
+    std::string integer;
+    std::string fraction;
+    if (exponent >= 0) {
+      const size_t whole = static_cast<size_t>(exponent) + 1;
+      integer = significant.substr(0, whole);
+      integer.append(whole - integer.size(), '0');
+      fraction = significant.size() > whole ? significant.substr(whole) : "";
+    } else {
+      integer = "0";
+      fraction = std::string(static_cast<size_t>(-exponent - 1), '0') + significant;
+    }
+    fraction = fraction.substr(0, std::min(fraction.size(), static_cast<size_t>(scale)));
+    if (integer.size() > static_cast<size_t>(31 - scale)) continue;  // would overflow
+    const std::string expected =
+        test::CanonicalDecimal((x < 0 ? "-" : "") + integer + "." + fraction, scale);
+
+    uint8_t packed[16];
+    ASSERT_EQ(DoubleToPacked(x, scale, packed), kOk) << x;
+    TBcd bcd;
+    ASSERT_EQ(PackedToBcd(packed, scale, 31, &bcd), kOk);
+    char out[kMaxBcdTextLength];
+    size_t length = 0;
+    ASSERT_EQ(BcdToText(bcd, '.', out, &length), kOk);
+    ASSERT_EQ(std::string(out, length), expected) << text << " scale " << scale;
   }
 }
 
