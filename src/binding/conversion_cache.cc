@@ -138,9 +138,9 @@ Conversion& Lookup(uint32_t source, uint32_t target, cwb_Handle error_handle,
 }
 
 // out[i] := table[in[i]] for n bytes (in and out may be the same buffer).
-// Eight bytes at a time: the loads, lookups and the store of a group are
-// independent, and locals keep the compiler from assuming each byte written
-// may change the table or the count.
+// Eight bytes are read and written at a time: fewer memory operations, and
+// locals keep the compiler from assuming each byte stored may change the
+// count (the caller's output length is a reference).
 void TranslateBytes(const uint8_t* table, const uint8_t* in, uint8_t* out, uint32_t n) {
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
