@@ -24,6 +24,18 @@
 //
 // Only one instance may exist at a time. Destroying it unloads the binding
 // when the binding is bound to it. Not thread-safe.
+//
+// Example:
+//   FakeClientAccess fake;
+//   fake.RemoveEntry("cwbDB_SetNLSSA");            // an optional entry absent
+//   fake.Bind();
+//   fake.On("cwbDB_Fetch", [](FakeCall& call) -> uint32_t {
+//     call.fake().SetHostError(call.Arg<cwb_Handle>(0), 2, 701);
+//     return 6037;                                  // last block delivered
+//   });
+//   ... run the code under test ...
+//   EXPECT_THAT(fake.CallTexts("cwbDB_Set"),
+//               ElementsAre("cwbDB_SetNamingConvention(5, 1, 3)", ...));
 #ifndef DBX_TESTS_FAKE_FAKE_CLIENT_ACCESS_H_
 #define DBX_TESTS_FAKE_FAKE_CLIENT_ACCESS_H_
 
