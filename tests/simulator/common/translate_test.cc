@@ -1,0 +1,269 @@
+// DB2-for-i SQL -> engine SQL on a table of statements.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simulator/common/sql_tokens.h"
+#include "simulator/common/sql_translate.h"
+
+namespace cwbsim {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* db2;
+  const char* expected;
+  StatementKind kind;
+  uint32_t markers;
+  bool system_naming;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+constexpr StatementKind kSel = StatementKind::kSelect;
+
+const Case kCases[] = {
+    // Literals, quoted names and comments are left alone.
+    {"MarkerInLiteralStays", "SELECT * FROM T WHERE A = ? AND B = 'it''s ?'",
+     "select * from t where a = $1 and b = 'it''s ?'", kSel, 1, false},
+    {"CommentTextNotTranslated", "SELECT A -- ? CURRENT DATE\n FROM T /* ? FOR READ ONLY */",
+     "select a from t", kSel, 0, false},
+    {"InjectionStaysInLiteral", "SELECT * FROM T WHERE N = 'x''; DROP TABLE T; --'",
+     "select * from t where n = 'x''; DROP TABLE T; --'", kSel, 0, false},
+    {"QuotedNameKeepsCaseAndSpecials", "SELECT \"MyCol\", \"A\"\"B\", \"SELECT\" FROM \"MyLib\".\"T?\"",
+     "select \"MyCol\", \"a\"\"b\", \"select\" from \"MyLib\".\"t?\"", kSel, 0, false},
+    {"UpperQuotedNameFolds", "SELECT \"NAME\" FROM \"MYLIB\".\"EMP\"", "select name from mylib.emp",
+     kSel, 0, false},
+    {"DbNameCharactersQuoted", "SELECT MY#COL, @X, $Y FROM LIB.F#1",
+     "select \"my#col\", \"@x\", \"$y\" from lib.\"f#1\"", kSel, 0, false},
+    {"DollarNumberIsNotAMarker", "SELECT $1 FROM T", "select \"$1\" from t", kSel, 0, false},
+    {"EscapeStringPrefixSeparated", "SELECT E'\\x27' FROM T", "select e '\\x27' from t", kSel, 0,
+     false},
+    {"MarkersNumberedInOrder", "INSERT INTO T (A, B, C) VALUES (?, ?, ?)",
+     "insert into t (a, b, c) values ($1, $2, $3)", StatementKind::kInsert, 3, false},
+    // Naming.
+    {"SystemNamingQualifier", "SELECT * FROM MYLIB/EMP, \"MyLib\"/\"T\" WHERE A = 4/2",
+     "select * from mylib.emp, \"MyLib\".t where a = 4/2", kSel, 0, true},
+    {"SlashWithBlanksDivides", "SELECT A / B FROM LIB/T", "select a / b from lib.t", kSel, 0, true},
+    {"SlashDividesUnderSqlNaming", "SELECT A/B FROM LIB.T", "select a/b from lib.t", kSel, 0, false},
+    {"QtempIsTemporarySchema", "SELECT * FROM QTEMP/WORK", "select * from pg_temp.work", kSel, 0,
+     true},
+    {"ProcedureCallSystemNaming", "CALL \"MyLib\"/\"PROC1\"(?,?)", "call \"MyLib\".proc1($1,$2)",
+     StatementKind::kCall, 2, true},
+    {"ProcedureCallSqlNaming", "CALL \"MYLIB\".\"PROC1\"(?,?,?)", "call mylib.proc1($1,$2,$3)",
+     StatementKind::kCall, 3, false},
+    // DB2 spellings.
+    {"IntegerTruncates", "SELECT integer(dbkpos), INTEGER(?) FROM T",
+     "select CAST(trunc(CAST((dbkpos) AS numeric)) AS integer), CAST($1 AS integer) from t", kSel,
+     1, false},
+    {"DecimalTruncatesToScale", "SELECT DECIMAL(A * 1.5, 9, 2) FROM T",
+     "select CAST(trunc(CAST((a * 1.5) AS numeric), 2) AS numeric(9,2)) from t", kSel, 0, false},
+    {"CharAndVarcharCasts", "SELECT CHAR(A), CHAR(A, 10), VARCHAR(B, 20), SMALLINT(C) FROM T",
+     "select CAST((a) AS text), CAST((a) AS char(10)), CAST((b) AS varchar(20)), "
+     "CAST(trunc(CAST((c) AS numeric)) AS smallint) from t",
+     kSel, 0, false},
+    {"ColumnNamedLikeTypeStays", "SELECT A.INTEGER FROM T A", "select a.integer from t a", kSel, 0,
+     false},
+    {"SpecialRegisters",
+     "SELECT CURRENT DATE, CURRENT TIME, CURRENT TIMESTAMP, CURRENT SCHEMA, CURRENT SERVER, USER "
+     "FROM SYSIBM.SYSDUMMY1",
+     "select CURRENT_DATE, LOCALTIME, LOCALTIMESTAMP, cwbsim.host_name(current_schema), "
+     "cwbsim.current_server(), cwbsim.host_name(current_user) from sysibm.sysdummy1",
+     kSel, 0, false},
+    {"CurrentOfCursorStays", "UPDATE T SET A = 1 WHERE CURRENT OF C1",
+     "update t set a = 1 where current of c1", StatementKind::kUpdate, 0, false},
+    {"Concat", "SELECT CONCAT(A, ?), A CONCAT B FROM T",
+     "select ((a) || ($1)), a || b from t", kSel, 1, false},
+    {"StringFunctions", "SELECT POSSTR(A, 'x'), LOCATE('x', A), LOCATE('x', A, 3), UCASE(A), "
+                        "STRIP(A, L), VALUE(A, B, 'z') FROM T",
+     "select strpos(a, 'x'), strpos(a, 'x'), cwbsim.locate('x', a, 3), upper(a), ltrim(a), "
+     "coalesce(a, b, 'z') from t",
+     kSel, 0, false},
+    {"CastWithDb2Types",
+     "SELECT CAST(? AS VARCHAR(10)), CAST(X AS DECIMAL(5,1)), CAST(Y AS DOUBLE), "
+     "CAST(Z AS CHAR(3) FOR BIT DATA), CAST(W AS INTEGER) FROM T",
+     "select CAST($1 AS varchar(10)), CAST(trunc(CAST((x) AS numeric), 1) AS numeric(5,1)), "
+     "CAST(y AS double precision), CAST(z AS bytea), CAST(trunc(CAST((w) AS numeric)) AS integer) "
+     "from t",
+     kSel, 1, false},
+    {"CastToEngineTypeStays", "SELECT CAST(A AS text) FROM T", "select CAST(a AS text) from t",
+     kSel, 0, false},
+    {"HexAndGraphicLiterals", "INSERT INTO T VALUES (X'0A1B', G'abc', N'x')",
+     "insert into t values (decode('0A1B', 'hex'), 'abc', 'x')", StatementKind::kInsert, 0,
+     false},
+    {"YearFunction", "SELECT YEAR(D) FROM T",
+     "select CAST(trunc(EXTRACT(YEAR FROM (d))) AS integer) from t", kSel, 0, false},
+    // Clauses.
+    {"IsolationAndReadOnlyRemoved", "SELECT * FROM T FOR READ ONLY OPTIMIZE FOR 10 ROWS WITH UR",
+     "select * from t", kSel, 0, false},
+    {"FetchOnlyRemoved", "SELECT * FROM T FETCH FIRST 5 ROWS ONLY FOR FETCH ONLY",
+     "select * from t fetch first 5 rows only", kSel, 0, false},
+    {"IsolationWithLocksRemoved", "DELETE FROM T WHERE A = ? WITH RS USE AND KEEP EXCLUSIVE LOCKS",
+     "delete from t where a = $1", StatementKind::kDelete, 1, false},
+    {"CommonTableExpressionNamedCs", "WITH CS AS (SELECT 1 FROM T) SELECT * FROM CS WITH CS",
+     "with cs as (select 1 from t) select * from cs", kSel, 0, false},
+    {"ForUpdateOfColumns", "SELECT * FROM T FOR UPDATE OF A, B", "select * from t for update",
+     kSel, 0, false},
+    {"InnerClauseKept", "SELECT * FROM (SELECT * FROM T FETCH FIRST 1 ROW ONLY) X WITH NC",
+     "select * from (select * from t fetch first 1 row only) x", kSel, 0, false},
+    {"TrailingSemicolon", "SELECT 1 FROM T;", "select 1 from t", kSel, 0, false},
+    // Statements.
+    {"ValuesSingleValues", "VALUES 1, ?", "VALUES (1), ($1)", StatementKind::kValues, 1, false},
+    {"ValuesRows", "VALUES (1, 2), (3, 4)", "VALUES (1, 2), (3, 4)", StatementKind::kValues, 0,
+     false},
+    {"ValuesRegister", "VALUES CURRENT DATE", "VALUES (CURRENT_DATE)", StatementKind::kValues, 0,
+     false},
+    {"CommitHold", "COMMIT WORK HOLD", "COMMIT", StatementKind::kCommit, 0, false},
+    {"Rollback", "ROLLBACK", "ROLLBACK", StatementKind::kRollback, 0, false},
+    {"RollbackToSavepointPasses", "ROLLBACK TO SAVEPOINT S1", "rollback to savepoint s1",
+     StatementKind::kOther, 0, false},
+    {"SavepointOptionsDropped", "SAVEPOINT S1 ON ROLLBACK RETAIN CURSORS", "savepoint s1",
+     StatementKind::kOther, 0, false},
+    {"SetSchema", "SET SCHEMA = MYLIB", "SET search_path TO mylib", StatementKind::kSetSchema, 0,
+     false},
+    {"SetCurrentSchemaQuoted", "SET CURRENT SCHEMA \"MyLib\"", "SET search_path TO \"MyLib\"",
+     StatementKind::kSetSchema, 0, false},
+    {"SetPathAccepted", "SET PATH = MYLIB, QSYS2", "", StatementKind::kSet, 0, false},
+    {"SetIsolation", "SET TRANSACTION ISOLATION LEVEL RS",
+     "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", StatementKind::kSet, 0, false},
+    {"LabelOn", "LABEL ON COLUMN T.A TEXT IS 'Amount'", "COMMENT on column t.a is 'Amount'",
+     StatementKind::kDdl, 0, false},
+    {"RenameTable", "RENAME TABLE LIB.A TO B", "ALTER TABLE lib.a RENAME TO b",
+     StatementKind::kDdl, 0, false},
+    {"LockExclusive", "LOCK TABLE T IN EXCLUSIVE MODE", "lock table t in ACCESS EXCLUSIVE mode",
+     StatementKind::kLock, 0, false},
+    {"LockExclusiveAllowRead", "LOCK TABLE T IN EXCLUSIVE MODE ALLOW READ",
+     "lock table t in exclusive mode", StatementKind::kLock, 0, false},
+    {"IndexQualifierDropped", "CREATE UNIQUE WHERE NOT NULL INDEX MYLIB/X1 ON MYLIB/T (A DESC)",
+     "create unique index x1 on mylib.t (a desc)", StatementKind::kDdl, 0, true},
+    {"DropTable", "DROP TABLE MYLIB.T", "drop table mylib.t", StatementKind::kDdl, 0, false},
+    {"Empty", "  -- nothing\n", "", StatementKind::kEmpty, 0, false},
+};
+
+class Translate : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Translate, Statement) {
+  const Case& c = GetParam();
+  TranslatedStatement out;
+  TranslateError error;
+  TranslateOptions options;
+  options.system_naming = c.system_naming;
+  ASSERT_TRUE(TranslateSql(c.db2, options, &out, &error)) << error.message;
+  EXPECT_EQ(out.sql, c.expected);
+  EXPECT_EQ(out.kind, c.kind);
+  EXPECT_EQ(out.marker_count, c.markers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db2, Translate, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TranslateDdl, CreateTableRecordsDeclaredTypes) {
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql(
+      "CREATE TABLE MYLIB.EMP (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(20) CCSID 273 NOT NULL "
+      "WITH DEFAULT, SAL DEC(9,2) WITH DEFAULT 1.5, BIN CHAR(4) FOR BIT DATA, G GRAPHIC(5), "
+      "VG VARGRAPHIC(7) CCSID 1200, D DATE NOT NULL WITH DEFAULT, N NUMERIC(5), C CLOB(64K), "
+      "B BLOB(2G), F FLOAT(10), DB DOUBLE PRECISION, T TIMESTAMP DEFAULT CURRENT TIMESTAMP, "
+      "\"Mixed\" VARCHAR(10) FOR BIT DATA, CONSTRAINT CK CHECK (SAL > 0))",
+      TranslateOptions{}, &out, &error))
+      << error.message;
+  EXPECT_EQ(out.kind, StatementKind::kDdl);
+  EXPECT_EQ(out.table_schema, "mylib");
+  EXPECT_EQ(out.table_name, "emp");
+  EXPECT_EQ(out.sql,
+            "CREATE TABLE mylib.emp (id integer not null primary key, name char(20) not null "
+            "DEFAULT '', sal numeric(9,2) DEFAULT 1.5, bin bytea, g char(5), vg varchar(7), d date "
+            "not null DEFAULT CURRENT_DATE, n numeric(5,0), c text, b bytea, f real, db double "
+            "precision, t timestamp(6) DEFAULT LOCALTIMESTAMP, \"Mixed\" bytea, constraint ck "
+            "check (sal > 0))");
+  std::vector<std::string> declared;
+  for (const auto& c : out.declared_columns) declared.push_back(c.pg_name + " " + c.type.ToString());
+  const std::vector<std::string> expected = {
+      "id INTEGER",          "name CHAR(20) CCSID 273",    "sal DECIMAL(9, 2)",
+      "bin CHAR(4) FOR BIT DATA", "g GRAPHIC(5)",          "vg VARGRAPHIC(7) CCSID 1200",
+      "d DATE",              "n NUMERIC(5, 0)",            "c CLOB(65536)",
+      "b BLOB(2147483647)",  "f REAL",                     "db DOUBLE",
+      "t TIMESTAMP",         "Mixed VARCHAR(10) FOR BIT DATA"};
+  EXPECT_EQ(declared, expected);
+}
+
+TEST(TranslateDdl, TemporaryTableAndAlter) {
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql("DECLARE GLOBAL TEMPORARY TABLE SESSION.TT (A INT) WITH REPLACE "
+                           "ON COMMIT PRESERVE ROWS NOT LOGGED",
+                           TranslateOptions{}, &out, &error));
+  EXPECT_EQ(out.sql, "CREATE TEMPORARY TABLE tt (a integer) on commit preserve rows");
+  EXPECT_EQ(out.table_schema, "pg_temp");
+
+  ASSERT_TRUE(TranslateSql("ALTER TABLE LIB/T ADD COLUMN Z NUMERIC(7,2) NOT NULL WITH DEFAULT",
+                           TranslateOptions{true}, &out, &error));
+  EXPECT_EQ(out.sql, "ALTER TABLE lib.t ADD COLUMN z numeric(7,2) not null DEFAULT 0");
+  ASSERT_EQ(out.declared_columns.size(), 1u);
+  EXPECT_EQ(out.declared_columns[0].type.ToString(), "NUMERIC(7, 2)");
+
+  ASSERT_TRUE(TranslateSql("ALTER TABLE T ALTER COLUMN Z SET DATA TYPE GRAPHIC(3)",
+                           TranslateOptions{}, &out, &error));
+  EXPECT_EQ(out.sql, "ALTER TABLE t ALTER COLUMN z SET DATA TYPE char(3)");
+  ASSERT_EQ(out.declared_columns.size(), 1u);
+  EXPECT_EQ(out.declared_columns[0].type.type, Db2Type::kGraphic);
+}
+
+TEST(TranslateDdl, EngineTypesPassWithoutRecord) {
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql("CREATE TABLE T (A TEXT, B SERIAL, C DECIMAL(99,2))", TranslateOptions{},
+                           &out, &error));
+  // Not DB2 types (DECIMAL beyond 63 digits included): left to the engine.
+  EXPECT_EQ(out.sql, "CREATE TABLE t (a text, b serial, c decimal(99,2))");
+  EXPECT_TRUE(out.declared_columns.empty());
+}
+
+struct BadCase {
+  const char* db2;
+  const char* token;
+};
+
+class TranslateRejects : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TranslateRejects, UnreadableText) {
+  TranslatedStatement out;
+  TranslateError error;
+  EXPECT_FALSE(TranslateSql(GetParam().db2, TranslateOptions{}, &out, &error));
+  EXPECT_EQ(error.token, GetParam().token);
+  EXPECT_FALSE(error.message.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db2, TranslateRejects,
+                         ::testing::Values(BadCase{"SELECT 'abc FROM T", "'abc FROM T"},
+                                           BadCase{"SELECT \"abc FROM T", "\"abc FROM T"},
+                                           BadCase{"SELECT 1 /* open", "/* open"},
+                                           BadCase{"SELECT \"\" FROM T", "\"\" FROM T"}));
+
+TEST(Classify, Kinds) {
+  EXPECT_EQ(ClassifySql("with x as (select 1) insert into t select * from x"),
+            StatementKind::kInsert);
+  EXPECT_EQ(ClassifySql("(SELECT 1 FROM T)"), StatementKind::kSelect);
+  EXPECT_EQ(ClassifySql("MERGE INTO T USING S ON 1=1 WHEN MATCHED THEN DELETE"),
+            StatementKind::kMerge);
+  EXPECT_EQ(ClassifySql("GRANT SELECT ON T TO PUBLIC"), StatementKind::kDdl);
+  EXPECT_EQ(ClassifySql("'unterminated"), StatementKind::kOther);
+}
+
+TEST(Tokens, HostValueFoldsUnquotedOnly) {
+  std::vector<Token> tokens;
+  TokenizeError error;
+  ASSERT_TRUE(Tokenize("abc \"aB\"\"c\" 'x''y' X'41' 1.5e3 ?", &tokens, &error));
+  ASSERT_EQ(tokens.size(), 6u);
+  EXPECT_EQ(tokens[0].HostValue(), "ABC");
+  EXPECT_EQ(tokens[1].HostValue(), "aB\"c");
+  EXPECT_EQ(tokens[2].HostValue(), "x'y");
+  EXPECT_EQ(tokens[3].prefix, "X");
+  EXPECT_EQ(tokens[4].kind, TokenKind::kNumber);
+  EXPECT_EQ(tokens[5].kind, TokenKind::kMarker);
+}
+
+}  // namespace
+}  // namespace cwbsim
