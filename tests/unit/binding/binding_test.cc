@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct BindingCase {
   std::vector<const char*> removed_entries;
   bool failed;
   std::vector<std::string> report;  // items, in order
+  friend std::ostream& operator<<(std::ostream& os, const BindingCase& c) { return os << c.label; }
 };
 
 class BindingReportTest : public ::testing::TestWithParam<BindingCase> {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ struct LibraryRows {
   int32_t first;
   int32_t last;
   int required;
+  friend std::ostream& operator<<(std::ostream& os, const LibraryRows& r) { return os << r.file; }
 };
 
 class LibraryRowsTest : public ::testing::TestWithParam<LibraryRows> {};

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ struct ToleranceCase {
   int32_t entry;
   uint32_t code;
   bool error;
+  friend std::ostream& operator<<(std::ostream& os, const ToleranceCase& c) {
+    return os << CA::Entry(c.entry).name << " " << c.code;
+  }
 };
 
 class ToleranceTest : public ::testing::TestWithParam<ToleranceCase> {};
@@ -200,6 +204,7 @@ struct CutCase {
   bool fill_whole_buffer;  // Client Access writes 1024 bytes and no NUL
   size_t text_length;
   size_t expected_length;
+  friend std::ostream& operator<<(std::ostream& os, const CutCase& c) { return os << c.label; }
 };
 
 class TextCutTest : public ErrorHandlerTest, public ::testing::WithParamInterface<CutCase> {};
