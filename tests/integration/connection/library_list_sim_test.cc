@@ -1,0 +1,69 @@
+// The library list a connection builds at connect, read from the simulated
+// host. The list is internal state (the catalog queries read it), so these
+// tests link the driver's objects and bind the simulated libraries through
+// the system loader, as the library's start does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "binding/client_access.h"
+#include "driver/connection.h"
+#include "fixtures/sim_fixture.h"
+
+namespace dbx::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SimLibraryListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ClientAccess::LoadClientAccess(); }
+  static void TearDownTestSuite() { ClientAccess::UnloadClientAccess(); }
+
+  void SetUp() override {
+    sim_ = &SimSystem();
+    if (!sim_->available) GTEST_SKIP() << "the simulated system is not set up";
+    ASSERT_FALSE(ClientAccess::BindingFailed()) << ClientAccess::BindingReport();
+    connection_ = new TTarnSQLConnection(nullptr);
+    connection_->AddRef();
+  }
+  void TearDown() override {
+    if (connection_ == nullptr) return;
+    EXPECT_EQ(connection_->disconnect(), DBXERR_NONE);
+    connection_->Release();
+  }
+
+  void ConnectWith(const char* parameters) {
+    ASSERT_EQ(connection_->SetOption(31, reinterpret_cast<intptr_t>(parameters)), DBXERR_NONE);
+    ASSERT_EQ(connection_->connect(sim_->system.c_str(), sim_->user.c_str(),
+                                   sim_->password.c_str()),
+              DBXERR_NONE)
+        << connection_->ErrorMessage();
+  }
+
+  const SimSystemInfo* sim_ = nullptr;
+  TTarnSQLConnection* connection_ = nullptr;
+};
+
+// The host's library list: the system part, then the user's own library
+// (the current library) and the user part.
+TEST_F(SimLibraryListTest, SystemNamingWithoutLibsGivesTheUsersLibraryList) {
+  ConnectWith("SYSNAMING=TRUE");
+  EXPECT_EQ(connection_->Libraries(),
+            (Strings{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", sim_->user, "QGPL", "QTEMP"}));
+}
+
+TEST_F(SimLibraryListTest, UserPartAfterAGivenLibrary) {
+  ConnectWith("LIBS=MYLIB,*USRLIBL");
+  EXPECT_EQ(connection_->Libraries(), (Strings{"MYLIB", sim_->user, "QGPL", "QTEMP"}));
+}
+
+TEST_F(SimLibraryListTest, SqlNamingKeepsTheGivenList) {
+  ConnectWith("LIBS=QGPL,MYLIB");
+  EXPECT_EQ(connection_->Libraries(), (Strings{"QGPL", "MYLIB"}));
+}
+
+}  // namespace
+}  // namespace dbx::testing
