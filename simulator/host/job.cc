@@ -151,7 +151,7 @@ struct Job::Cursor {
   bool in_engine = true;  // the engine still has the cursor
   uint64_t generation = 0;  // transaction it was declared in
   bool in_cursor_tx = false;
-  const Statement* statement = nullptr;
+  std::shared_ptr<const Statement> statement;
   std::string quoted;  // the engine identifier
   ResultPtr pending;   // rows fetched ahead of the client
   int pending_pos = 0;
@@ -381,7 +381,7 @@ void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
 
 Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out) {
   Outcome outcome;
-  auto st = std::make_unique<Statement>();
+  auto st = std::make_shared<Statement>();
   TranslateOptions options;
   options.system_naming = attributes_.naming == 1;
   TranslateError terror;
@@ -393,7 +393,10 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     return HostErr(-198);
   }
   // Drop a statement of that name first: its cursors keep running.
-  statements_.erase(std::string(statement_name));
+  if (auto old = statements_.find(statement_name); old != statements_.end()) {
+    if (!old->second->pg_name.empty()) Deallocate(old->second->pg_name);
+    statements_.erase(old);
+  }
 
   st->pg_name = "cwbsim_s" + std::to_string(++statement_counter_);
   const bool transaction_control =
@@ -403,6 +406,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     if (in_tx && !BeginStatement(false, 0, &outcome)) return outcome;
     ResultPtr r(PQprepare(conn_, st->pg_name.c_str(), tr.sql.c_str(), 0, nullptr));
     bool ok = Check(r.get(), &outcome);
+    const bool prepared = ok;
     ResultPtr d;
     if (ok) {
       d.reset(PQdescribePrepared(conn_, st->pg_name.c_str()));
@@ -411,7 +415,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
     if (in_tx) EndStatement(ok);
     if (!ok) {
-      Run("DEALLOCATE " + QuoteIdent(st->pg_name), nullptr);
+      if (prepared) Deallocate(st->pg_name);
       return outcome;
     }
   }
@@ -636,6 +640,7 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
   if (!st.description.is_query) return HostErr(-507, cursor_name);
+  std::shared_ptr<const Statement> keep = it->second;
   if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
     if (c->second->alive) return HostErr(-502, cursor_name);
     cursors_.erase(c);  // closed by a commit, rollback or failure: the name is free
@@ -646,7 +651,7 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
   auto cursor = std::make_unique<Cursor>();
   cursor->hold = hold;
-  cursor->statement = &st;
+  cursor->statement = std::move(keep);
   cursor->quoted = QuoteIdent(cursor_name);
   if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
   // Every cursor is WITH HOLD to the engine: whether it survives a commit is
@@ -819,6 +824,11 @@ Outcome Job::Close(std::string_view cursor_name) {
   cursors_.erase(it);
   if (!was_open) return HostErr(-501, cursor_name);
   return Outcome{};
+}
+
+void Job::Deallocate(const std::string& pg_name) {
+  // Not transactional in the engine, and never fails for a prepared name.
+  Run("DEALLOCATE " + QuoteIdent(pg_name), nullptr);
 }
 
 void Job::Discard(Cursor* c) {

@@ -216,7 +216,9 @@ class Job {
   bool has_declared_types_ = true;    // the host catalog records DB2 types
   int32_t timeout_ms_ = -1;        // statement_timeout as last set; -1 unknown
 
-  std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements_;
+  // Cursors share their statement's description, so a statement prepared
+  // again under the same name leaves open cursors intact.
+  std::map<std::string, std::shared_ptr<Statement>, std::less<>> statements_;
   std::map<std::string, std::unique_ptr<Cursor>, std::less<>> cursors_;
   uint64_t statement_counter_ = 0;
   uint32_t next_locator_ = 1;
@@ -225,6 +227,7 @@ class Job {
   // Ends a cursor in the engine and in the unit of work; it stays listed,
   // closed, until the client closes it or opens the name again.
   void Discard(Cursor* cursor);
+  void Deallocate(const std::string& pg_name);
   CodecStatus StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
                        std::span<uint8_t> slot);
 };

@@ -1,5 +1,8 @@
 #include "api_support.h"
 
+#include <cstdio>
+#include <functional>
+
 namespace simtest {
 namespace {
 
@@ -36,6 +39,15 @@ std::string FromEbcdic(const std::string& ebcdic) {
     out += a;
   }
   return out;
+}
+
+std::string TestLibrary(const std::string& prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const size_t h =
+      std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08zX", h & 0xFFFFFFFFu);
+  return prefix + buf;
 }
 
 Connection::Connection(const ConnectionOptions& o) {
@@ -95,7 +107,8 @@ Request::~Request() {
 }
 
 uint32_t Request::Prepare(const std::string& sql, const std::string& name) {
-  cwbDB_SetStatementNameA(req_, name.c_str(), err_);
+  const std::string n = name.empty() ? "S" + std::to_string(req_) : name;
+  cwbDB_SetStatementNameA(req_, n.c_str(), err_);
   cwbDB_SetStatementText(req_, sql.c_str(), err_);
   cwbDB_ReturnParameterMarkerFormat(req_, param_fmt_, err_);
   cwbDB_ReturnDataFormat(req_, data_fmt_, err_);

@@ -112,7 +112,8 @@ class Request {
   uint16_t host_class() const { return class_; }
   int32_t host_code() const { return code_; }
 
-  uint32_t Prepare(const std::string& sql, const std::string& name = "S1");
+  // The statement is named after the request unless named here.
+  uint32_t Prepare(const std::string& sql, const std::string& name = "");
   // The cursor is named after the request unless named here.
   uint32_t Open(const std::string& cursor = "");
   // One fetch into the request's row handles.
@@ -138,6 +139,10 @@ class Request {
   int32_t code_ = 0;
   unsigned char sqlca_[CWB_SQLCA_SIZE] = {};
 };
+
+// A library name of its own for the running test (tests run in parallel):
+// `prefix` and a hash of the test's full name.
+std::string TestLibrary(const std::string& prefix);
 
 // Skips the test when the fixture's system is not there.
 #define SIM_REQUIRE_SYSTEM()                                                     \

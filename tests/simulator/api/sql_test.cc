@@ -18,8 +18,10 @@ using simtest::Request;
 // A connection whose default library is a fresh library `lib`.
 class SqlTest : public ::testing::Test {
  protected:
-  void Use(const std::string& lib) {
+  void Use(const std::string& prefix) {
     SIM_REQUIRE_SYSTEM();
+    const std::string lib = simtest::TestLibrary(prefix.substr(0, 2));
+    lib_ = lib;
     {
       Connection admin;
       ASSERT_TRUE(admin.ok()) << admin.error().All();
@@ -33,6 +35,7 @@ class SqlTest : public ::testing::Test {
   }
   Connection& conn() { return *conn_; }
   std::unique_ptr<Connection> conn_;
+  std::string lib_;
 };
 
 struct ColumnCase {
@@ -257,8 +260,10 @@ TEST_F(SqlTest, TwoCursorsOfOneConnectionFetchInTurn) {
     const uint32_t ra = a.Fetch(), rb = b.Fetch();
     ASSERT_TRUE(ra == 0 || ra == CWB_RC_SQL_PARAMETER_WARNING) << a.error().All();
     ASSERT_TRUE(rb == 0 || rb == CWB_RC_SQL_PARAMETER_WARNING) << b.error().All();
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.rows().data());
-    EXPECT_EQ(simtest::BigEndian32(pa), static_cast<uint32_t>(i + 1));
+    const std::string rows_a = a.rows();
+    ASSERT_EQ(rows_a.size(), 4u);
+    EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(rows_a.data())),
+              static_cast<uint32_t>(i + 1));
     const std::string rows_b = b.rows();
     ASSERT_FALSE(rows_b.empty());
   }
@@ -448,8 +453,8 @@ TEST_F(SqlTest, LibraryListRetrievalGivesCharTenNamesInCcsid37) {
     std::string n = simtest::FromEbcdic(data.substr(i, 10));
     libs.push_back(n.substr(0, n.find_last_not_of(' ') + 1));
   }
-  EXPECT_EQ(libs, (std::vector<std::string>{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", "SQLLIBL",
-                                            "QGPL", "QTEMP"}));
+  EXPECT_EQ(libs, (std::vector<std::string>{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", lib_, "QGPL",
+                                            "QTEMP"}));
   cwbDB_DeleteCatalogRequestHandle(req, err);
   cwbDB_DeleteDataFormatHandle(fmt, err);
   cwbDB_DeleteDataHandle(rows, err);

@@ -15,9 +15,7 @@ class Transactions : public ::testing::Test {
  protected:
   void SetUp() override {
     SIM_REQUIRE_SYSTEM();
-    lib_ = std::string("SQLTX") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    lib_ = lib_.substr(0, 30);
-    for (char& c : lib_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    lib_ = simtest::TestLibrary("TX");
     Connection admin;
     ASSERT_TRUE(admin.ok()) << admin.error().All();
     admin.Exec("DROP SCHEMA IF EXISTS " + lib_ + " CASCADE");
@@ -137,9 +135,15 @@ TEST_F(Transactions, HeldCursorFromAnEarlierUnitSurvivesRollback) {
 
 TEST(NoCommitmentControl, EveryStatementStandsAloneEvenWithCursorsOpen) {
   SIM_REQUIRE_SYSTEM();
-  Connection c;
+  ConnectionOptions o;
+  o.default_library = simtest::TestLibrary("AU");
+  {
+    Connection admin;
+    admin.Exec("DROP SCHEMA IF EXISTS " + o.default_library + " CASCADE");
+    ASSERT_EQ(admin.Exec("CREATE SCHEMA " + o.default_library), 0u);
+  }
+  Connection c(o);
   ASSERT_TRUE(c.ok());
-  c.Exec("DROP TABLE IF EXISTS T_AUTO");
   ASSERT_EQ(c.Exec("CREATE TABLE T_AUTO (N INTEGER)"), 0u);
   ASSERT_EQ(c.Exec("INSERT INTO T_AUTO SELECT g FROM generate_series(1, 10) g"), 0u);
   Request r(c);
@@ -149,7 +153,7 @@ TEST(NoCommitmentControl, EveryStatementStandsAloneEvenWithCursorsOpen) {
   ASSERT_EQ(r.Fetch(), 0u);
   ASSERT_EQ(c.Exec("INSERT INTO T_AUTO VALUES (11)"), 0u);
   {
-    Connection other;
+    Connection other(o);
     Request q(other);
     ASSERT_EQ(q.Prepare("SELECT COUNT(*) FROM T_AUTO"), 0u);
     ASSERT_EQ(q.Open(), 0u);
