@@ -16,6 +16,25 @@
 //
 // Every routine is pure: no allocation, no exceptions, thread-safe. Routines
 // that can fail return ValueStatus and write their output only on kOk.
+//
+// How ReadValue reads a value at P (HL = HostLength, HS = HostScale,
+// Prec = Precision & 0xFF), by requested type and host type; any status
+// other than kOk, and any range test that fails, is result 7:
+//   fldINT16    3 SwapInt16(P); 2, 20 SwapInt32/64(P) and OutOfRange(16, v);
+//               6, 7 PackedToInt32 / ZonedToInt32({P, HL}, HS) and
+//               OutOfRange(16, v)
+//   fldINT32    3, 2 SwapInt16/32(P); 20 SwapInt64(P) and OutOfRange(32, v);
+//               6, 7 PackedToInt32 / ZonedToInt32({P, HL}, HS)
+//   fldINT64    3, 2, 20 SwapIntN(P); 6, 7 PackedToInt64 / ZonedToInt64
+//   fldFLOAT    4 SwapSingle(P) widened; 5 SwapDouble(P);
+//               6, 7 PackedToDouble / ZonedToDouble({P, HL}, HS)
+//   fldBCD      6, 7 PackedToBcd / ZonedToBcd({P, HL}, HS, Prec, buffer);
+//               20 Int64ToBcd(SwapInt64(P), Prec, buffer)
+//   fldDATE     TextToDate({P, HL}, &day); kInvalid raises the conversion
+//               failure kInvalidDateEncode
+//   fldTIME     TextToTime({P, HL});  fldDATETIME TextToTimeStamp({P, HL})
+// The client's buffer need not be aligned: numbers are decoded into a local
+// and copied with memcpy; TBcd (alignment 1) may be decoded in place.
 #ifndef DBX_STATEMENTS_VALUE_DECODERS_H_
 #define DBX_STATEMENTS_VALUE_DECODERS_H_
 
@@ -164,9 +183,8 @@ inline void SwapDouble(double value, void* dst) noexcept {
 // at the right, so an even precision skips the packed filler nibble. Nibbles
 // after the last digit are 0 and a zero is never negative.
 // Returns kInvalid for a precision outside 1 to 64, a scale above 63 or a
-// digit nibble above 9, and
-// kOutOfRange when a non-zero leading digit of the field falls outside the
-// precision; nothing is written then.
+// digit nibble above 9, and kOutOfRange when a non-zero leading digit of the
+// field falls outside the precision; nothing is written then.
 [[nodiscard]] ValueStatus PackedToBcd(std::span<const uint8_t> data, int32_t scale,
                                       int32_t precision, TBcd* out) noexcept;
 [[nodiscard]] ValueStatus ZonedToBcd(std::span<const uint8_t> data, int32_t scale,

@@ -12,6 +12,20 @@
 // kInvalid means the input is no value at all and nothing was written.
 //
 // Every routine is pure: no allocation, no exceptions, thread-safe.
+//
+// How setParameter writes a value at P (HL = HostLength, HS = HostScale), by
+// client type and host type; kInvalid is result 7 with nothing written, and
+// kOutOfRange means the cut value stands in the buffer (the caller decides
+// whether the cut is an error, as it does for a 16- or 32-bit field whose
+// range test fails):
+//   integers    3, 2, 20 SwapIntN(value, P) and OutOfRange where narrower;
+//               6, 7 Int32/64ToPacked / ToZoned(value, HS, {P, HL})
+//   fldFLOAT    4 SwapSingle(float(x), P); 5 SwapDouble(x, P);
+//               6, 7 DoubleToPacked / DoubleToZoned(x, HS, {P, HL})
+//   fldBCD      6, 7 BcdToPacked / BcdToZoned(bcd, HS, {P, HL});
+//               20 BcdToInt64 then SwapInt64
+//   fldDATE, fldTIME, fldDATETIME   DateToText / TimeToText / TimeStampToText
+//               into a local array, then its first min(HL, length) bytes
 #ifndef DBX_STATEMENTS_VALUE_ENCODERS_H_
 #define DBX_STATEMENTS_VALUE_ENCODERS_H_
 
