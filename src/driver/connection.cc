@@ -114,8 +114,8 @@ void TTarnSQLConnection::Connect(const char* server_name, const char* user_name,
   // Whatever an earlier connect left behind (a connection never disconnected,
   // or handles of a connect that failed half-way) is released first, so that
   // no Client Access object is lost when its field is overwritten.
-  if (error_handler_ || request_handle_ != 0 || connection_handle_ != 0 ||
-      system_handle_ != 0 || security_handle_ != 0) {
+  if (error_handler_ || request_handle_ != 0 || connection_handle_ != 0 || system_handle_ != 0 ||
+      security_handle_ != 0) {
     Disconnect();
   }
 
@@ -137,8 +137,8 @@ void TTarnSQLConnection::Connect(const char* server_name, const char* user_name,
   TcwbDBErrorHandler* const handler = error_handler_.get();
   const cwb_Handle error_handle = ErrorHandle();
   if (sort_type_ >= 0) {
-    CA::cwbDB_SetNLSSA(connection_handle_, static_cast<uint16_t>(sort_type_),
-                       sort_table_.c_str(), sort_library_.c_str(), error_handle, handler);
+    CA::cwbDB_SetNLSSA(connection_handle_, static_cast<uint16_t>(sort_type_), sort_table_.c_str(),
+                       sort_library_.c_str(), error_handle, handler);
   }
   SetClientCodePages();
   SetConnectionAttributes();
@@ -177,8 +177,8 @@ void TTarnSQLConnection::SignOnWithSystemObject(const char* password) {
     // Signed on with Client Access's own defaults: learn who we are.
     std::array<char, kUserIdBuffer> buffer{};
     uint32_t length = kUserIdBuffer - 1;
-    if (CA::cwbCO_GetUserIDExA(system_handle_, buffer.data(), &length, error_handle,
-                               nullptr) == 0) {
+    if (CA::cwbCO_GetUserIDExA(system_handle_, buffer.data(), &length, error_handle, nullptr) ==
+        0) {
       user_name_ = BufferText(buffer.data(), buffer.size());
     }
   }
@@ -196,8 +196,8 @@ void TTarnSQLConnection::SignOnWithSecurityObject(const char* password) {
                                     handler);
   if (user_name_.empty()) {
     std::array<char, kUserIdBuffer> buffer{};
-    if (CA::cwbSY_GetUserIDA(security_handle_, system_name_.c_str(), buffer.data(),
-                             error_handle, nullptr) == 0) {
+    if (CA::cwbSY_GetUserIDA(security_handle_, system_name_.c_str(), buffer.data(), error_handle,
+                             nullptr) == 0) {
       user_name_ = BufferText(buffer.data(), buffer.size());
     }
   }
@@ -246,9 +246,8 @@ void TTarnSQLConnection::SetConnectionAttributes() {
 void TTarnSQLConnection::RetrieveServerVersion() {
   // One byte more than Client Access may fill keeps the text terminated.
   std::array<char, kFunctionalLevelBuffer + 1> buffer{};
-  if (CA::cwbDB_GetServerFunctionalLevel(connection_handle_, buffer.data(),
-                                         kFunctionalLevelBuffer, ErrorHandle(),
-                                         nullptr) == 0) {
+  if (CA::cwbDB_GetServerFunctionalLevel(connection_handle_, buffer.data(), kFunctionalLevelBuffer,
+                                         ErrorHandle(), nullptr) == 0) {
     server_version_.assign(buffer.data(), strnlen(buffer.data(), kFunctionalLevelBuffer));
   } else {
     server_version_ = "unknown";
@@ -331,9 +330,8 @@ std::string TTarnSQLConnection::RetrieveLibraryList(const char* name) {
     for (uint32_t row = 0; row < row_count; ++row) {
       uint32_t converted_length = 0;
       CA::ConvertText(name_bytes, rows + static_cast<size_t>(row) * row_size,
-                      static_cast<uint32_t>(converted.size()), converted.data(),
-                      kLibraryNameCcsid, static_cast<uint32_t>(client_code_page_),
-                      converted_length, e, handler);
+                      static_cast<uint32_t>(converted.size()), converted.data(), kLibraryNameCcsid,
+                      static_cast<uint32_t>(client_code_page_), converted_length, e, handler);
       // A row that is all blanks names no library and adds no empty item.
       const std::string_view library = TrimText(
           std::string_view(converted.data(), std::min<size_t>(converted_length, converted.size())));

@@ -114,9 +114,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   [[nodiscard]] cwb_Handle ErrorHandle() const noexcept;
   // The connection's error handler (nullptr before connect and after
   // disconnect): the handler object for connection-level calls.
-  [[nodiscard]] TcwbDBErrorHandler* ErrorHandler() const noexcept {
-    return error_handler_.get();
-  }
+  [[nodiscard]] TcwbDBErrorHandler* ErrorHandler() const noexcept { return error_handler_.get(); }
   [[nodiscard]] cwb_Handle ConnectionHandle() const noexcept { return connection_handle_; }
   [[nodiscard]] cwb_Handle RequestHandle() const noexcept { return request_handle_; }
   [[nodiscard]] cwb_Handle SystemHandle() const noexcept { return system_handle_; }
@@ -140,9 +138,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   [[nodiscard]] bool MapFloat() const noexcept { return map_float_; }
   [[nodiscard]] bool Int64AsBcd() const noexcept { return int64_as_bcd_; }
   [[nodiscard]] bool ReuseStatements() const noexcept { return reuse_statements_; }
-  [[nodiscard]] const std::vector<std::string>& Libraries() const noexcept {
-    return libraries_;
-  }
+  [[nodiscard]] const std::vector<std::string>& Libraries() const noexcept { return libraries_; }
   [[nodiscard]] int32_t MetaDataLimit() const noexcept { return meta_data_limit_; }
   [[nodiscard]] int32_t TraceLevel() const noexcept { return trace_level_; }
   [[nodiscard]] int32_t SortType() const noexcept { return sort_type_; }
@@ -150,9 +146,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   [[nodiscard]] const std::string& SortLibrary() const noexcept { return sort_library_; }
   [[nodiscard]] int32_t StatementCount() const noexcept { return statement_count_; }
   [[nodiscard]] const std::string& CatalogName() const noexcept { return catalog_name_; }
-  [[nodiscard]] const std::string& ConnectionString() const noexcept {
-    return connection_string_;
-  }
+  [[nodiscard]] const std::string& ConnectionString() const noexcept { return connection_string_; }
   [[nodiscard]] const std::string& SchemaName() const noexcept { return schema_name_; }
   [[nodiscard]] const std::string& ObjectName() const noexcept { return object_name_; }
   [[nodiscard]] int32_t ServerCcsid() const noexcept { return server_ccsid_; }
@@ -160,9 +154,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   [[nodiscard]] intptr_t CallBack() const noexcept { return call_back_; }
   [[nodiscard]] intptr_t CallBackInfo() const noexcept { return call_back_info_; }
   // "/" under system naming, "." under SQL naming.
-  [[nodiscard]] std::string_view NameSeparator() const noexcept {
-    return sys_naming_ ? "/" : ".";
-  }
+  [[nodiscard]] std::string_view NameSeparator() const noexcept { return sys_naming_ ? "/" : "."; }
 
   // Raises StatementCount by one and returns the new value (every SQL
   // statement preparation; catalog and native requests do not count).
@@ -178,9 +170,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   // removes itself on destruction; the connection never owns them.
   void AddCommand(TTarnSQLCommand* command);
   void RemoveCommand(TTarnSQLCommand* command) noexcept;
-  [[nodiscard]] const std::vector<TTarnSQLCommand*>& Commands() const noexcept {
-    return commands_;
-  }
+  [[nodiscard]] const std::vector<TTarnSQLCommand*>& Commands() const noexcept { return commands_; }
   void AddMetaData(TTarnSQLMetaData* metadata);
   void RemoveMetaData(TTarnSQLMetaData* metadata) noexcept;
 

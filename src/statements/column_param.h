@@ -40,18 +40,18 @@ struct TColumnParam {
   int32_t ClientCodePage = 0;  // the connection's client code page at description
   std::string TypeName;        // SQL type name
   // Host side (Client Access).
-  uint16_t HostType = 0;       // Client Access data type code (0 to 20)
-  uint16_t SqlType = 0;        // SQLDA type number (odd = nullable)
+  uint16_t HostType = 0;  // Client Access data type code (0 to 20)
+  uint16_t SqlType = 0;   // SQLDA type number (odd = nullable)
   uint16_t HostPrecision = 0;
   uint16_t HostScale = 0;
-  uint32_t HostLength = 0;     // bytes the value takes in a row or parameter buffer
-  uint32_t LobMaxSize = 0;     // maximum LOB size in bytes, 0 when unknown
-  uint16_t ParamKind = 0;      // parameters: 1 input, 2 input/output, 3 output
-  uint32_t HostCodePage = 0;   // code page of the value's text (65535: binary)
-  cwb_Handle LobDataHandle = 0;     // receives LOB data read by locator; 0 until used
-  const uint8_t* LobData = nullptr; // LOB bytes of the current row (inside the data
-                                    // handle's memory); null until read
-  uint32_t LobLength = 0;           // number of LOB bytes read
+  uint32_t HostLength = 0;           // bytes the value takes in a row or parameter buffer
+  uint32_t LobMaxSize = 0;           // maximum LOB size in bytes, 0 when unknown
+  uint16_t ParamKind = 0;            // parameters: 1 input, 2 input/output, 3 output
+  uint32_t HostCodePage = 0;         // code page of the value's text (65535: binary)
+  cwb_Handle LobDataHandle = 0;      // receives LOB data read by locator; 0 until used
+  const uint8_t* LobData = nullptr;  // LOB bytes of the current row (inside the data
+                                     // handle's memory); null until read
+  uint32_t LobLength = 0;            // number of LOB bytes read
 };
 
 // A growable array of descriptors.

@@ -46,7 +46,8 @@ inline ISQLDriver* LoadedDriver() {
     using Entry = SQLResult(DBXAPI*)(const char*, const char*, ISQLDriver**);
     auto entry = reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN"));
     ISQLDriver* d = nullptr;
-    if (entry == nullptr || entry("", "", &d) != DBXERR_NONE) return static_cast<ISQLDriver*>(nullptr);
+    if (entry == nullptr || entry("", "", &d) != DBXERR_NONE)
+      return static_cast<ISQLDriver*>(nullptr);
     return d;
   }();
   return driver;
@@ -93,8 +94,7 @@ class SimConnectionTest : public ::testing::Test {
 
   // Connects as the fixture's default user; fails the test otherwise.
   void Connect(Ref<ISQLConnection>& connection) {
-    ASSERT_EQ(connection->connect(sim_->system.c_str(), sim_->user.c_str(),
-                                  sim_->password.c_str()),
+    ASSERT_EQ(connection->connect(sim_->system.c_str(), sim_->user.c_str(), sim_->password.c_str()),
               DBXERR_NONE)
         << ErrorText(connection.get());
   }

@@ -37,9 +37,9 @@ class SimLibraryListTest : public ::testing::Test {
 
   void ConnectWith(const char* parameters) {
     ASSERT_EQ(connection_->SetOption(31, reinterpret_cast<intptr_t>(parameters)), DBXERR_NONE);
-    ASSERT_EQ(connection_->connect(sim_->system.c_str(), sim_->user.c_str(),
-                                   sim_->password.c_str()),
-              DBXERR_NONE)
+    ASSERT_EQ(
+        connection_->connect(sim_->system.c_str(), sim_->user.c_str(), sim_->password.c_str()),
+        DBXERR_NONE)
         << connection_->ErrorMessage();
   }
 

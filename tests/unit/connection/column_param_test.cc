@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "statements/column_param.h"
+
+#include <gtest/gtest.h>
 
 namespace dbx {
 namespace {

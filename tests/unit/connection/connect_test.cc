@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,20 +29,25 @@ std::vector<std::string> CallNames(const FakeClientAccess& fake) {
 
 // The calls made after the sign-on: code pages, attributes, server start,
 // functional level and the connection's own request.
-const std::vector<std::string> kAfterSignOn = {
-    "cwbNL_GetANSICodePage",          "cwbNL_CodePageToCCSID",
-    "cwbDB_SetClientDataCCSID",       "cwbDB_SetClientHostErrorCCSID",
-    "cwbDB_SetClientInputCCSID",      "cwbDB_SetNamingConvention",
-    "cwbDB_SetDateFormat",            "cwbDB_SetTimeFormat",
-    "cwbDB_SetCommitmentControl",     "cwbDB_SetAutoCommit",
-    "cwbDB_SetAmbiguousSelectOption", "cwbDB_StartServer",
-    "cwbDB_GetServerFunctionalLevel", "cwbDB_CreateSQLRequestHandle"};
+const std::vector<std::string> kAfterSignOn = {"cwbNL_GetANSICodePage",
+                                               "cwbNL_CodePageToCCSID",
+                                               "cwbDB_SetClientDataCCSID",
+                                               "cwbDB_SetClientHostErrorCCSID",
+                                               "cwbDB_SetClientInputCCSID",
+                                               "cwbDB_SetNamingConvention",
+                                               "cwbDB_SetDateFormat",
+                                               "cwbDB_SetTimeFormat",
+                                               "cwbDB_SetCommitmentControl",
+                                               "cwbDB_SetAutoCommit",
+                                               "cwbDB_SetAmbiguousSelectOption",
+                                               "cwbDB_StartServer",
+                                               "cwbDB_GetServerFunctionalLevel",
+                                               "cwbDB_CreateSQLRequestHandle"};
 
 // The error handler's own creation: its cwbSV handle and three data handles.
-const std::vector<std::string> kHandlerCreation = {"cwbSV_CreateErrHandle",
-                                                   "cwbDB_CreateDataHandle",
-                                                   "cwbDB_CreateDataHandle",
-                                                   "cwbDB_CreateDataHandle"};
+const std::vector<std::string> kHandlerCreation = {
+    "cwbSV_CreateErrHandle", "cwbDB_CreateDataHandle", "cwbDB_CreateDataHandle",
+    "cwbDB_CreateDataHandle"};
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b,
                                 const std::vector<std::string>& c = {}) {
@@ -106,11 +110,10 @@ TEST_F(ConnectionTest, SecurityObjectSignOnWhenSystemObjectsAreMissing) {
   fake_.RemoveLibrary("cwbco.dll");
   Bind();
   ASSERT_EQ(Connect("SYS1", "USER1", "secret99"), DBXERR_NONE);
-  EXPECT_EQ(CallNames(fake_),
-            Concat(kHandlerCreation,
-                   {"cwbSY_CreateSecurityObj", "cwbSY_SetSysA", "cwbSY_LogonUserA",
-                    "cwbDB_CreateConnectionHandleA"},
-                   kAfterSignOn));
+  EXPECT_EQ(CallNames(fake_), Concat(kHandlerCreation,
+                                     {"cwbSY_CreateSecurityObj", "cwbSY_SetSysA",
+                                      "cwbSY_LogonUserA", "cwbDB_CreateConnectionHandleA"},
+                                     kAfterSignOn));
   const std::string sec = std::to_string(conn().SecurityHandle());
   const std::string e = std::to_string(conn().ErrorHandle());
   EXPECT_THAT(fake_.CallTexts("cwbSY_"),
@@ -130,11 +133,10 @@ TEST_F(ConnectionTest, SecurityObjectSignOnWithoutUserAsksForTheUserId) {
     return 0u;
   });
   ASSERT_EQ(Connect("SYS1", "", "ignored"), DBXERR_NONE);
-  EXPECT_EQ(CallNames(fake_),
-            Concat(kHandlerCreation,
-                   {"cwbSY_CreateSecurityObj", "cwbSY_SetSysA", "cwbDB_CreateConnectionHandleA",
-                    "cwbSY_GetUserIDA"},
-                   kAfterSignOn));
+  EXPECT_EQ(CallNames(fake_), Concat(kHandlerCreation,
+                                     {"cwbSY_CreateSecurityObj", "cwbSY_SetSysA",
+                                      "cwbDB_CreateConnectionHandleA", "cwbSY_GetUserIDA"},
+                                     kAfterSignOn));
   EXPECT_EQ(conn().UserName(), "QUSER");
 }
 
@@ -192,8 +194,8 @@ TEST_F(ConnectionTest, StarGoesToTheSecurityObjectWhenSystemObjectsAreMissing) {
 struct AttributeCase {
   const char* name;
   std::function<void(ConnectionTest&, TTarnSQLConnection&)> setup;
-  const char* entry;     // the call looked at
-  const char* args;      // its arguments after the connection handle; null: not called
+  const char* entry;              // the call looked at
+  const char* args;               // its arguments after the connection handle; null: not called
   const char* removed = nullptr;  // an entry removed before binding
 };
 
@@ -246,15 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"AutoCommitOff", Option(0, 0x100), "cwbDB_SetAutoCommit", "0"},
         AttributeCase{"AmbiguousSelect", NoSetup, "cwbDB_SetAmbiguousSelectOption", "1"},
         AttributeCase{"NoSortSequenceByDefault", NoSetup, "cwbDB_SetNLSSA", nullptr},
-        AttributeCase{"SortTypeZero", Keywords("SORTTYPE=0"), "cwbDB_SetNLSSA",
-                      "0, \"ENU\", \"\""},
+        AttributeCase{"SortTypeZero", Keywords("SORTTYPE=0"), "cwbDB_SetNLSSA", "0, \"ENU\", \"\""},
         AttributeCase{"SortTable", Keywords("SORTTYPE=3;SORTTABLE=QLA10025;SORTLIB=QSYS"),
                       "cwbDB_SetNLSSA", "3, \"QLA10025\", \"QSYS\""},
         AttributeCase{"NoLobThresholdByDefault", NoSetup, "cwbDB_SetLOBFieldThreshold", nullptr},
-        AttributeCase{"LobThreshold", Keywords("LOBTHRESHOLD=32768"),
-                      "cwbDB_SetLOBFieldThreshold", "32768"},
-        AttributeCase{"LobThresholdZero", Keywords("LOBTHRESHOLD=0"),
-                      "cwbDB_SetLOBFieldThreshold", nullptr},
+        AttributeCase{"LobThreshold", Keywords("LOBTHRESHOLD=32768"), "cwbDB_SetLOBFieldThreshold",
+                      "32768"},
+        AttributeCase{"LobThresholdZero", Keywords("LOBTHRESHOLD=0"), "cwbDB_SetLOBFieldThreshold",
+                      nullptr},
         AttributeCase{"LobThresholdUnbound", Keywords("LOBTHRESHOLD=32768"),
                       "cwbDB_SetLOBFieldThreshold", nullptr, "cwbDB_SetLOBFieldThreshold"},
         AttributeCase{"NoDefaultLibraryByDefault", NoSetup, "cwbDB_SetDefaultSQLLibraryNameA",

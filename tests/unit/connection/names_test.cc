@@ -1,11 +1,12 @@
 // Name routines, comma texts and keyword parameter splitting.
+#include "driver/names.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/names.h"
 #include "driver/parameters.h"
 
 namespace dbx {
@@ -29,12 +30,9 @@ INSTANTIATE_TEST_SUITE_P(Names, NormalizeNameTest,
                                            TextCase{" \tMyLib\r\n", "MYLIB"},
                                            TextCase{"\"MyLib\"", "MyLib"},
                                            TextCase{" \"My Lib\" ", "My Lib"},
-                                           TextCase{"\"open", "open"},
-                                           TextCase{"close\"", "close"},
-                                           TextCase{"\"", "\""},
-                                           TextCase{"\"\"", ""},
-                                           TextCase{"", ""},
-                                           TextCase{"caf\xe9", "CAF\xe9"}));
+                                           TextCase{"\"open", "open"}, TextCase{"close\"", "close"},
+                                           TextCase{"\"", "\""}, TextCase{"\"\"", ""},
+                                           TextCase{"", ""}, TextCase{"caf\xe9", "CAF\xe9"}));
 
 struct SplitNameCase {
   const char* input;
@@ -52,17 +50,16 @@ TEST_P(SplitQualifiedNameTest, Splits) {
   EXPECT_EQ(name, GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SplitQualifiedNameTest,
-    ::testing::Values(SplitNameCase{"lib.tab", "LIB", "TAB"},
-                      SplitNameCase{"lib/tab", "LIB", "TAB"},
-                      SplitNameCase{"lib!tab", "LIB", "TAB"},
-                      SplitNameCase{"tab", "", "TAB"},
-                      // The point wins over a slash before it.
-                      SplitNameCase{"a/b.c", "A/B", "C"},
-                      SplitNameCase{" \"My Lib\" . \"t\" ", "My Lib", "t"},
-                      SplitNameCase{".tab", "", "TAB"},
-                      SplitNameCase{"lib.", "LIB", ""}));
+INSTANTIATE_TEST_SUITE_P(Names, SplitQualifiedNameTest,
+                         ::testing::Values(SplitNameCase{"lib.tab", "LIB", "TAB"},
+                                           SplitNameCase{"lib/tab", "LIB", "TAB"},
+                                           SplitNameCase{"lib!tab", "LIB", "TAB"},
+                                           SplitNameCase{"tab", "", "TAB"},
+                                           // The point wins over a slash before it.
+                                           SplitNameCase{"a/b.c", "A/B", "C"},
+                                           SplitNameCase{" \"My Lib\" . \"t\" ", "My Lib", "t"},
+                                           SplitNameCase{".tab", "", "TAB"},
+                                           SplitNameCase{"lib.", "LIB", ""}));
 
 TEST(QualifiedNameTest, JoinsWithAPointWhateverTheNaming) {
   EXPECT_EQ(QualifiedName("LIB", "TAB", false), "LIB.TAB");
@@ -83,8 +80,7 @@ TEST_P(SplitCommaTextTest, Splits) { EXPECT_EQ(SplitCommaText(GetParam().text), 
 
 INSTANTIATE_TEST_SUITE_P(
     CommaText, SplitCommaTextTest,
-    ::testing::Values(SplitCommaCase{"Empty", "", {}},
-                      SplitCommaCase{"OnlyBlanks", "  \t ", {}},
+    ::testing::Values(SplitCommaCase{"Empty", "", {}}, SplitCommaCase{"OnlyBlanks", "  \t ", {}},
                       SplitCommaCase{"Plain", "QGPL,MYLIB", {"QGPL", "MYLIB"}},
                       SplitCommaCase{"BlanksSeparate", " A B\tC ", {"A", "B", "C"}},
                       SplitCommaCase{"BlanksAroundCommas", "A , B", {"A", "B"}},
@@ -156,10 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Integers, ParseIntegerTest,
                                            IntegerCase{"-2147483648", true, INT32_MIN},
                                            IntegerCase{"2147483648", false, 0},
                                            IntegerCase{"", false, 0}, IntegerCase{"+", false, 0},
-                                           IntegerCase{"-", false, 0},
-                                           IntegerCase{"+-1", false, 0},
-                                           IntegerCase{" 1", false, 0},
-                                           IntegerCase{"1 ", false, 0},
+                                           IntegerCase{"-", false, 0}, IntegerCase{"+-1", false, 0},
+                                           IntegerCase{" 1", false, 0}, IntegerCase{"1 ", false, 0},
                                            IntegerCase{"1.0", false, 0},
                                            IntegerCase{"abc", false, 0}));
 

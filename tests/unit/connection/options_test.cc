@@ -38,8 +38,7 @@ TEST_P(SetOptionTest, LeavesTheFields) {
 }
 
 SetCase Text(const char* name, int32_t option, const char* text,
-             std::function<void(const TTarnSQLConnection&)> check,
-             SQLResult result = DBXERR_NONE) {
+             std::function<void(const TTarnSQLConnection&)> check, SQLResult result = DBXERR_NONE) {
   return {name, option, text, 0, result, std::move(check)};
 }
 
@@ -62,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
              }),
         Text("SysNamingWithoutValue", 31, "SYSNAMING", [](C c) { EXPECT_TRUE(c.SysNaming()); }),
         Text("SysNamingAnyOtherValue", 31, "SysNaming=no", [](C c) { EXPECT_TRUE(c.SysNaming()); }),
-        Text("PresenceFlagsIgnoreFalse", 31, "FULLQUOTING=FALSE;MAPFLOAT=false;INT64ASBCD=0;REUSESTMT",
+        Text("PresenceFlagsIgnoreFalse", 31,
+             "FULLQUOTING=FALSE;MAPFLOAT=false;INT64ASBCD=0;REUSESTMT",
              [](C c) {
                EXPECT_TRUE(c.FullQuoting());
                EXPECT_TRUE(c.MapFloat());
@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(c.TraceLevel(), 3);
              }),
         Text("QuotedLibraries", 31, "LIBS=\"My Lib\",\"A,B\",C D",
-             [](C c) { EXPECT_EQ(c.Libraries(), (Strings{"My Lib", "A,B", "C", "D"})); }),
+             [](C c) {
+               EXPECT_EQ(c.Libraries(), (Strings{"My Lib", "A,B", "C", "D"}));
+             }),
         Text("LibsReplacesTheList", 31, "LIBS=A,B;LIBS=C",
              [](C c) { EXPECT_EQ(c.Libraries(), (Strings{"C"})); }),
         Text("BadLobThresholdIsMinusOne", 31, "LOBTHRESHOLD=abc",
@@ -115,17 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
              }),
         Text("UnknownKeysAreIgnored", 31, "COLOR=blue;;=x;MAPFLOAT",
              [](C c) { EXPECT_TRUE(c.MapFloat()); }),
-        Text("ServerCharSetKeyword", 31, "SERVERCHARSET=273", [](C c) {
-          EXPECT_EQ(c.ServerCcsid(), 273);
-          EXPECT_EQ(c.ClientCodePage(), 0);
-        }),
-        Text("BadServerCharSetEndsTheParse", 31, "MAPFLOAT;SERVERCHARSET=37,x;TRIMCHAR",
+        Text("ServerCharSetKeyword", 31, "SERVERCHARSET=273",
              [](C c) {
-               EXPECT_TRUE(c.MapFloat());
-               EXPECT_EQ(c.ServerCcsid(), 37);
-               EXPECT_FALSE(c.TrimChar());
-             },
-             DBXERR_DRIVERERROR),
+               EXPECT_EQ(c.ServerCcsid(), 273);
+               EXPECT_EQ(c.ClientCodePage(), 0);
+             }),
+        Text(
+            "BadServerCharSetEndsTheParse", 31, "MAPFLOAT;SERVERCHARSET=37,x;TRIMCHAR",
+            [](C c) {
+              EXPECT_TRUE(c.MapFloat());
+              EXPECT_EQ(c.ServerCcsid(), 37);
+              EXPECT_FALSE(c.TrimChar());
+            },
+            DBXERR_DRIVERERROR),
         Text("NullCustomInfo", 31, nullptr, [](C c) { EXPECT_FALSE(c.SysNaming()); })),
     [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
 
@@ -137,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(c.ServerCcsid(), 37);
                EXPECT_EQ(c.ClientCodePage(), 1252);
              }),
-        Text("ServerCharSetNotANumber", 15, "x", [](C c) { EXPECT_EQ(c.ServerCcsid(), 0); },
-             DBXERR_DRIVERERROR),
+        Text(
+            "ServerCharSetNotANumber", 15, "x", [](C c) { EXPECT_EQ(c.ServerCcsid(), 0); },
+            DBXERR_DRIVERERROR),
         Text("ServerCharSetEmptyChangesNothing", 15, "  ",
              [](C c) { EXPECT_EQ(c.ServerCcsid(), 0); }),
         Text("RoleNameTrimmed", 3, " MYLIB\t", [](C c) { EXPECT_EQ(c.RoleName(), "MYLIB"); }),
@@ -172,24 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(c.ObjectName(), "X");
              }),
         Text("HostName", 10, "host.example", [](C c) { EXPECT_EQ(c.HostName(), "host.example"); }),
-        Text("ConnectionString", 33, "a=b;c", [](C c) { EXPECT_EQ(c.ConnectionString(), "a=b;c"); }),
+        Text("ConnectionString", 33, "a=b;c",
+             [](C c) { EXPECT_EQ(c.ConnectionString(), "a=b;c"); }),
         Number("AutoCommitLowByte", 0, 0x100, [](C c) { EXPECT_FALSE(c.AutoCommit()); }),
         Number("CommitRetainOff", 5, 0, [](C c) { EXPECT_FALSE(c.CommitRetain()); }),
         Number("TrimCharOn", 25, 1, [](C c) { EXPECT_TRUE(c.TrimChar()); }),
         Number("BlobSize", 2, 4096, [](C c) { EXPECT_EQ(c.BlobSize(), 4096); }),
         Number("IsolationLevel", 6, 1, [](C c) { EXPECT_EQ(c.IsolationLevel(), 1); }),
-        Number("IsolationLevelOutOfRange", 6, 4, [](C c) { EXPECT_EQ(c.IsolationLevel(), 2); },
-               DBXERR_DRIVERERROR),
+        Number(
+            "IsolationLevelOutOfRange", 6, 4, [](C c) { EXPECT_EQ(c.IsolationLevel(), 2); },
+            DBXERR_DRIVERERROR),
         Number("TimeoutZeroIgnored", 32, 0, [](C c) { EXPECT_EQ(c.QueryTimeout(), -1); }),
         Number("TimeoutNegativeIgnored", 32, -5, [](C c) { EXPECT_EQ(c.QueryTimeout(), -1); }),
         Number("TimeoutSet", 32, 30, [](C c) { EXPECT_EQ(c.QueryTimeout(), 30); }),
         Number("CallBackKept", 9, 0x1234, [](C c) { EXPECT_EQ(c.CallBack(), 0x1234); }),
         Number("CallBackInfoKept", 12, 99, [](C c) { EXPECT_EQ(c.CallBackInfo(), 99); }),
-        Number("NativeHandleRefused", 7, 1, [](C c) { EXPECT_EQ(c.ConnectionHandle(), 0u); },
-               DBXERR_NOTSUPPORTED),
-        Number("UnknownRefused", 34, 1, [](C) {}, DBXERR_NOTSUPPORTED),
-        Number("BlockingModeRefused", 1, 1, [](C) {}, DBXERR_NOTSUPPORTED),
-        Number("NegativeRefused", -1, 1, [](C) {}, DBXERR_NOTSUPPORTED)),
+        Number(
+            "NativeHandleRefused", 7, 1, [](C c) { EXPECT_EQ(c.ConnectionHandle(), 0u); },
+            DBXERR_NOTSUPPORTED),
+        Number(
+            "UnknownRefused", 34, 1, [](C) {}, DBXERR_NOTSUPPORTED),
+        Number(
+            "BlockingModeRefused", 1, 1, [](C) {}, DBXERR_NOTSUPPORTED),
+        Number(
+            "NegativeRefused", -1, 1, [](C) {}, DBXERR_NOTSUPPORTED)),
     [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
 
 TEST_F(ConnectionTest, MinusOneTimeoutReplacesAnEarlierOne) {

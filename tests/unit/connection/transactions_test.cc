@@ -53,11 +53,21 @@ TEST_P(TransactionTest, FollowsTheStateTable) {
     Descriptor d{step.id};
     SQLResult result = 0;
     switch (step.op) {
-      case Op::kBegin: result = conn().beginTransaction(Address(d)); break;
-      case Op::kCommit: result = conn().commit(Address(d)); break;
-      case Op::kRollback: result = conn().rollback(Address(d)); break;
-      case Op::kBeginNull: result = conn().beginTransaction(0); break;
-      case Op::kCommitNull: result = conn().commit(0); break;
+      case Op::kBegin:
+        result = conn().beginTransaction(Address(d));
+        break;
+      case Op::kCommit:
+        result = conn().commit(Address(d));
+        break;
+      case Op::kRollback:
+        result = conn().rollback(Address(d));
+        break;
+      case Op::kBeginNull:
+        result = conn().beginTransaction(0);
+        break;
+      case Op::kCommitNull:
+        result = conn().commit(0);
+        break;
     }
     EXPECT_EQ(result, step.result) << "step " << step_number;
     EXPECT_EQ(conn().TransactionId(), step.open_after) << "step " << step_number;
@@ -72,15 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
         TransactionCase{"CommitWithAnotherIdThenTheRightOne",
                         {{Op::kBegin, 7, 0, 7}, {Op::kCommit, 8, 16, 7}, {Op::kCommit, 7, 0, 0}}},
         TransactionCase{"RollbackEndsIt",
-                        {{Op::kBegin, 3, 0, 3}, {Op::kRollback, 4, 16, 3},
-                         {Op::kRollback, 3, 0, 0}, {Op::kRollback, 3, 5, 0}}},
+                        {{Op::kBegin, 3, 0, 3},
+                         {Op::kRollback, 4, 16, 3},
+                         {Op::kRollback, 3, 0, 0},
+                         {Op::kRollback, 3, 5, 0}}},
         TransactionCase{"BeginTwice", {{Op::kBegin, 7, 0, 7}, {Op::kBegin, 7, 5, 7}}},
         TransactionCase{"RollbackWithoutBegin", {{Op::kRollback, 1, 5, 0}}},
         TransactionCase{"CommitWithoutBegin", {{Op::kCommit, 1, 5, 0}}},
         TransactionCase{"IdZeroOpensNothing", {{Op::kBegin, 0, 0, 0}, {Op::kCommit, 0, 5, 0}}},
         TransactionCase{"NullDescriptors",
-                        {{Op::kBeginNull, 0, 5, 0}, {Op::kBegin, 9, 0, 9},
-                         {Op::kCommitNull, 0, 5, 9}, {Op::kCommit, 9, 0, 0}}}),
+                        {{Op::kBeginNull, 0, 5, 0},
+                         {Op::kBegin, 9, 0, 9},
+                         {Op::kCommitNull, 0, 5, 9},
+                         {Op::kCommit, 9, 0, 0}}}),
     [](const ::testing::TestParamInfo<TransactionCase>& info) { return info.param.name; });
 
 TEST_F(ConnectionTest, CommitAndRollbackSetTheHoldIndicatorOnTheOwnRequest) {
@@ -96,11 +110,10 @@ TEST_F(ConnectionTest, CommitAndRollbackSetTheHoldIndicatorOnTheOwnRequest) {
   ASSERT_EQ(conn().SetOption(5, 0), DBXERR_NONE);
   ASSERT_EQ(conn().beginTransaction(Address(d)), DBXERR_NONE);
   ASSERT_EQ(conn().rollback(Address(d)), DBXERR_NONE);
-  EXPECT_THAT(fake_.CallTexts(),
-              ElementsAre("cwbDB_SetHoldIndicator(" + req + ", 1, " + e + ")",
-                          "cwbDB_Commit(" + req + ", " + e + ")",
-                          "cwbDB_SetHoldIndicator(" + req + ", 0, " + e + ")",
-                          "cwbDB_Rollback(" + req + ", " + e + ")"));
+  EXPECT_THAT(fake_.CallTexts(), ElementsAre("cwbDB_SetHoldIndicator(" + req + ", 1, " + e + ")",
+                                             "cwbDB_Commit(" + req + ", " + e + ")",
+                                             "cwbDB_SetHoldIndicator(" + req + ", 0, " + e + ")",
+                                             "cwbDB_Rollback(" + req + ", " + e + ")"));
 }
 
 TEST_F(ConnectionTest, FailedCommitKeepsTheTransactionOpen) {
@@ -153,6 +166,7 @@ TEST_F(ConnectionTest, CommandsAndMetadataObjectsAreCreatedWithOneReference) {
 
 TEST_F(ConnectionTest, ErrorTextIsSharedByAllChildren) {
   Bind();
+  ASSERT_EQ(Connect(), DBXERR_NONE);
   ISQLCommand* command = nullptr;
   ISQLMetaData* metadata = nullptr;
   ASSERT_EQ(conn().getSQLCommand(&command), DBXERR_NONE);
@@ -161,6 +175,10 @@ TEST_F(ConnectionTest, ErrorTextIsSharedByAllChildren) {
   Held<ISQLMetaData> hold_metadata = Held<ISQLMetaData>::Adopt(metadata);
 
   // A command failure, read through the connection and the metadata object.
+  fake_.On("cwbDB_CreateSQLRequestHandle", [](FakeCall& call) {
+    call.AddErrorText("No request can be made.");
+    return 8u;
+  });
   ASSERT_EQ(command->prepare("select 1 from sysibm.sysdummy1", 0), DBXERR_DRIVERERROR);
   int16_t length = 0;
   ASSERT_EQ(conn().getErrorMessageLen(&length), DBXERR_NONE);
@@ -169,16 +187,17 @@ TEST_F(ConnectionTest, ErrorTextIsSharedByAllChildren) {
   std::string text(static_cast<size_t>(length) + 1, '#');
   ASSERT_EQ(metadata->getErrorMessage(text.data()), DBXERR_NONE);
   EXPECT_EQ(text.back(), '\0');
-  EXPECT_EQ(text.size() - 1, std::strlen(text.c_str()));
+  text.pop_back();
+  EXPECT_THAT(text, HasSubstr("No request can be made."));
   // Reading emptied it for everyone.
   ASSERT_EQ(command->getErrorMessageLen(&length), DBXERR_NONE);
   EXPECT_EQ(length, 0);
 
   // A later failure overwrites an unread one.
   ASSERT_EQ(SetText(15, "bad"), DBXERR_DRIVERERROR);
-  ASSERT_EQ(metadata->getTables("X", 0, nullptr), DBXERR_DRIVERERROR);
+  ASSERT_EQ(command->prepare("select 2 from sysibm.sysdummy1", 0), DBXERR_DRIVERERROR);
   const std::string error = TakeError();
-  EXPECT_THAT(error, HasSubstr("getTables"));
+  EXPECT_THAT(error, HasSubstr("No request can be made."));
   EXPECT_THAT(error, ::testing::Not(HasSubstr("'bad'")));
 }
 
