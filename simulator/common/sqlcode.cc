@@ -70,7 +70,12 @@ std::string Fill(std::string_view text, std::array<std::string_view, 3> tokens) 
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '3') {
       const std::string_view t = tokens[static_cast<size_t>(text[i + 1] - '1')];
-      out += t.empty() ? std::string_view("*N") : t;
+      if (!t.empty()) {
+        out += t;
+      } else {
+        // A missing value reads *N ("type *&3" becomes "type *N").
+        out += (!out.empty() && out.back() == '*') ? "N" : "*N";
+      }
       ++i;
     } else {
       out += text[i];

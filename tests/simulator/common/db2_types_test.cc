@@ -1,0 +1,175 @@
+// Descriptions of DB2 declared types and of the engine's types.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simulator/common/db2_types.h"
+#include "simulator/common/host_names.h"
+
+namespace cwbsim {
+namespace {
+
+struct DeclaredCase {
+  const char* name;
+  Db2DeclaredType type;
+  HostType host_type;
+  uint16_t sql_type;  // not nullable
+  uint32_t host_length;
+  uint32_t sql_length;
+  uint16_t precision, scale, ccsid;
+};
+
+class Declared : public ::testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(Declared, Describes) {
+  const DeclaredCase& c = GetParam();
+  DescribeOptions options;
+  options.system_ccsid = 273;
+  options.lob_threshold = 1000;
+  const HostDescription d = DescribeDeclared(c.type, false, options);
+  EXPECT_EQ(d.host_type, c.host_type);
+  EXPECT_EQ(d.sql_type, c.sql_type);
+  EXPECT_EQ(d.host_length, c.host_length);
+  EXPECT_EQ(d.sql_length, c.sql_length);
+  EXPECT_EQ(d.precision, c.precision);
+  EXPECT_EQ(d.scale, c.scale);
+  EXPECT_EQ(d.ccsid, c.ccsid);
+  EXPECT_EQ(DescribeDeclared(c.type, true, options).sql_type, c.sql_type + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Declared,
+    ::testing::Values(
+        DeclaredCase{"Char", {Db2Type::kChar, 10}, HostType::kString, 452, 10, 10, 0, 0, 273},
+        DeclaredCase{"CharCcsid", {Db2Type::kChar, 10, 0, 0, 37}, HostType::kString, 452, 10, 10,
+                     0, 0, 37},
+        DeclaredCase{"CharForBitData", {Db2Type::kChar, 4, 0, 0, 65535}, HostType::kString, 452,
+                     4, 4, 0, 0, 65535},
+        DeclaredCase{"Varchar", {Db2Type::kVarchar, 50}, HostType::kVarString, 448, 52, 50, 0, 0,
+                     273},
+        DeclaredCase{"Graphic", {Db2Type::kGraphic, 5}, HostType::kGraphic, 468, 10, 5, 0, 0,
+                     13488},
+        DeclaredCase{"Vargraphic", {Db2Type::kVargraphic, 5, 0, 0, 1200}, HostType::kVarGraphic,
+                     464, 12, 5, 0, 0, 1200},
+        DeclaredCase{"ClobInRow", {Db2Type::kClob, 1000}, HostType::kClob, 408, 1004, 1000, 0, 0,
+                     273},
+        DeclaredCase{"ClobLocator", {Db2Type::kClob, 1001}, HostType::kClobLocator, 964, 1001, 4,
+                     0, 0, 273},
+        DeclaredCase{"BlobLocator", {Db2Type::kBlob, 1 << 20}, HostType::kBlobLocator, 960,
+                     1 << 20, 4, 0, 0, 65535},
+        DeclaredCase{"DbclobInRow", {Db2Type::kDbclob, 500}, HostType::kDbclob, 412, 1004, 500, 0,
+                     0, 13488},
+        DeclaredCase{"Decimal", {Db2Type::kDecimal, 0, 9, 2}, HostType::kPacked, 484, 5, 5, 9, 2,
+                     0},
+        DeclaredCase{"DecimalEven", {Db2Type::kDecimal, 0, 10, 0}, HostType::kPacked, 484, 6, 6,
+                     10, 0, 0},
+        DeclaredCase{"Numeric", {Db2Type::kNumeric, 0, 7, 3}, HostType::kZoned, 488, 7, 7, 7, 3,
+                     0},
+        DeclaredCase{"Smallint", {Db2Type::kSmallint}, HostType::kShort, 500, 2, 2, 5, 0, 0},
+        DeclaredCase{"Integer", {Db2Type::kInteger}, HostType::kLong, 496, 4, 4, 10, 0, 0},
+        DeclaredCase{"Bigint", {Db2Type::kBigint}, HostType::kBigint, 492, 8, 8, 19, 0, 0},
+        DeclaredCase{"Real", {Db2Type::kReal}, HostType::kFloat, 480, 4, 4, 24, 0, 0},
+        DeclaredCase{"Double", {Db2Type::kDouble}, HostType::kDouble, 480, 8, 8, 53, 0, 0},
+        DeclaredCase{"Date", {Db2Type::kDate}, HostType::kString, 384, 10, 10, 10, 0, 37},
+        DeclaredCase{"Time", {Db2Type::kTime}, HostType::kString, 388, 8, 8, 8, 0, 37},
+        DeclaredCase{"Timestamp", {Db2Type::kTimestamp}, HostType::kString, 392, 26, 26, 26, 6,
+                     37}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Declared, LocatorTakesFourBytesInARow) {
+  DescribeOptions options;
+  options.lob_threshold = 0;
+  const HostDescription d = DescribeDeclared({Db2Type::kClob, 100}, true, options);
+  EXPECT_TRUE(d.is_locator());
+  EXPECT_EQ(d.RowBytes(), 4u);
+  EXPECT_EQ(d.lob_max_length, 100u);
+}
+
+struct PgCase {
+  uint32_t oid;
+  int32_t typmod;
+  const char* expected;  // Db2DeclaredType::ToString
+};
+
+class EngineTypes : public ::testing::TestWithParam<PgCase> {};
+
+TEST_P(EngineTypes, MapToDb2) {
+  const PgCase& c = GetParam();
+  EXPECT_EQ(Db2TypeForPg(c.oid, c.typmod, DescribeOptions{}).ToString(), c.expected)
+      << "oid " << c.oid << " typmod " << c.typmod;
+}
+
+constexpr int32_t NumericMod(int p, int s) { return ((p << 16) | (s & 0x7FF)) + 4; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Oids, EngineTypes,
+    ::testing::Values(PgCase{pg_oid::kBool, -1, "SMALLINT"}, PgCase{pg_oid::kInt2, -1, "SMALLINT"},
+                      PgCase{pg_oid::kInt4, -1, "INTEGER"}, PgCase{pg_oid::kInt8, -1, "BIGINT"},
+                      PgCase{pg_oid::kOid, -1, "BIGINT"}, PgCase{pg_oid::kFloat4, -1, "REAL"},
+                      PgCase{pg_oid::kFloat8, -1, "DOUBLE"},
+                      PgCase{pg_oid::kNumeric, -1, "DECIMAL(63, 15)"},
+                      PgCase{pg_oid::kNumeric, NumericMod(9, 2), "DECIMAL(9, 2)"},
+                      PgCase{pg_oid::kNumeric, NumericMod(100, 2), "DECIMAL(63, 2)"},
+                      PgCase{pg_oid::kNumeric, NumericMod(3, -2), "DECIMAL(5, 0)"},
+                      PgCase{pg_oid::kNumeric, NumericMod(2, 4), "DECIMAL(4, 4)"},
+                      PgCase{pg_oid::kBpchar, 14, "CHAR(10)"},
+                      PgCase{pg_oid::kBpchar, -1, "VARCHAR(32739)"},
+                      PgCase{pg_oid::kVarchar, 24, "VARCHAR(20)"},
+                      PgCase{pg_oid::kVarchar, -1, "VARCHAR(32739)"},
+                      PgCase{pg_oid::kText, -1, "VARCHAR(32739)"},
+                      PgCase{pg_oid::kName, -1, "VARCHAR(128)"}, PgCase{pg_oid::kChar, -1, "CHAR(1)"},
+                      PgCase{pg_oid::kUuid, -1, "CHAR(36)"},
+                      PgCase{pg_oid::kBytea, -1, "BLOB(2147483647)"},
+                      PgCase{pg_oid::kDate, -1, "DATE"}, PgCase{pg_oid::kTime, 3, "TIME"},
+                      PgCase{pg_oid::kTimetz, -1, "TIME"}, PgCase{pg_oid::kTimestamp, 6, "TIMESTAMP"},
+                      PgCase{pg_oid::kTimestamptz, -1, "TIMESTAMP"},
+                      PgCase{114 /* json */, -1, "VARCHAR(32739)"}));
+
+TEST(EngineTypes, MixedCcsidLeavesRoomForShifts) {
+  DescribeOptions options;
+  options.system_ccsid = 937;
+  EXPECT_EQ(Db2TypeForPg(pg_oid::kVarchar, 14, options).length, 30u);
+}
+
+TEST(Db2Types, CatalogRoundTripAndEngineTypes) {
+  for (const char* name : {"CHAR", "VARCHAR", "GRAPHIC", "VARGRAPHIC", "CLOB", "BLOB", "DBCLOB",
+                           "DECIMAL", "NUMERIC", "SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE",
+                           "DATE", "TIME", "TIMESTAMP"}) {
+    auto t = Db2TypeFromCatalog(name, 10, 7, 2, 0);
+    ASSERT_TRUE(t.has_value()) << name;
+    EXPECT_EQ(t->TypeName(), name);
+  }
+  EXPECT_FALSE(Db2TypeFromCatalog("FLOAT8", 0, 0, 0, 0).has_value());
+  EXPECT_EQ(PgTypeFor({Db2Type::kChar, 4, 0, 0, 65535}), "bytea");
+  EXPECT_EQ(PgTypeFor({Db2Type::kNumeric, 0, 7, 2}), "numeric(7,2)");
+  EXPECT_EQ(PgTypeFor({Db2Type::kGraphic, 3}), "char(3)");
+  EXPECT_EQ(PgTypeFor({Db2Type::kTime}), "time(0)");
+}
+
+struct NameCase {
+  const char* host;
+  const char* pg;
+  const char* quoted;
+};
+
+class Names : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(Names, FoldBothWays) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(HostToPgName(c.host), c.pg);
+  EXPECT_EQ(PgToHostName(c.pg), c.host);
+  EXPECT_EQ(QuotePgIdentifier(c.pg), c.quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Names,
+                         ::testing::Values(NameCase{"MYLIB", "mylib", "mylib"},
+                                           NameCase{"MyLib", "MyLib", "\"MyLib\""},
+                                           NameCase{"MY LIB", "my lib", "\"my lib\""},
+                                           NameCase{"F#1", "f#1", "\"f#1\""},
+                                           NameCase{"SELECT", "select", "\"select\""},
+                                           NameCase{"A\"B", "a\"b", "\"a\"\"b\""},
+                                           NameCase{"X_1$", "x_1$", "x_1$"}));
+
+}  // namespace
+}  // namespace cwbsim

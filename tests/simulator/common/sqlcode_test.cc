@@ -1,0 +1,159 @@
+// Engine errors -> DB2 SQL codes, message ids and first-level texts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "simulator/common/sqlcode.h"
+
+namespace cwbsim {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  PgError error;
+  int32_t sqlcode;
+  const char* sqlstate;
+  const char* message_id;
+  const char* first_level;
+};
+
+class MapsError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(MapsError, ToDb2) {
+  const ErrorCase& c = GetParam();
+  const HostError h = MapPgError(c.error, HostErrorContext{"MYLIB"});
+  EXPECT_EQ(h.sqlcode, c.sqlcode);
+  EXPECT_EQ(h.sqlstate, c.sqlstate);
+  EXPECT_EQ(h.message_id, c.message_id);
+  EXPECT_EQ(h.first_level, c.first_level);
+  // The engine's own words are kept as the second level.
+  EXPECT_NE(h.second_level.find(std::string(c.error.message)), std::string::npos);
+}
+
+PgError E(const char* state, const char* message) {
+  PgError e;
+  e.sqlstate = state;
+  e.message = message;
+  return e;
+}
+PgError WithColumn(PgError e, const char* table, const char* column) {
+  e.table = table;
+  e.column = column;
+  return e;
+}
+PgError WithConstraint(PgError e, const char* schema, const char* constraint) {
+  e.schema = schema;
+  e.constraint = constraint;
+  return e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MapsError,
+    ::testing::Values(
+        ErrorCase{"UndefinedTable", E("42P01", "relation \"emp\" does not exist"), -204, "42704",
+                  "SQL0204", "EMP in MYLIB type *FILE not found."},
+        ErrorCase{"UndefinedQualifiedTable", E("42P01", "relation \"lib2.emp\" does not exist"),
+                  -204, "42704", "SQL0204", "EMP in LIB2 type *FILE not found."},
+        ErrorCase{"MixedCaseTable", E("42P01", "relation \"MyTab\" does not exist"), -204,
+                  "42704", "SQL0204", "MyTab in MYLIB type *FILE not found."},
+        ErrorCase{"UndefinedLibrary", E("3F000", "schema \"nolib\" does not exist"), -204,
+                  "42704", "SQL0204", "NOLIB in QSYS type *LIB not found."},
+        ErrorCase{"UndefinedColumn", E("42703", "column \"salary\" does not exist"), -206,
+                  "42703", "SQL0206", "Column or global variable SALARY not found."},
+        ErrorCase{"UndefinedQualifiedColumn", E("42703", "column t.salary does not exist"), -206,
+                  "42703", "SQL0206", "Column or global variable SALARY not found."},
+        ErrorCase{"UndefinedRoutine", E("42883", "function foo(integer) does not exist"), -440,
+                  "42884", "SQL0440",
+                  "Routine FOO in MYLIB not found with specified parameters."},
+        ErrorCase{"Operator", E("42883", "operator does not exist: integer = text"), -401,
+                  "42818", "SQL0401",
+                  "Comparison operator integer = text operands not compatible."},
+        ErrorCase{"Syntax", E("42601", "syntax error at or near \"FROMM\""), -104, "42601",
+                  "SQL0104", "Token FROMM was not valid. Valid tokens: *N."},
+        ErrorCase{"SyntaxAtEnd", E("42601", "syntax error at end of input"), -104, "42601",
+                  "SQL0104", "Token <END-OF-STATEMENT> was not valid. Valid tokens: *N."},
+        ErrorCase{"WrongNumberOfValues",
+                  E("42601", "INSERT has more expressions than target columns"), -117, "42802",
+                  "SQL0117", "Statement contains wrong number of values."},
+        ErrorCase{"DuplicateKey", E("23505", "duplicate key value violates unique constraint"),
+                  -803, "23505", "SQL0803", "Duplicate key value specified."},
+        ErrorCase{"NullNotAllowed",
+                  WithColumn(E("23502", "null value in column \"name\" violates not-null"), "emp",
+                             "name"),
+                  -407, "23502", "SQL0407", "Null values not allowed in column or variable NAME."},
+        ErrorCase{"ForeignKeyInsert",
+                  WithConstraint(E("23503", "insert or update on table \"emp\" violates foreign "
+                                            "key constraint \"fk1\""),
+                                 "hr", "fk1"),
+                  -530, "23503", "SQL0530",
+                  "Operation not allowed by referential constraint FK1 in HR."},
+        ErrorCase{"ForeignKeyDelete",
+                  WithConstraint(E("23503", "update or delete on table \"dept\" violates foreign "
+                                            "key constraint \"fk1\""),
+                                 "hr", "fk1"),
+                  -532, "23504", "SQL0532",
+                  "Delete prevented by referential constraint FK1 in HR."},
+        ErrorCase{"Check", E("23514", "new row violates check constraint \"ck\""), -545, "23513",
+                  "SQL0545", "INSERT or UPDATE not allowed by CHECK constraint."},
+        ErrorCase{"TooLong", E("22001", "value too long for type character varying(5)"), -302,
+                  "22001", "SQL0302", "Conversion error on host variable or parameter *N."},
+        ErrorCase{"BadNumberText", E("22P02", "invalid input syntax for type integer: \"x\""),
+                  -420, "22018", "SQL0420", "Character in CAST argument not valid."},
+        ErrorCase{"Overflow", E("22003", "integer out of range"), -802, "22003", "SQL0802",
+                  "Data conversion or data mapping error."},
+        ErrorCase{"DivisionByZero", E("22012", "division by zero"), -802, "22003", "SQL0802",
+                  "Data conversion or data mapping error."},
+        ErrorCase{"BadDatetimeSyntax", E("22007", "invalid input syntax for type date"), -180,
+                  "22007", "SQL0180", "Syntax of date, time, or timestamp value not valid."},
+        ErrorCase{"BadDatetimeValue", E("22008", "date/time field value out of range"), -181,
+                  "22007", "SQL0181", "Value in date, time, or timestamp string not valid."},
+        ErrorCase{"UntypedMarker", E("42P18", "could not determine data type of parameter $1"),
+                  -418, "42610", "SQL0418", "Use of parameter marker or NULL not valid."},
+        ErrorCase{"NotAuthorized", E("42501", "permission denied for table emp"), -551, "42501",
+                  "SQL0551", "Not authorized to object EMP in MYLIB type *FILE."},
+        ErrorCase{"NotAuthorizedLibrary", E("42501", "permission denied for schema hr"), -551,
+                  "42501", "SQL0551", "Not authorized to object HR in QSYS type *LIB."},
+        ErrorCase{"LockTimeout", E("55P03", "canceling statement due to lock timeout"), -913,
+                  "57033", "SQL0913", "Row or object *N in MYLIB type *FILE in use."},
+        ErrorCase{"QueryTimeLimit", E("57014", "canceling statement due to statement timeout"),
+                  -666, "57005", "SQL0666",
+                  "SQL query exceeds specified time limit or storage limit."},
+        ErrorCase{"AlreadyExists", E("42P07", "relation \"emp\" already exists"), -601, "42710",
+                  "SQL0601", "EMP in MYLIB type *FILE already exists."},
+        ErrorCase{"LibraryExists", E("42P06", "schema \"hr\" already exists"), -601, "42710",
+                  "SQL0601", "HR in QSYS type *LIB already exists."},
+        ErrorCase{"Cardinality", E("21000", "more than one row returned by a subquery"), -811,
+                  "21000", "SQL0811", "Result of SELECT more than one row."},
+        ErrorCase{"Unknown", E("XX000", "internal error"), -901, "58004", "SQL0901",
+                  "SQL system error."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlCode, MessageIds) {
+  EXPECT_EQ(MessageIdForSqlcode(-204), "SQL0204");
+  EXPECT_EQ(MessageIdForSqlcode(100), "SQL0100");
+  EXPECT_EQ(MessageIdForSqlcode(-30080), "SQ30080");
+  EXPECT_EQ(MessageIdForSqlcode(0), "");
+}
+
+TEST(SqlCode, HostErrorsAndNoData) {
+  const HostError h = MakeHostError(-204, "T", "LIB", "FILE", "detail");
+  EXPECT_EQ(h.first_level, "T in LIB type *FILE not found.");
+  EXPECT_EQ(h.second_level, "detail");
+  EXPECT_EQ(MakeHostError(-204).first_level, "*N in *N type *N not found.");
+  const HostError w = NoDataWarning("DBXCRS1-1");
+  EXPECT_EQ(w.sqlcode, 100);
+  EXPECT_EQ(w.sqlstate, "02000");
+  EXPECT_EQ(w.first_level, "Row not found for DBXCRS1-1.");
+}
+
+TEST(SqlCode, UnqualifiedNameUnderSystemNaming) {
+  const HostError h =
+      MapPgError(E("42P01", "relation \"emp\" does not exist"), HostErrorContext{"*LIBL"});
+  EXPECT_EQ(h.first_level, "EMP in *LIBL type *FILE not found.");
+  const HostError n = MapPgError(E("42P01", "relation \"emp\" does not exist"), HostErrorContext{});
+  EXPECT_EQ(n.first_level, "EMP in *N type *FILE not found.");
+}
+
+}  // namespace
+}  // namespace cwbsim
