@@ -32,6 +32,7 @@ constexpr const char* kHelp = R"(Statements end with ";" (see \delimiter). Clien
   \format table|csv|json  how results are shown
   \delimiter TEXT         end statements with TEXT instead of ";"
   \i FILE                 run the statements of FILE
+  \echo TEXT              print TEXT
   \help                   this text
   \quit                   leave (Ctrl-D does the same)
 )";
@@ -120,6 +121,11 @@ bool Session::RunCommand(const std::string& text) {
     return true;
   }
   if (name == "HELP" || name == "?" || name == "H") return CommandHelp();
+  if (name == "ECHO") {
+    std::fprintf(streams_.out, "%s\n", rest.c_str());
+    std::fflush(streams_.out);
+    return true;
+  }
   if (name == "D" || name == "DESCRIBE") {
     if (words.empty()) return CommandDescribe();
     return CommandMetadata("COLUMNS", words);

@@ -223,6 +223,7 @@ void Session::ReportFailure(const std::string& operation, SQLResult result,
     text += ":\n  ";
     const std::string shown = ToOutput(message);
     for (char c : shown) {
+      if (c == '\r') continue;  // line ends of the driver's text may be CR LF
       text.push_back(c);
       if (c == '\n') text += "  ";
     }

@@ -1,0 +1,54 @@
+// dbxsql at its prompt, on a pseudo-terminal as a person uses it.
+#include <gtest/gtest.h>
+
+#include "dbxsql_test_support.h"
+
+namespace dbx::testing {
+namespace {
+
+class DbxsqlPrompt : public DbxsqlTest {
+ protected:
+  std::map<std::string, std::string> Env() {
+    // A private history file for every test.
+    auto env = BaseEnv();
+    env["HOME"] = ::testing::TempDir();
+    env["TERM"] = "dumb";
+    return env;
+  }
+};
+
+TEST_F(DbxsqlPrompt, PasswordPromptDoesNotEchoAndSessionRuns) {
+  const SimSystemInfo& sys = SimSystem();
+  PtyProcess p(kDbxsql, {"--system", sys.system, "--user", sys.user}, Env());
+  ASSERT_TRUE(p.Expect("Password for " + sys.user + " on " + sys.system + ": ")) << p.transcript();
+  p.Send(sys.password + "\n");
+  ASSERT_TRUE(p.Expect(sys.system + "> ")) << p.transcript();
+  EXPECT_EQ(p.transcript().find(sys.password), std::string::npos) << "the password was echoed";
+  p.Send("\\version\n");
+  EXPECT_TRUE(p.Expect("server functional level")) << p.transcript();
+  p.Send("\\quit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
+TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
+  PtyProcess p(kDbxsql, {"--system", SimSystem().system}, Env());
+  ASSERT_TRUE(p.Expect(SimSystem().system + "> ")) << p.transcript();
+  p.Send("create table " + lib_ + ".T (A integer, B char(3));\n");
+  ASSERT_TRUE(p.Expect("rows affected.")) << p.transcript();
+  p.Send("insert into " + lib_ + ".T\n");
+  ASSERT_TRUE(p.Expect(" -> ")) << p.transcript();  // the statement goes on
+  p.Send("values (7, 'x;y');\n");
+  ASSERT_TRUE(p.Expect("1 row affected.")) << p.transcript();
+  p.Send("select nonsense from " + lib_ + ".T;\n");
+  ASSERT_TRUE(p.Expect("error: prepare failed with result 256")) << p.transcript();
+  // The session goes on after the error.
+  p.Send("select A, B from " + lib_ + ".T;\n");
+  ASSERT_TRUE(p.Expect("7 | x;y")) << p.transcript();
+  p.Send("\\d\n");
+  ASSERT_TRUE(p.Expect("fldZSTRING (1) / fldstFIXED (31)")) << p.transcript();
+  p.Send("\x04");  // Ctrl-D leaves
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
+}  // namespace
+}  // namespace dbx::testing

@@ -1,0 +1,125 @@
+// dbxsql in scripts: statements from arguments, files and pipes; the three
+// output formats; errors and how the run goes on after them.
+#include <gtest/gtest.h>
+
+#include "dbxsql_test_support.h"
+
+namespace dbx::testing {
+namespace {
+
+class DbxsqlRun : public DbxsqlTest {
+ protected:
+  void SetUp() override {
+    DbxsqlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const ProcessResult r = Sql(
+        "create table " + lib_ +
+        ".ITEMS (ID integer not null, NAME varchar(20), PRICE decimal(7,2), ADDED date);"
+        "insert into " + lib_ + ".ITEMS values (1, 'Apple', 1.5, '2024-01-31');"
+        "insert into " + lib_ + ".ITEMS values (2, null, 120, '2000-02-29');");
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::string Query() { return "select ID, NAME, PRICE, ADDED from " + lib_ + ".ITEMS order by ID"; }
+};
+
+TEST_F(DbxsqlRun, QueryPrintsAnAlignedTable) {
+  const ProcessResult r = Sql(Query());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ID | NAME  |  PRICE | ADDED\n"
+            "---+-------+--------+-----------\n"
+            " 1 | Apple |   1.50 | 2024-01-31\n"
+            " 2 | NULL  | 120.00 | 2000-02-29\n"
+            "(2 rows)\n\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DbxsqlRun, CsvAndJsonForScripts) {
+  const ProcessResult csv = Dbxsql({"--format", "csv", "-c", Query()});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "ID,NAME,PRICE,ADDED\n1,Apple,1.50,2024-01-31\n2,,120.00,2000-02-29\n");
+
+  const ProcessResult json = Dbxsql({"--format", "json", "-c", Query()});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"columns\":[{\"name\":\"ID\",\"type\":\"INTEGER\"},{\"name\":\"NAME\",\"type\":"
+            "\"VARCHAR(20)\"},{\"name\":\"PRICE\",\"type\":\"DECIMAL(7,2)\"},{\"name\":\"ADDED\","
+            "\"type\":\"DATE\"}],\"rows\":[[1,\"Apple\",1.50,\"2024-01-31\"],[2,null,120.00,"
+            "\"2000-02-29\"]],\"row_count\":2}\n");
+}
+
+TEST_F(DbxsqlRun, OtherStatementsReportRowsAffected) {
+  const ProcessResult r = Sql("update " + lib_ + ".ITEMS set PRICE = PRICE * 2;");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 rows affected.\n\n");
+  const ProcessResult json =
+      Dbxsql({"--format", "json", "-c", "delete from " + lib_ + ".ITEMS where ID = 2"});
+  EXPECT_EQ(json.out, "{\"rows_affected\":1}\n");
+}
+
+TEST_F(DbxsqlRun, ErrorShowsTheDriverTextAndTheRunGoesOn) {
+  const std::string script = "select * from " + lib_ + ".NO_SUCH_TABLE;\n" +
+                             "select count(*) as N from " + lib_ + ".ITEMS;\n";
+  const ProcessResult r = Dbxsql({}, script);  // from a pipe
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("stdin:1: error: prepare failed with result 256"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("NO_SUCH_TABLE"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("N\n--\n 2\n(1 row)"), std::string::npos) << r.out;
+
+  // With --stop-on-error the run ends at the failure.
+  const ProcessResult stopped = Dbxsql({"--stop-on-error"}, script);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out, "");
+}
+
+TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
+  const ProcessResult ins =
+      Sql("insert into " + lib_ + ".ITEMS values (3, 'Caf\xC3\xA9 \xE2\x82\xAC', 2, null);");
+  ASSERT_EQ(ins.status, 0) << ins.err;
+  const ProcessResult r =
+      Dbxsql({"--format", "csv", "-c", "select NAME from " + lib_ + ".ITEMS where ID = 3"});
+  EXPECT_EQ(r.out, "NAME\nCaf\xC3\xA9 \xE2\x82\xAC\n") << r.err;
+
+  // A character that code page 1252 does not have never reaches the driver.
+  const ProcessResult bad =
+      Sql("insert into " + lib_ + ".ITEMS values (4, 'x\xC4\x81', 2, null);");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("code page 1252 cannot represent"), std::string::npos) << bad.err;
+}
+
+TEST_F(DbxsqlRun, UnboundParameterMarkersAreRefused) {
+  const ProcessResult r = Sql("select * from " + lib_ + ".ITEMS where ID = ?");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("parameter markers"), std::string::npos) << r.err;
+}
+
+TEST_F(DbxsqlRun, DescribeShowsTheDriversColumnDescription) {
+  const ProcessResult r = Dbxsql({"--format", "csv", "-c", Query() + ";\\describe"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("COLUMN,TYPE,FIELD_TYPE,LENGTH,PRECISION,SCALE,NULLABLE\n"
+                       "ID,INTEGER,fldINT32 (6),4,4,0,no\n"
+                       "NAME,VARCHAR(20),fldZSTRING (1),21,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("PRICE,\"DECIMAL(7,2)\",fldBCD (8),"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ADDED,DATE,fldDATE (2),4,"), std::string::npos) << r.out;
+}
+
+TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
+  const ProcessResult r = RunProcess(
+      kDbxsql, {"--system", SimSystem().system, "--user", SimSystem().user, "-c", "values 1"}, "",
+      [] {
+        auto env = BaseEnv();
+        env["DBXSQL_PASSWORD"] = "not-the-password";
+        return env;
+      }());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("error: connect to " + SimSystem().system + " failed with result 256"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("not-the-password"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dbx::testing
