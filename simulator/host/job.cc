@@ -203,13 +203,22 @@ std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, 
 }
 
 bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
+  if (tx_ != TxState::kNone) {
+    *outcome = HostErr(-7007);  // not inside a unit of work
+    return false;
+  }
+  LoadUserLibraries();
   const std::string own = HostToPgRole(user_);
   const std::string current =
       attributes.default_library.empty() ? own : LibraryPgName(attributes.default_library);
   std::string path;
   if (attributes.naming == 1) {
-    // Unqualified objects are created in the current library, so it leads.
-    path = QuoteIdent(current) + ", qsys, qsys2, qhlpsys, qusrsys, qgpl, pg_temp";
+    // Unqualified objects are created in the current library, so it leads;
+    // the library list follows in its order.
+    path = QuoteIdent(current) + ", qsys, qsys2, qhlpsys, qusrsys";
+    for (const auto& lib : user_libraries_) {
+      path += ", " + (lib == "QTEMP" ? std::string("pg_temp") : QuoteIdent(HostToPgName(lib)));
+    }
   } else {
     path = QuoteIdent(current);
   }
@@ -220,10 +229,6 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
       "SET extra_float_digits TO 1; SET statement_timeout TO 0; "
       "SET default_transaction_isolation TO '" +
       std::string(isolation) + "'; SET search_path TO " + path;
-  if (tx_ != TxState::kNone) {
-    *outcome = HostErr(-7007);  // not inside a unit of work
-    return false;
-  }
   if (!Run(setup, outcome)) return false;
   timeout_ms_ = 0;
   attributes_ = attributes;
@@ -231,15 +236,38 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
 }
 
 std::vector<std::string> Job::LibraryList(bool user_part_only) const {
-  const std::string current = attributes_.default_library.empty()
-                                  ? user_
-                                  : PgToHostName(LibraryPgName(attributes_.default_library));
   std::vector<std::string> list;
-  if (!user_part_only) list = {"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
-  list.push_back(current);
-  list.push_back("QGPL");
-  list.push_back("QTEMP");
+  if (!user_part_only) {
+    list = {"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
+    // A default library stands where the current library does.
+    if (!attributes_.default_library.empty()) {
+      list.push_back(PgToHostName(LibraryPgName(attributes_.default_library)));
+    }
+  }
+  list.insert(list.end(), user_libraries_.begin(), user_libraries_.end());
   return list;
+}
+
+void Job::LoadUserLibraries() {
+  user_libraries_.clear();
+  const char* values[] = {user_.c_str()};
+  ResultPtr r(PQexecParams(conn_,
+                           "SELECT library FROM cwbsim.library_lists WHERE profile = $1 "
+                           "ORDER BY position",
+                           1, nullptr, values, nullptr, nullptr, 0));
+  if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+    for (int i = 0; i < PQntuples(r.get()); ++i) user_libraries_.push_back(PQgetvalue(r.get(), i, 0));
+    return;
+  }
+  // The shipped user part: QGPL, QTEMP and the profile's own library.
+  user_libraries_ = {"QGPL", "QTEMP"};
+  const std::string own = HostToPgRole(user_);
+  const char* own_values[] = {own.c_str()};
+  ResultPtr o(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr,
+                           own_values, nullptr, nullptr, 0));
+  if (o && PQresultStatus(o.get()) == PGRES_TUPLES_OK && PQntuples(o.get()) > 0) {
+    user_libraries_.push_back(user_);
+  }
 }
 
 bool Job::autocommit_mode() const {

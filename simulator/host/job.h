@@ -181,6 +181,7 @@ class Job {
   Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes);
 
   bool autocommit_mode() const;
+  void LoadUserLibraries();
   // Runs `sql` (simple protocol); on failure fills *outcome.
   bool Run(const std::string& sql, Outcome* outcome);
   // True for a successful result; otherwise fills *outcome (when given).
@@ -206,6 +207,7 @@ class Job {
   std::string user_;
   JobAttributes attributes_;
   TextCodecs codecs_;
+  std::vector<std::string> user_libraries_;  // user part of the library list
 
   enum class TxState : uint8_t { kNone, kCursors, kExplicit };
   TxState tx_ = TxState::kNone;

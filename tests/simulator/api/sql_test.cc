@@ -453,8 +453,10 @@ TEST_F(SqlTest, LibraryListRetrievalGivesCharTenNamesInCcsid37) {
     std::string n = simtest::FromEbcdic(data.substr(i, 10));
     libs.push_back(n.substr(0, n.find_last_not_of(' ') + 1));
   }
+  // The system part, the default library where the current library stands,
+  // then the user part: QGPL, QTEMP and the profile's own library.
   EXPECT_EQ(libs, (std::vector<std::string>{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", lib_, "QGPL",
-                                            "QTEMP"}));
+                                            "QTEMP", dbx::testing::SimSystem().user}));
   cwbDB_DeleteCatalogRequestHandle(req, err);
   cwbDB_DeleteDataFormatHandle(fmt, err);
   cwbDB_DeleteDataHandle(rows, err);
