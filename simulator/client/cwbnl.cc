@@ -75,6 +75,11 @@ CWB_EXPORT cwb_RC CWB_API cwbNL_CCSIDToCodePage(uint32_t ccsid, uint32_t* codePa
                                                 cwb_Handle E) {
   return RunEntry("cwbNL_CCSIDToCodePage", E, [&](Errors&) -> cwb_RC {
     if (codePage == nullptr) FailNull("code page");
+    // CCSID 0 (a value that is not text, e.g. a number column) has code page 0.
+    if (ccsid == 0) {
+      *codePage = 0;
+      return CWB_RC_OK;
+    }
     auto c = CcsidToCodePage(ccsid);
     if (!c) Fail(CWB_RC_INVALID_PARAMETER, "CCSID " + std::to_string(ccsid) + " is not supported.");
     *codePage = *c;
