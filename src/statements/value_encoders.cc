@@ -1,6 +1,7 @@
 #include "statements/value_encoders.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,34 @@ constexpr uint8_t kEbcdicZero = 0xF0;
 constexpr uint8_t kEbcdicHyphen = 0x60;
 constexpr uint8_t kEbcdicPeriod = 0x4B;
 
+constexpr uint64_t kPowersOfTen[20] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+
+// A number 0 to 99 as one packed byte of two digits.
+constexpr std::array<uint8_t, 100> kPackedPair = [] {
+  std::array<uint8_t, 100> t{};
+  for (int v = 0; v < 100; ++v) t[v] = static_cast<uint8_t>((v / 10) << 4 | v % 10);
+  return t;
+}();
+
 // Writes digits into a packed field. Clear() zeroes the field, so each
 // digit and the sign are or-ed into their nibble.
 class PackedSink {
@@ -24,6 +53,21 @@ class PackedSink {
   void Clear() noexcept { std::memset(target_.data(), 0, target_.size()); }
   void Set(ptrdiff_t j, uint8_t d) noexcept {
     target_[static_cast<size_t>(j >> 1)] |= (j & 1) ? d : static_cast<uint8_t>(d << 4);
+  }
+  // Writes the digits of m leftwards from position `units` (after Clear);
+  // returns what did not fit. An even position is a high nibble, so after
+  // at most one single digit the digits pair up into whole bytes.
+  uint64_t PutMagnitude(uint64_t m, ptrdiff_t units) noexcept {
+    ptrdiff_t j = units;
+    if (j >= 0 && (j & 1) == 0 && m != 0) {
+      Set(j, static_cast<uint8_t>(m % 10));
+      m /= 10;
+      --j;
+    }
+    for (; j >= 1 && m != 0; j -= 2, m /= 100) {
+      target_[static_cast<size_t>(j >> 1)] = kPackedPair[m % 100];
+    }
+    return m;
   }
   void Sign(bool negative) noexcept { target_.back() |= negative ? 0x0D : 0x0F; }
 
@@ -39,6 +83,19 @@ class ZonedSink {
   ptrdiff_t Count() const noexcept { return static_cast<ptrdiff_t>(target_.size()); }
   void Clear() noexcept { std::memset(target_.data(), 0xF0, target_.size()); }
   void Set(ptrdiff_t j, uint8_t d) noexcept { target_[static_cast<size_t>(j)] = 0xF0 | d; }
+  uint64_t PutMagnitude(uint64_t m, ptrdiff_t units) noexcept {
+    ptrdiff_t j = units;
+    for (; j >= 1 && m != 0; j -= 2, m /= 100) {
+      const uint32_t pair = static_cast<uint32_t>(m % 100);
+      Set(j, static_cast<uint8_t>(pair % 10));
+      Set(j - 1, static_cast<uint8_t>(pair / 10));
+    }
+    if (j == 0 && m != 0) {
+      Set(0, static_cast<uint8_t>(m % 10));
+      m /= 10;
+    }
+    return m;
+  }
   void Sign(bool negative) noexcept {
     if (negative) target_.back() = static_cast<uint8_t>(0xD0 | (target_.back() & 0x0F));
   }
@@ -55,14 +112,15 @@ ValueStatus WriteInteger(uint64_t magnitude, bool negative, int32_t scale, Sink 
   // The units digit goes scale positions left of the last one; the
   // positions after it stay 0.
   const ptrdiff_t units = count - 1 - std::min<ptrdiff_t>(std::max(scale, 0), count);
+  const uint64_t rest = sink.PutMagnitude(magnitude, units);
+  // The digits written are the magnitude modulo 10^(units + 1). When some
+  // did not fit, the magnitude is at least that power, so units + 1 <= 19.
   bool any_digit = false;
-  for (ptrdiff_t j = units; j >= 0 && magnitude != 0; --j, magnitude /= 10) {
-    const uint8_t d = static_cast<uint8_t>(magnitude % 10);
-    sink.Set(j, d);
-    any_digit |= d != 0;
+  if (units >= 0) {
+    any_digit = rest == 0 ? magnitude != 0 : magnitude % kPowersOfTen[units + 1] != 0;
   }
   sink.Sign(negative && any_digit);
-  return magnitude == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
+  return rest == 0 ? ValueStatus::kOk : ValueStatus::kOutOfRange;
 }
 
 uint64_t Magnitude(int64_t value) noexcept {
