@@ -70,6 +70,18 @@ class PackedSink {
     return m;
   }
   void Sign(bool negative) noexcept { target_.back() |= negative ? 0x0D : 0x0F; }
+  // Writes the whole field, a byte at a time: digit(j) for every position j
+  // and the sign. No Clear() needed.
+  template <class Digit>
+  void PutAll(Digit digit, bool negative) noexcept {
+    const size_t last = target_.size() - 1;
+    for (size_t b = 0; b < last; ++b) {
+      const ptrdiff_t j = static_cast<ptrdiff_t>(2 * b);
+      target_[b] = static_cast<uint8_t>(digit(j) << 4 | digit(j + 1));
+    }
+    target_[last] = static_cast<uint8_t>(digit(static_cast<ptrdiff_t>(2 * last)) << 4 |
+                                         (negative ? 0x0D : 0x0F));
+  }
 
  private:
   std::span<uint8_t> target_;
@@ -98,6 +110,13 @@ class ZonedSink {
   }
   void Sign(bool negative) noexcept {
     if (negative) target_.back() = static_cast<uint8_t>(0xD0 | (target_.back() & 0x0F));
+  }
+  template <class Digit>
+  void PutAll(Digit digit, bool negative) noexcept {
+    for (size_t j = 0; j < target_.size(); ++j) {
+      target_[j] = static_cast<uint8_t>(0xF0 | digit(static_cast<ptrdiff_t>(j)));
+    }
+    Sign(negative);
   }
 
  private:
@@ -187,21 +206,21 @@ ValueStatus WriteDouble(double value, int32_t scale, Sink sink) noexcept {
   if (ScaledInteger(std::fabs(value), std::max(scale, 0), &r)) {
     return WriteInteger(r, negative, 0, sink);
   }
-  sink.Clear();
   const ShortestDigits sd = Shortest(std::fabs(value));
   // Field position j stands for 10^(units - j); digit i for 10^(exponent - i).
   const int64_t units = static_cast<int64_t>(count) - 1 - std::max(scale, 0);
+  const int64_t offset = sd.exponent - units;  // digit i = j + offset
+  auto digit = [&](ptrdiff_t j) -> uint8_t {
+    const int64_t i = j + offset;
+    return i >= 0 && i < sd.count ? static_cast<uint8_t>(sd.digits[i] - '0') : 0;
+  };
   bool any_digit = false;
-  for (ptrdiff_t j = 0; j < count; ++j) {
-    const int64_t i = sd.exponent - units + j;
-    if (i < 0 || i >= sd.count) continue;
-    const uint8_t d = static_cast<uint8_t>(sd.digits[i] - '0');
-    sink.Set(j, d);
-    any_digit |= d != 0;
+  for (ptrdiff_t i = std::max<int64_t>(offset, 0); i < sd.count && i - offset < count; ++i) {
+    any_digit |= sd.digits[i] != '0';
   }
-  sink.Sign(negative && any_digit);
+  sink.PutAll(digit, negative && any_digit);
   // The leading digit stands above the field's highest position.
-  return sd.exponent > units ? ValueStatus::kOutOfRange : ValueStatus::kOk;
+  return offset > 0 ? ValueStatus::kOutOfRange : ValueStatus::kOk;
 }
 
 // Digit k of a TBcd's Fraction, high nibble first.
@@ -220,27 +239,35 @@ bool ValidBcd(const TBcd& bcd) noexcept {
 
 template <class Sink>
 ValueStatus WriteBcd(const TBcd& bcd, int32_t scale, Sink sink) noexcept {
-  if (!ValidBcd(bcd)) return ValueStatus::kInvalid;
+  if (bcd.Precision > kMaxBcdDigits) return ValueStatus::kInvalid;
   const ptrdiff_t precision = bcd.Precision;
   const ptrdiff_t places = bcd.SignSpecialPlaces & 0x3F;
   const bool negative = (bcd.SignSpecialPlaces & 0x80) != 0;
-  const ptrdiff_t count = sink.Count();
+  const ptrdiff_t count = std::max<ptrdiff_t>(sink.Count(), 0);
   // How many more integer digits the value has than the field: field
   // position j holds BCD digit j + shift.
   const ptrdiff_t shift = (precision - places) - (count - std::max<ptrdiff_t>(scale, 0));
+  // One pass checks every digit and sorts the non-zero ones into those that
+  // fall before the field (dropped) and those that land in it.
   bool dropped = false;
-  for (ptrdiff_t k = 0; k < std::min(shift, precision); ++k) dropped |= BcdDigit(bcd, k) != 0;
-  if (count <= 0) return dropped ? ValueStatus::kOutOfRange : ValueStatus::kOk;
-  sink.Clear();
   bool any_digit = false;
-  for (ptrdiff_t j = 0; j < count; ++j) {
-    const ptrdiff_t k = j + shift;
-    if (k < 0 || k >= precision) continue;
+  for (ptrdiff_t k = 0; k < precision; ++k) {
     const uint8_t d = BcdDigit(bcd, k);
-    sink.Set(j, d);
-    any_digit |= d != 0;
+    if (d > 9) return ValueStatus::kInvalid;
+    if (k < shift) {
+      dropped |= d != 0;
+    } else if (k < count + shift) {
+      any_digit |= d != 0;
+    }
   }
-  sink.Sign(negative && any_digit);
+  if (count > 0) {
+    sink.PutAll(
+        [&](ptrdiff_t j) -> uint8_t {
+          const ptrdiff_t k = j + shift;
+          return k >= 0 && k < precision ? BcdDigit(bcd, k) : 0;
+        },
+        negative&& any_digit);
+  }
   return dropped ? ValueStatus::kOutOfRange : ValueStatus::kOk;
 }
 
