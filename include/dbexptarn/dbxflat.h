@@ -92,8 +92,8 @@ DBX_EXPORT int32_t DBXAPI ConExit(void);
 DBX_EXPORT int32_t DBXAPI ConAlloc(int32_t* handle);
 /* Destroys the connection object without disconnecting it. 0 always. */
 DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle);
-DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name,
-                                     const char* user_name, const char* password);
+DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name, const char* user_name,
+                                     const char* password);
 DBX_EXPORT int32_t DBXAPI ConDisConnect(int32_t handle);
 /* Applies keyword parameters separated by ";" or "/". */
 DBX_EXPORT int32_t DBXAPI ConSetOptions(int32_t handle, const char* parameters);
@@ -161,8 +161,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t handle, int32_t number, 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number, int32_t child,
                                                  int32_t direction, int32_t flat_type,
                                                  int32_t flat_subtype, int32_t precision,
-                                                 int32_t scale, int32_t length,
-                                                 const char* value, int32_t null_indicator);
+                                                 int32_t scale, int32_t length, const char* value,
+                                                 int32_t null_indicator);
 
 /* Parameter getters: number counts from 0. null_scratch only receives the
  * null flag inside the call; it never reaches the caller. */

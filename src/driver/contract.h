@@ -93,9 +93,7 @@ class TInterfacedObject : public I {
     return kE_NOINTERFACE;
   }
 
-  uint32_t DBXAPI AddRef() override {
-    return count_.fetch_add(1, std::memory_order_relaxed) + 1;
-  }
+  uint32_t DBXAPI AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
   uint32_t DBXAPI Release() override {
     const uint32_t left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;

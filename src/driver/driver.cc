@@ -21,13 +21,13 @@ SQLResult TTarnSQLDriver::getSQLConnection(ISQLConnection** connection) {
 
 SQLResult TTarnSQLDriver::SetOption(int32_t option, intptr_t /*value*/) {
   return option == static_cast<int32_t>(TDriverOption::eDrvRestrict) ? DBXERR_NONE
-                                                                      : DBXERR_NOTSUPPORTED;
+                                                                     : DBXERR_NOTSUPPORTED;
 }
 
 SQLResult TTarnSQLDriver::GetOption(int32_t option, void* /*value*/, int16_t /*max_length*/,
                                     int16_t* /*length*/) {
   return option == static_cast<int32_t>(TDriverOption::eDrvRestrict) ? DBXERR_NONE
-                                                                      : DBXERR_NOTSUPPORTED;
+                                                                     : DBXERR_NOTSUPPORTED;
 }
 
 SQLResult GetSQLDriver(ISQLDriver** driver) noexcept {
@@ -66,7 +66,7 @@ void StopDriverModule() noexcept {
 }  // namespace dbx
 
 extern "C" DBX_EXPORT SQLResult DBXAPI getSQLDriverTARN(const char* /*vendor_library*/,
-                                                         const char* /*resource_file*/,
-                                                         dbx::ISQLDriver** driver) {
+                                                        const char* /*resource_file*/,
+                                                        dbx::ISQLDriver** driver) {
   return dbx::GetSQLDriver(driver);
 }

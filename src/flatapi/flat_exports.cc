@@ -3,9 +3,8 @@
 // Only ConInit and ConExit do their work yet; every other export answers 4
 // (DBXERR_INVALIDHNDL), which is what a caller gets for a handle that names
 // no object, until the handle tables and the objects behind them are wired in.
-#include "dbexptarn/dbxflat.h"
-
 #include "binding/client_access.h"
+#include "dbexptarn/dbxflat.h"
 
 namespace {
 
@@ -38,36 +37,29 @@ DBX_EXPORT int32_t DBXAPI ConGetCommand(int32_t, int32_t*) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI ConGetMetadata(int32_t, int32_t*) { return kNoObject; }
 
 DBX_EXPORT int32_t DBXAPI CmdSetOption(int32_t, int32_t, intptr_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t, const char*, int32_t, int32_t*) {
-  return kNoObject;
-}
+DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t, const char*, int32_t, int32_t*) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t, int32_t*) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t, uint32_t*) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t, char*, int32_t) { return kNoObject; }
 
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t) {
+DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                               int32_t, int32_t, int32_t, int32_t, int32_t) {
   return kNoObject;
 }
-DBX_EXPORT int32_t DBXAPI CmdSetParameterBool(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              int32_t) {
+DBX_EXPORT int32_t DBXAPI CmdSetParameterBool(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                              int32_t, int32_t, int32_t, int32_t, int32_t) {
   return kNoObject;
 }
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt32(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t) {
+DBX_EXPORT int32_t DBXAPI CmdSetParameterInt32(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                               int32_t, int32_t, int32_t, int32_t, int32_t) {
   return kNoObject;
 }
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt64(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, int64_t,
-                                               int32_t) {
+DBX_EXPORT int32_t DBXAPI CmdSetParameterInt64(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                               int32_t, int32_t, int32_t, int64_t, int32_t) {
   return kNoObject;
 }
-DBX_EXPORT int32_t DBXAPI CmdSetParameterFloat(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, double,
-                                               int32_t) {
+DBX_EXPORT int32_t DBXAPI CmdSetParameterFloat(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                               int32_t, int32_t, int32_t, double, int32_t) {
   return kNoObject;
 }
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t, int32_t, int32_t, int32_t, int32_t,
@@ -76,13 +68,13 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t, int32_t, int32_t, int32
   return kNoObject;
 }
 DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                int32_t, int32_t, int32_t, int32_t,
-                                                const char*, int32_t) {
+                                                int32_t, int32_t, int32_t, int32_t, const char*,
+                                                int32_t) {
   return kNoObject;
 }
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                 int32_t, int32_t, int32_t, int32_t,
-                                                 const char*, int32_t) {
+                                                 int32_t, int32_t, int32_t, int32_t, const char*,
+                                                 int32_t) {
   return kNoObject;
 }
 
@@ -114,9 +106,7 @@ DBX_EXPORT int32_t DBXAPI CmdGetParameterDecimal(int32_t, int32_t, int32_t, char
 }
 
 DBX_EXPORT int32_t DBXAPI CurNext(int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetColumnName(int32_t, int32_t, char*, int32_t) {
-  return kNoObject;
-}
+DBX_EXPORT int32_t DBXAPI CurGetColumnName(int32_t, int32_t, char*, int32_t) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI CurGetColumnTypeName(int32_t, int32_t, char*, int32_t) {
   return kNoObject;
 }
@@ -146,8 +136,6 @@ DBX_EXPORT int32_t DBXAPI MetCloseSchema(int32_t) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI MetNext(int32_t) { return DBXERR_EOF; }
 DBX_EXPORT int32_t DBXAPI MetGetInt32(int32_t, int32_t, int32_t*, int32_t*) { return kNoObject; }
 DBX_EXPORT int32_t DBXAPI MetGetString(int32_t, int32_t, char*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI MetGetType(int32_t, uint16_t*, uint16_t*, int32_t*) {
-  return kNoObject;
-}
+DBX_EXPORT int32_t DBXAPI MetGetType(int32_t, uint16_t*, uint16_t*, int32_t*) { return kNoObject; }
 
 }  // extern "C"

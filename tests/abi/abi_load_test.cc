@@ -102,8 +102,7 @@ TEST_F(LoadedDriverTest, DriverThroughItsSlots) {
   void* connection = nullptr;
   ASSERT_EQ(Slot<OutObjectSlot>(driver, 3)(driver, &connection), DBXERR_NONE);
   ASSERT_NE(connection, nullptr);
-  EXPECT_EQ(Slot<QueryInterfaceSlot>(connection, 0)(connection, &IID_ISQLConnection, &same),
-            kS_OK);
+  EXPECT_EQ(Slot<QueryInterfaceSlot>(connection, 0)(connection, &IID_ISQLConnection, &same), kS_OK);
   EXPECT_EQ(same, connection);
   EXPECT_EQ(Slot<CountSlot>(connection, 2)(connection), 1u);
   int16_t error_length = -1;

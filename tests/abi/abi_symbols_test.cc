@@ -1,17 +1,17 @@
 // The driver library's dynamic symbol table: exactly the promised exports.
+#include "abi_symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "abi_symbols.h"
-
 namespace dbx::abi {
 namespace {
 
 // Symbols the static linker itself may define in any shared library.
-const std::set<std::string> kLinkerSymbols = {"_init", "_fini", "_edata", "_end",
-                                              "__bss_start", "_DYNAMIC", "_GLOBAL_OFFSET_TABLE_"};
+const std::set<std::string> kLinkerSymbols = {
+    "_init", "_fini", "_edata", "_end", "__bss_start", "_DYNAMIC", "_GLOBAL_OFFSET_TABLE_"};
 
 TEST(ExportTableTest, ExportsGetSQLDriverTARNAndTheFlatFunctionsOnly) {
   std::set<std::string> expected = FlatHeaderNames();

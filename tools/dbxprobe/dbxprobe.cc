@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     const SQLResult restrict_set = driver->SetOption(kOptionRestrict, 0);
     int32_t value = 0;
     int16_t length = 0;
-    const SQLResult restrict_get = driver->GetOption(kOptionRestrict, &value, sizeof value, &length);
+    const SQLResult restrict_get =
+        driver->GetOption(kOptionRestrict, &value, sizeof value, &length);
     std::printf("option 3 (restrict): SetOption %u, GetOption %u\n", unsigned{restrict_set},
                 unsigned{restrict_get});
 

@@ -61,11 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DerivedFromLostConnection", [] { throw LostConnectionSubclass(); }, 4,
                     "Invalid connection"},
         FailureCase{"OutOfMemory", [] { throw std::bad_alloc(); }, 2, "Out of memory"},
-        FailureCase{"ArrayTooLong", [] { throw std::bad_array_new_length(); }, 2,
-                    "Out of memory"},
+        FailureCase{"ArrayTooLong", [] { throw std::bad_array_new_length(); }, 2, "Out of memory"},
         FailureCase{"ClientAccess",
-                    [] { throw EcwbError("cwbDB_Fetch returned 6001: bad cursor", 6001, 86); },
-                    256, "cwbDB_Fetch returned 6001: bad cursor"},
+                    [] { throw EcwbError("cwbDB_Fetch returned 6001: bad cursor", 6001, 86); }, 256,
+                    "cwbDB_Fetch returned 6001: bad cursor"},
         FailureCase{"DriverError", [] { throw EDriverError("Invalid BCD value"); }, 256,
                     "Invalid BCD value"},
         FailureCase{"StandardException", [] { throw std::out_of_range("index 7"); }, 256,
@@ -90,8 +89,8 @@ TEST(GuardTest, ResultsDecidedByTheBodyPassThroughAndKeepTheText) {
 
 TEST(GuardTest, FailureReplacesTheOwnersText) {
   std::string kept = "old";
-  const SQLResult result = Guard([&] { return &kept; },
-                                 []() -> SQLResult { throw EDriverError("SQL0204 not found"); });
+  const SQLResult result =
+      Guard([&] { return &kept; }, []() -> SQLResult { throw EDriverError("SQL0204 not found"); });
   EXPECT_EQ(result, DBXERR_DRIVERERROR);
   EXPECT_EQ(kept, "SQL0204 not found");
 }
@@ -105,9 +104,8 @@ TEST(GuardTest, OutOfMemoryInsideAChildStillReachesTheConnection) {
 TEST(GuardTest, OwnerLookupThatFailsKeepsNoTextAndTheFirstFailureDecides) {
   // A cursor whose command lost its connection: the body fails with a
   // driver error and the lookup of the connection then fails as well.
-  const SQLResult result =
-      Guard([]() -> std::string* { throw ETarnInvalidConnection(); },
-            []() -> SQLResult { throw EDriverError("conversion failed"); });
+  const SQLResult result = Guard([]() -> std::string* { throw ETarnInvalidConnection(); },
+                                 []() -> SQLResult { throw EDriverError("conversion failed"); });
   EXPECT_EQ(result, DBXERR_DRIVERERROR);
 
   const SQLResult lost = Guard([]() -> std::string* { throw ETarnInvalidConnection(); },
@@ -237,8 +235,8 @@ TEST(InterfacedObjectTest, QueryInterfaceAnswersUnknownAndItsOwnInterfaceOnly) {
   EXPECT_EQ(object, driver);
   EXPECT_EQ(static_cast<CountedDriver*>(driver)->RefCount(), 3u);
 
-  for (const DbxGuid* other : {&IID_ISQLConnection, &IID_ISQLCommand, &IID_ISQLCursor,
-                               &IID_ISQLMetaData}) {
+  for (const DbxGuid* other :
+       {&IID_ISQLConnection, &IID_ISQLCommand, &IID_ISQLCursor, &IID_ISQLMetaData}) {
     object = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(driver->QueryInterface(*other, &object), kE_NOINTERFACE);
     EXPECT_EQ(object, nullptr);

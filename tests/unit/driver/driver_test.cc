@@ -37,25 +37,25 @@ TEST_P(DriverOptionTest, SetOptionAcceptsOnlyRestrict) {
 TEST_P(DriverOptionTest, GetOptionAnswersWithoutWritingAnything) {
   int32_t value = 0x5a5a5a5a;
   int16_t length = 77;
-  EXPECT_EQ(driver_.GetOption(GetParam().option, &value, sizeof value, &length),
-            GetParam().result);
+  EXPECT_EQ(driver_.GetOption(GetParam().option, &value, sizeof value, &length), GetParam().result);
   EXPECT_EQ(value, 0x5a5a5a5a);
   EXPECT_EQ(length, 77);
   EXPECT_EQ(driver_.GetOption(GetParam().option, nullptr, 0, nullptr), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, DriverOptionTest,
-    ::testing::Values(OptionCase{0, DBXERR_NOTSUPPORTED},  // eDrvBlobSize
-                      OptionCase{1, DBXERR_NOTSUPPORTED},  // eDrvCallBack
-                      OptionCase{2, DBXERR_NOTSUPPORTED},  // eDrvCallBackInfo
-                      OptionCase{3, DBXERR_NONE},          // eDrvRestrict
-                      OptionCase{4, DBXERR_NOTSUPPORTED}, OptionCase{-1, DBXERR_NOTSUPPORTED},
-                      OptionCase{0x10003, DBXERR_NOTSUPPORTED}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) {
-      const int32_t o = info.param.option;
-      return o < 0 ? "minus" + std::to_string(-o) : "option" + std::to_string(o);
-    });
+INSTANTIATE_TEST_SUITE_P(Options, DriverOptionTest,
+                         ::testing::Values(OptionCase{0, DBXERR_NOTSUPPORTED},  // eDrvBlobSize
+                                           OptionCase{1, DBXERR_NOTSUPPORTED},  // eDrvCallBack
+                                           OptionCase{2, DBXERR_NOTSUPPORTED},  // eDrvCallBackInfo
+                                           OptionCase{3, DBXERR_NONE},          // eDrvRestrict
+                                           OptionCase{4, DBXERR_NOTSUPPORTED},
+                                           OptionCase{-1, DBXERR_NOTSUPPORTED},
+                                           OptionCase{0x10003, DBXERR_NOTSUPPORTED}),
+                         [](const ::testing::TestParamInfo<OptionCase>& info) {
+                           const int32_t o = info.param.option;
+                           return o < 0 ? "minus" + std::to_string(-o)
+                                        : "option" + std::to_string(o);
+                         });
 
 // ---- Connections ---------------------------------------------------------
 
@@ -194,8 +194,7 @@ TEST_F(BindingFailedTest, ScriptedClientAccessWithoutSecurityLibrary) {
   }
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, "Failed to bind to Client Access Libraries");
-  EXPECT_EQ(boxes_[0].text.rfind(platform::PlatformLibraryName("cwbsy.dll") + " not found,", 0),
-            0u)
+  EXPECT_EQ(boxes_[0].text.rfind(platform::PlatformLibraryName("cwbsy.dll") + " not found,", 0), 0u)
       << boxes_[0].text;
 }
 
