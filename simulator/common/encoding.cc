@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace cwbsim {
 namespace {
@@ -963,6 +964,13 @@ CodecStatus DecodeValue(const HostDescription& desc, std::span<const uint8_t> in
                         const DateTimeFormats& formats, TextCodecs& codecs, std::string* out) {
   if (in.size() < desc.RowBytes()) return CodecStatus::kBufferTooSmall;
   in = in.first(desc.RowBytes());
+  // Binary numbers need their full width, whatever the description claims.
+  static constexpr std::pair<HostType, size_t> kWidths[] = {
+      {HostType::kShort, 2}, {HostType::kLong, 4}, {HostType::kBigint, 8},
+      {HostType::kFloat, 4}, {HostType::kDouble, 8}};
+  for (const auto& [type, width] : kWidths) {
+    if (desc.host_type == type && in.size() < width) return CodecStatus::kBufferTooSmall;
+  }
   const bool binary = desc.ccsid == kBinaryCcsid;
   auto text_or_bytes = [&](std::span<const uint8_t> v) {
     if (binary) {
@@ -972,6 +980,7 @@ CodecStatus DecodeValue(const HostDescription& desc, std::span<const uint8_t> in
     return DecodeText(v, desc.ccsid, codecs, out);
   };
   auto var_part = [&](std::span<const uint8_t> v, std::span<const uint8_t>* part) {
+    if (v.size() < 2) return false;
     const uint16_t n = GetUint16(v.data());
     if (n > v.size() - 2) return false;
     *part = v.subspan(2, n);

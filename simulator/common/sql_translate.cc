@@ -265,7 +265,9 @@ size_t Translator::EmitRegister(size_t i, std::string& out) {
 
 // An integer literal argument (precision, scale, length), or -1.
 long IntegerArg(const std::vector<Token>& t, Range r) {
-  if (r.end != r.begin + 1 || t[r.begin].kind != TokenKind::kNumber) return -1;
+  if (r.end != r.begin + 1 || r.begin >= t.size() || t[r.begin].kind != TokenKind::kNumber) {
+    return -1;
+  }
   const std::string text(t[r.begin].text);
   if (text.find_first_not_of("0123456789") != std::string::npos) return -1;
   return std::strtol(text.c_str(), nullptr, 10);
