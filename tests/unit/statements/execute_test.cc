@@ -150,7 +150,7 @@ TEST_F(ExecuteTest, NullIndicatorsPerRow) {
 }
 
 TEST_F(ExecuteTest, BlockShorterThanARowIsTheEnd) {
-  TTarnSQLCommand& command = Query({FakeBlock{"\x00\x01\x02"}});
+  TTarnSQLCommand& command = Query({FakeBlock{std::string("\x00\x01\x02", 3)}});
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
   EXPECT_EQ(cursor->next(), DBXERR_EOF);

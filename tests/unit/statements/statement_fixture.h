@@ -46,6 +46,13 @@ struct FakeColumn {
 // One answer of cwbDB_Fetch: rows back to back, indicators, return code and
 // the host error class and code the request then reports.
 struct FakeBlock {
+  explicit FakeBlock(std::string rows_, std::string indicators_ = {}, uint32_t code_ = 0,
+                     uint16_t host_class_ = 0, int32_t host_code_ = 0)
+      : rows(std::move(rows_)),
+        indicators(std::move(indicators_)),
+        code(code_),
+        host_class(host_class_),
+        host_code(host_code_) {}
   std::string rows;
   std::string indicators;
   uint32_t code = 0;
