@@ -108,6 +108,29 @@ TEST_F(LoadedDriverTest, DriverThroughItsSlots) {
   int16_t error_length = -1;
   EXPECT_EQ(Slot<ErrorLengthSlot>(connection, 13)(connection, &error_length), DBXERR_NONE);
   EXPECT_EQ(error_length, 0) << "a new connection keeps no error text";
+
+  // Slots 5 and 6 of the connection: a command and a metadata object, each
+  // checked through its identity and its error-length slot (14 and 12).
+  void* command = nullptr;
+  ASSERT_EQ(Slot<OutObjectSlot>(connection, 5)(connection, &command), DBXERR_NONE);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(Slot<QueryInterfaceSlot>(command, 0)(command, &IID_ISQLCommand, &same), kS_OK);
+  EXPECT_EQ(Slot<CountSlot>(command, 2)(command), 1u);
+  error_length = -1;
+  EXPECT_EQ(Slot<ErrorLengthSlot>(command, 14)(command, &error_length), DBXERR_NONE);
+  EXPECT_EQ(error_length, 0);
+  EXPECT_EQ(Slot<CountSlot>(command, 2)(command), 0u);
+
+  void* metadata = nullptr;
+  ASSERT_EQ(Slot<OutObjectSlot>(connection, 6)(connection, &metadata), DBXERR_NONE);
+  ASSERT_NE(metadata, nullptr);
+  EXPECT_EQ(Slot<QueryInterfaceSlot>(metadata, 0)(metadata, &IID_ISQLMetaData, &same), kS_OK);
+  EXPECT_EQ(Slot<CountSlot>(metadata, 2)(metadata), 1u);
+  error_length = -1;
+  EXPECT_EQ(Slot<ErrorLengthSlot>(metadata, 12)(metadata, &error_length), DBXERR_NONE);
+  EXPECT_EQ(error_length, 0);
+  EXPECT_EQ(Slot<CountSlot>(metadata, 2)(metadata), 0u);
+
   EXPECT_EQ(Slot<CountSlot>(connection, 2)(connection), 0u);
 
   EXPECT_EQ(Slot<CountSlot>(driver, 2)(driver), 0u);
