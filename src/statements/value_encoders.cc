@@ -189,8 +189,12 @@ constexpr int32_t kMaxExactPower = 22;
 bool ScaledInteger(double magnitude, int32_t scale, uint64_t* r) noexcept {
   if (scale < 0 || scale > kMaxExactPower) return false;
   const double power = kExactPowersOfTen[scale];
+  // Tested before multiplying, so that a huge value cannot overflow: a host
+  // that unmasks floating-point exceptions must not see one from here.
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  if (!(magnitude < kTwoTo52 / power)) return false;
   const double scaled = std::nearbyint(magnitude * power);
-  if (!(scaled < 4503599627370496.0)) return false;  // 2^52
+  if (!(scaled < kTwoTo52)) return false;
   if (scaled / power != magnitude) return false;
   *r = static_cast<uint64_t>(scaled);
   return true;
