@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,17 @@ bool IsTextOption(int32_t option) {
 // Options the driver only sends to the server while signing on.
 bool TakesEffectAtConnect(int32_t option) {
   return option == 0 || option == 3 || option == 6 || option == 15 || option == 31;
+}
+
+// Client commands that run something on the server; \timing reports them.
+bool IsTimedCommand(const std::string& text) {
+  std::string word;
+  for (size_t i = 1; i < text.size() && text[i] != ' ' && text[i] != '\t'; ++i) {
+    word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+  }
+  return word == "CALL" || word == "TABLES" || word == "COLUMNS" || word == "INDICES" ||
+         word == "INDEXES" || word == "PROCEDURES" || word == "PROCS" || word == "PARAMS" ||
+         (word == "D" && text.size() > 3);
 }
 
 constexpr int32_t kOptionCustomInfo = 31;
@@ -203,7 +215,8 @@ void Session::Error(const std::string& text) {
   std::fflush(streams_.out);
   std::fprintf(streams_.err, "%serror: %s\n", origin_.c_str(), text.c_str());
   std::fflush(streams_.err);
-  failed_ = true;
+  // At the prompt a failure is seen and passed; it does not fail the run.
+  if (!interactive_) failed_ = true;
 }
 
 void Session::Note(const std::string& text) {
@@ -260,7 +273,9 @@ bool Session::Run(const Statement& statement) {
   last_tick_ = statement_start_;
   const bool ok = statement.command ? RunCommand(statement.text) : RunSql(statement.text);
   ClearProgress();
-  if (args_.timing && !statement.command) ReportTime(statement_start_);
+  if (args_.timing && (!statement.command || IsTimedCommand(statement.text))) {
+    ReportTime(statement_start_);
+  }
   return ok;
 }
 
@@ -287,6 +302,10 @@ bool Session::RunSql(const std::string& text) {
   // send whatever the parameter buffer holds. The driver accepts a NULL for
   // parameter 1 only when the statement has one.
   r = command_->setParameter(1, 0, 1, fldZSTRING, 0, 0, 0, 0, nullptr, 1);
+  if (r != DBXERR_NONE && r != DBXERR_INVALIDPARAM) {
+    // The driver could not tell; its kept text is not this statement's failure.
+    (void)TakeErrorText(command_.get());
+  }
   if (r == DBXERR_NONE) {
     (void)command_->close();
     Error("the statement has parameter markers (?); write the values into it, or use \\call "
@@ -452,6 +471,7 @@ bool Session::RunFile(const std::string& path) {
 
 void Session::Interactive() {
   LineEditor editor;
+  interactive_ = true;
   const std::string prompt = system_ + "> ";
   std::string continuation(prompt.size() > 4 ? prompt.size() - 4 : 0, ' ');
   std::string entry;  // the lines of the statement being typed, for the history

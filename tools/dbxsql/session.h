@@ -140,6 +140,7 @@ class Session {
   int include_depth_ = 0;
   bool quit_ = false;
   bool failed_ = false;
+  bool interactive_ = false;
 
   // The running row count on standard error.
   std::chrono::steady_clock::time_point statement_start_;

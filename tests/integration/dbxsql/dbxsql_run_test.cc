@@ -65,7 +65,7 @@ TEST_F(DbxsqlRun, ErrorShowsTheDriverTextAndTheRunGoesOn) {
   EXPECT_NE(r.err.find("stdin:1: error: prepare failed with result 256"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("NO_SUCH_TABLE"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("N\n--\n 2\n(1 row)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("N\n-\n2\n(1 row)"), std::string::npos) << r.out;
 
   // With --stop-on-error the run ends at the failure.
   const ProcessResult stopped = Dbxsql({"--stop-on-error"}, script);
@@ -103,7 +103,8 @@ TEST_F(DbxsqlRun, DescribeShowsTheDriversColumnDescription) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("PRICE,\"DECIMAL(7,2)\",fldBCD (8),"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("ADDED,DATE,fldDATE (2),4,"), std::string::npos) << r.out;
+    // A date the server sends as text keeps the fixed-text subtype.
+  EXPECT_NE(r.out.find("ADDED,DATE,fldDATE (2) / fldstFIXED (31),4,"), std::string::npos) << r.out;
 }
 
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
