@@ -27,7 +27,7 @@ struct CivilDate {
   int32_t day;    // 1 to the length of the month
 };
 
-// True when year is 1 to 9999 (proleptic Gregorian).
+// True for a leap year of the proleptic Gregorian calendar.
 [[nodiscard]] constexpr bool IsLeapYear(int32_t year) noexcept {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
