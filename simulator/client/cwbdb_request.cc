@@ -355,6 +355,10 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnHostErrorInfo(cwb_Handle req, uint16_t* er
     }
     r->error_class = errorClass;
     r->return_code = returnCode;
+    // The outcome of the last operation is there at once; every later
+    // operation writes its own.
+    if (errorClass != nullptr) *errorClass = r->last.error_class;
+    if (returnCode != nullptr) *returnCode = r->last.return_code;
     r->message_id_data = msgIdData;
     r->text1_data = text1Data;
     r->text2_data = text2Data;

@@ -96,6 +96,10 @@ Request::Request(Connection& c) {
   cwbDB_CreateDataFormatHandle(c.handle(), &data_fmt_, err_);
   cwbDB_CreateParameterMarkerFormatHandle(c.handle(), &param_fmt_, err_);
   for (cwb_Handle* h : {&rows_, &inds_, &msg_, &t1_, &t2_}) cwbDB_CreateDataHandle(h, err_);
+  RegisterHostErrorInfo();
+}
+
+void Request::RegisterHostErrorInfo() {
   cwbDB_ReturnHostErrorInfo(req_, &class_, &code_, msg_, t1_, t2_, err_);
 }
 

@@ -130,6 +130,8 @@ class Request {
   // The message id, first and second text of the last operation.
   std::vector<std::string> HostTexts();
   const unsigned char* sqlca() const { return sqlca_; }
+  // Registers the request's own host error information (again).
+  void RegisterHostErrorInfo();
 
  private:
   ErrorHandle err_;

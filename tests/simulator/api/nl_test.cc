@@ -25,6 +25,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePages,
                          ::testing::Values(Pair{1252, 1252}, Pair{850, 850}, Pair{37, 37},
                                            Pair{273, 273}, Pair{1208, 1208}));
 
+TEST(Nl, CcsidZeroOfNumbersHasCodePageZero) {
+  ErrorHandle err;
+  uint32_t cp = 99;
+  ASSERT_EQ(cwbNL_CCSIDToCodePage(0, &cp, err), 0u) << err.All();
+  EXPECT_EQ(cp, 0u);
+}
+
 TEST(Nl, UnknownCodePageIs87WithText) {
   ErrorHandle err;
   uint32_t ccsid = 0;

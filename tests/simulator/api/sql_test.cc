@@ -285,6 +285,13 @@ TEST_F(SqlTest, SqlErrorCarriesMessageIdAndTexts) {
   EXPECT_EQ(texts[0], "SQL0204");
   EXPECT_NE(texts[1].find("NO_SUCH_TABLE"), std::string::npos) << texts[1];
   EXPECT_FALSE(texts[2].empty());
+  // Registered after the failure, the addresses receive it at once.
+  uint16_t late_class = 0;
+  int32_t late_code = 0;
+  ASSERT_EQ(cwbDB_ReturnHostErrorInfo(r.handle(), &late_class, &late_code, 0, 0, 0, 0), 0u);
+  EXPECT_EQ(late_class, 1);
+  EXPECT_EQ(late_code, -204);
+  r.RegisterHostErrorInfo();
   // The next clean operation resets the host error information.
   EXPECT_EQ(r.Prepare("SELECT 1 AS one"), 0u);
   EXPECT_EQ(r.host_class(), 0);
