@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "integration/connection/driver_host.h"
 
@@ -37,17 +38,25 @@ TEST_F(SecurityObjectSignOnTest, SignsOnWithoutSystemObjects) {
 }
 
 TEST_F(SecurityObjectSignOnTest, WrongPasswordIsRefusedByTheSecurityObject) {
-  // A profile other than the system's default user, whose password the
-  // system also keeps for default sign-on.
-  Ref<ISQLConnection> connection;
-  NewConnection(connection);
-  const std::string wrong = sim_->password2 + "x";
-  ASSERT_EQ(connection->connect(sim_->system.c_str(), sim_->user2.c_str(), wrong.c_str()),
-            DBXERR_DRIVERERROR);
-  const std::string error = ErrorText(connection.get());
-  EXPECT_THAT(error, HasSubstr("cwbSY_LogonUserA returned error code"));
-  EXPECT_THAT(error, Not(HasSubstr(wrong)));
-  EXPECT_EQ(connection->disconnect(), DBXERR_NONE);
+  // The default user (whose password the system also keeps for default
+  // sign-on) and a second profile; each signs on again with its own password.
+  for (const auto& [user, password] :
+       {std::pair(sim_->user, sim_->password), std::pair(sim_->user2, sim_->password2)}) {
+    SCOPED_TRACE(user);
+    Ref<ISQLConnection> connection;
+    NewConnection(connection);
+    const std::string wrong = password + "x";
+    ASSERT_EQ(connection->connect(sim_->system.c_str(), user.c_str(), wrong.c_str()),
+              DBXERR_DRIVERERROR);
+    const std::string error = ErrorText(connection.get());
+    EXPECT_THAT(error, HasSubstr("cwbSY_LogonUserA returned error code"));
+    EXPECT_THAT(error, Not(HasSubstr(wrong)));
+    EXPECT_EQ(connection->disconnect(), DBXERR_NONE);
+    EXPECT_EQ(connection->connect(sim_->system.c_str(), user.c_str(), password.c_str()),
+              DBXERR_NONE)
+        << ErrorText(connection.get());
+    EXPECT_EQ(connection->disconnect(), DBXERR_NONE);
+  }
 }
 
 }  // namespace
