@@ -190,6 +190,7 @@ TEST_F(StatementTest, ServerErrorAndItsFullText) {
             DBXERR_DRIVERERROR);
   const std::string text = ErrorText(command.get());
   EXPECT_THAT(text, HasSubstr("cwbDB_PrepareDescribe returned error code 6036."));
+  EXPECT_THAT(text, HasSubstr("Server error class 1 code -204"));
   EXPECT_THAT(text, HasSubstr("Message id: SQL0204"));
   EXPECT_THAT(text, HasSubstr("MISSING"));
   EXPECT_EQ(ErrorText(command.get()), "") << "reading the text empties it";
