@@ -212,6 +212,8 @@ bool Session::CommandCall(const std::string& rest) {
       ProcedureParam p;
       p.name = "PARAM" + std::to_string(i + 1);
       p.position = static_cast<int32_t>(i + 1);
+      // A "?" stands for an output parameter: it is sent as NULL.
+      if (args[i].placeholder) p.direction = kParamOut;
       params.push_back(p);
     }
   }

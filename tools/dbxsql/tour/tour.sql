@@ -1,5 +1,5 @@
 \echo == A query over the sample library SAMPLE: customers and what they ordered.
-select c.CUSTNO, c.NAME, c.CITY, c.SINCE, count(o.ORDERNO) as ORDERS, sum(o.AMOUNT) as TOTAL
+select c.CUSTNO, c.NAME, c.CITY, c.SINCE, count(o.ORDERNO) as ORDERS, cast(sum(o.AMOUNT) as decimal(11,2)) as TOTAL
   from SAMPLE.CUSTOMERS c left join SAMPLE.ORDERS o on o.CUSTNO = c.CUSTNO
  group by c.CUSTNO, c.NAME, c.CITY, c.SINCE
  order by c.CUSTNO;
