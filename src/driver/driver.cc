@@ -5,6 +5,7 @@
 
 #include "binding/client_access.h"
 #include "driver/connection.h"
+#include "flatapi/flat_tables.h"
 #include "platform/message_box.h"
 
 namespace dbx {
@@ -54,8 +55,9 @@ void ShowInfo(std::string_view text) noexcept {
 }
 
 void StartDriverModule() noexcept {
-  // The flat API's four handle tables (connections, commands, cursors,
-  // metadata objects) are created here, in that order, once they exist.
+  // The flat API's four handle tables: connections, commands, cursors,
+  // metadata objects, in that order.
+  CreateFlatTables();
 }
 
 void StopDriverModule() noexcept {

@@ -1,141 +1,176 @@
-// The flat API's exports.
+// The flat API's connection exports: ConInit to ConGetMetadata.
 //
-// Only ConInit and ConExit do their work yet; every other export answers 4
-// (DBXERR_INVALIDHNDL), which is what a caller gets for a handle that names
-// no object, until the handle tables and the objects behind them are wired in.
+// Every export runs its whole body in flat::Run: a failure that escapes the
+// underlying operation (a handle that names nothing among them) becomes 4
+// and keeps no text; results of the operations pass through unchanged.
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "binding/client_access.h"
 #include "dbexptarn/dbxflat.h"
+#include "driver/connection.h"
+#include "flatapi/flat_guard.h"
+#include "flatapi/flat_tables.h"
+#include "flatapi/flat_types.h"
+#include "metadata/metadata.h"
+#include "statements/command.h"
 
+namespace dbx::flat {
 namespace {
 
-constexpr int32_t kNoObject = DBXERR_INVALIDHNDL;
+// The host's transaction descriptor; the connection reads only the id.
+struct TransactionDesc {
+  uint32_t TransactionID = 0;
+  uint32_t GlobalID = 0;
+  uint32_t IsolationLevel = 0;
+  uint32_t CustomIsolation = 0;
+};
+
+// Registers `object` (one reference taken for the table) through
+// `make_record`, releasing the reference again when registration fails.
+template <class T>
+class Adopted {
+ public:
+  explicit Adopted(T* object) : object_(object) { object_->AddRef(); }
+  ~Adopted() {
+    if (object_ != nullptr) object_->Release();
+  }
+  Adopted(const Adopted&) = delete;
+  Adopted& operator=(const Adopted&) = delete;
+  T* get() const { return object_; }
+  T* release() {
+    T* o = object_;
+    object_ = nullptr;
+    return o;
+  }
+
+ private:
+  T* object_;
+};
 
 }  // namespace
+
+}  // namespace dbx::flat
+
+using dbx::TTarnSQLCommand;
+using dbx::TTarnSQLConnection;
+using dbx::TTarnSQLMetaData;
+namespace flat = dbx::flat;
 
 extern "C" {
 
 DBX_EXPORT int32_t DBXAPI ConInit(intptr_t, intptr_t) {
-  try {
+  return flat::Run([] {
     return dbx::ClientAccess::BindingFailed() ? DBXERR_INVALIDHNDL : DBXERR_NONE;
-  } catch (...) {
-    return DBXERR_INVALIDHNDL;
-  }
+  });
 }
 
 DBX_EXPORT int32_t DBXAPI ConExit(void) { return DBXERR_NONE; }
-DBX_EXPORT int32_t DBXAPI ConAlloc(int32_t*) { return kNoObject; }
-// ConFree of a handle that names no connection does nothing and succeeds.
-DBX_EXPORT int32_t DBXAPI ConFree(int32_t) { return DBXERR_NONE; }
-DBX_EXPORT int32_t DBXAPI ConConnect(int32_t, const char*, const char*, const char*) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI ConDisConnect(int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI ConSetOptions(int32_t, const char*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI ConTransact(int32_t, int32_t, int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI ConGetConnError(int32_t, char*, int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI ConGetCommand(int32_t, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI ConGetMetadata(int32_t, int32_t*) { return kNoObject; }
 
-DBX_EXPORT int32_t DBXAPI CmdSetOption(int32_t, int32_t, intptr_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t, const char*, int32_t, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t, uint32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t, char*, int32_t) { return kNoObject; }
-
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterBool(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                              int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt32(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterInt64(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, int64_t, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterFloat(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, double, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                int32_t, int32_t, int32_t, int32_t, double,
-                                                int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                int32_t, int32_t, int32_t, int32_t, const char*,
-                                                int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                 int32_t, int32_t, int32_t, int32_t, const char*,
-                                                 int32_t) {
-  return kNoObject;
+DBX_EXPORT int32_t DBXAPI ConAlloc(int32_t* handle) {
+  return flat::Run([&] {
+    if (handle == nullptr) throw flat::NoObject();
+    dbx::FlatTables& tables = flat::Tables();
+    flat::Adopted<TTarnSQLConnection> connection(new TTarnSQLConnection(nullptr));
+    const int32_t registered = tables.connections.Register(connection.get());
+    (void)connection.release();
+    *handle = registered;
+    return DBXERR_NONE;
+  });
 }
 
-DBX_EXPORT int32_t DBXAPI CmdGetParameterInt16(int32_t, int32_t, int32_t, int16_t*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterBool(int32_t, int32_t, int32_t, int32_t*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterInt32(int32_t, int32_t, int32_t, int32_t*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterInt64(int32_t, int32_t, int32_t, int64_t*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterFloat(int32_t, int32_t, int32_t, double*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterDouble(int32_t, int32_t, int32_t, double*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterString(int32_t, int32_t, int32_t, char*, int32_t,
-                                                int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CmdGetParameterDecimal(int32_t, int32_t, int32_t, char*, int32_t,
-                                                 int32_t) {
-  return kNoObject;
+DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle) {
+  return flat::Run([&] {
+    dbx::FlatTables* tables = dbx::GetFlatTables();
+    if (tables == nullptr) return DBXERR_NONE;
+    TTarnSQLConnection* connection = tables->connections.Lookup(handle);
+    if (connection == nullptr) return DBXERR_NONE;
+    dbx::ReleaseConnection(*tables, handle, connection);
+    return DBXERR_NONE;
+  });
 }
 
-DBX_EXPORT int32_t DBXAPI CurNext(int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetColumnName(int32_t, int32_t, char*, int32_t) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetColumnTypeName(int32_t, int32_t, char*, int32_t) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t, int32_t, uint16_t*, uint16_t*) {
-  return kNoObject;
-}
-DBX_EXPORT int32_t DBXAPI CurGetColumnLength(int32_t, int32_t, uint32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetIsNull(int32_t, int32_t, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetInt16(int32_t, int32_t, int16_t*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetInt32(int32_t, int32_t, int32_t*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetInt64(int32_t, int32_t, int64_t*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetDouble(int32_t, int32_t, double*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t, int32_t, double*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetString(int32_t, int32_t, char*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI CurGetDecimalAsString(int32_t, int32_t, char*, int32_t*) {
-  return kNoObject;
+DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name,
+                                     const char* user_name, const char* password) {
+  return flat::Run([&] {
+    return flat::Named(flat::Tables().connections, handle)
+        .connect(server_name, user_name, password);
+  });
 }
 
-// MetFree of a handle that names no metadata object does nothing and succeeds.
-DBX_EXPORT int32_t DBXAPI MetFree(int32_t) { return DBXERR_NONE; }
-DBX_EXPORT int32_t DBXAPI MetOpenSchema(int32_t, int32_t, const char*, const char*, const char*,
-                                        const char*, uint32_t) {
-  return kNoObject;
+DBX_EXPORT int32_t DBXAPI ConDisConnect(int32_t handle) {
+  return flat::Run([&] { return flat::Named(flat::Tables().connections, handle).disconnect(); });
 }
-DBX_EXPORT int32_t DBXAPI MetCloseSchema(int32_t) { return kNoObject; }
-// MetNext answers 10 for a handle without an open result.
-DBX_EXPORT int32_t DBXAPI MetNext(int32_t) { return DBXERR_EOF; }
-DBX_EXPORT int32_t DBXAPI MetGetInt32(int32_t, int32_t, int32_t*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI MetGetString(int32_t, int32_t, char*, int32_t*) { return kNoObject; }
-DBX_EXPORT int32_t DBXAPI MetGetType(int32_t, uint16_t*, uint16_t*, int32_t*) { return kNoObject; }
+
+DBX_EXPORT int32_t DBXAPI ConSetOptions(int32_t handle, const char* parameters) {
+  return flat::Run([&] {
+    TTarnSQLConnection& connection = flat::Named(flat::Tables().connections, handle);
+    connection.ParseParameters(parameters != nullptr ? parameters : "");
+    return DBXERR_NONE;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI ConTransact(int32_t handle, int32_t kind, int32_t transaction_id) {
+  return flat::Run([&]() -> SQLResult {
+    TTarnSQLConnection& connection = flat::Named(flat::Tables().connections, handle);
+    flat::TransactionDesc desc;
+    desc.TransactionID = static_cast<uint32_t>(transaction_id);
+    const intptr_t address = reinterpret_cast<intptr_t>(&desc);
+    switch (kind) {
+      case DBXFLAT_TXN_BEGIN:
+        return connection.beginTransaction(address);
+      case DBXFLAT_TXN_COMMIT:
+        return connection.commit(address);
+      case DBXFLAT_TXN_ROLLBACK:
+        return connection.rollback(address);
+      default:
+        return DBXERR_INVALIDTXNID;
+    }
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI ConGetConnError(int32_t handle, char* buffer, int32_t max_length) {
+  return flat::Run([&] {
+    return flat::CopyKeptError(flat::Named(flat::Tables().connections, handle), buffer,
+                               max_length);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI ConGetCommand(int32_t handle, int32_t* command_handle) {
+  return flat::Run([&] {
+    dbx::FlatTables& tables = flat::Tables();
+    TTarnSQLConnection& connection = flat::Named(tables.connections, handle);
+    if (command_handle == nullptr) throw flat::NoObject();
+    flat::Adopted<TTarnSQLCommand> command(new TTarnSQLCommand(&connection));
+    auto record = std::make_unique<dbx::FlatCommand>();
+    record->command = command.get();
+    record->connection = &connection;
+    const int32_t registered = tables.commands.Register(record.get());
+    (void)record.release();
+    (void)command.release();
+    *command_handle = registered;
+    return DBXERR_NONE;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI ConGetMetadata(int32_t handle, int32_t* metadata_handle) {
+  return flat::Run([&] {
+    dbx::FlatTables& tables = flat::Tables();
+    if (metadata_handle == nullptr) throw flat::NoObject();
+    // Made also for a handle that names no connection: the object then
+    // answers 4 to everything that needs one.
+    TTarnSQLConnection* connection = tables.connections.Lookup(handle);
+    flat::Adopted<TTarnSQLMetaData> object(new TTarnSQLMetaData(connection));
+    auto record = std::make_unique<dbx::FlatMetaData>();
+    record->object = object.get();
+    record->connection = connection;
+    const int32_t registered = tables.metadata.Register(record.get());
+    (void)record.release();
+    (void)object.release();
+    *metadata_handle = registered;
+    return DBXERR_NONE;
+  });
+}
 
 }  // extern "C"

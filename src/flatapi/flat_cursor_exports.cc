@@ -1,0 +1,243 @@
+// The flat API's cursor and metadata exports.
+#include <string>
+
+#include "dbexptarn/dbxflat.h"
+#include "flatapi/flat_bridge.h"
+#include "flatapi/flat_guard.h"
+#include "flatapi/flat_tables.h"
+#include "flatapi/flat_types.h"
+#include "metadata/metadata.h"
+#include "statements/command.h"
+#include "statements/cursor.h"
+
+namespace dbx::flat {
+namespace {
+
+// The cursor a cursor handle names; NoObject also for the handle of an
+// execution without a result set.
+TTarnSQLCursor& CursorOf(int32_t handle) {
+  TTarnSQLCursor* cursor = Named(Tables().cursors, handle).cursor;
+  if (cursor == nullptr) throw NoObject();
+  return *cursor;
+}
+
+// Copies a column descriptor's text (its Name or TypeName): 8 for a column
+// outside 1 to ColumnCount, nothing written then.
+template <class Field>
+SQLResult CopyColumnText(int32_t handle, int32_t column, char* buffer, int32_t max_length,
+                         Field field) {
+  TTarnSQLCommand* const command = CursorOf(handle).GetCommand();
+  const uint16_t number = static_cast<uint16_t>(column);
+  if (number == 0 || number > command->ColumnCount() || number > command->Columns().Count()) {
+    return DBXERR_OUTOFRANGE;
+  }
+  if (buffer == nullptr) return DBXERR_INVALIDPARAM;
+  CopyBounded(field(command->Columns()[number - 1u]), buffer, max_length);
+  return DBXERR_NONE;
+}
+
+// The metadata record of a handle and its open result (NoObject for none).
+FlatMetaData& MetaDataOf(int32_t handle) { return Named(Tables().metadata, handle); }
+
+TTarnSQLCursor& OpenResultOf(int32_t handle) {
+  FlatMetaData& record = MetaDataOf(handle);
+  if (record.open_result == nullptr) throw NoObject();
+  return *record.open_result;
+}
+
+}  // namespace
+}  // namespace dbx::flat
+
+namespace flat = dbx::flat;
+using dbx::TColumnParam;
+
+extern "C" {
+
+// ---- Cursors --------------------------------------------------------------------
+
+DBX_EXPORT int32_t DBXAPI CurNext(int32_t handle) {
+  return flat::Run([&] { return flat::CursorOf(handle).next(); });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetColumnName(int32_t handle, int32_t column, char* buffer,
+                                           int32_t max_length) {
+  return flat::Run([&] {
+    return flat::CopyColumnText(handle, column, buffer, max_length,
+                                [](const TColumnParam& d) -> const std::string& { return d.Name; });
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetColumnTypeName(int32_t handle, int32_t column, char* buffer,
+                                               int32_t max_length) {
+  return flat::Run([&] {
+    return flat::CopyColumnText(
+        handle, column, buffer, max_length,
+        [](const TColumnParam& d) -> const std::string& { return d.TypeName; });
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t handle, int32_t column, uint16_t* flat_type,
+                                           uint16_t* flat_subtype) {
+  return flat::Run([&]() -> SQLResult {
+    dbx::TTarnSQLCursor& cursor = flat::CursorOf(handle);
+    if (flat_type == nullptr || flat_subtype == nullptr) return DBXERR_INVALIDPARAM;
+    uint16_t type = 0;
+    uint16_t subtype = 0;
+    const SQLResult result = cursor.getColumnType(static_cast<uint16_t>(column), &type, &subtype);
+    if (result == DBXERR_NONE) {
+      *flat_type = dbx::FieldTypeToFlatType(type);
+      *flat_subtype = dbx::FieldSubtypeToFlatSubtype(subtype);
+    }
+    return result;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetColumnLength(int32_t handle, int32_t column, uint32_t* length) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getColumnLength(static_cast<uint16_t>(column), length);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetIsNull(int32_t handle, int32_t column, int32_t* flag) {
+  return flat::Run(
+      [&] { return flat::CursorOf(handle).isNullable(static_cast<uint16_t>(column), flag); });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetInt16(int32_t handle, int32_t column, int16_t* value,
+                                      int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getShort(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetInt32(int32_t handle, int32_t column, int32_t* value,
+                                      int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getLong(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetInt64(int32_t handle, int32_t column, int64_t* value,
+                                      int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).GetInt64(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetDouble(int32_t handle, int32_t column, double* value,
+                                       int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getDouble(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* value,
+                                      int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getDouble(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
+                                       int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::CursorOf(handle).getString(static_cast<uint16_t>(column), buffer, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI CurGetDecimalAsString(int32_t handle, int32_t column, char* buffer,
+                                                int32_t* is_null) {
+  return flat::Run([&]() -> SQLResult {
+    dbx::TTarnSQLCursor& cursor = flat::CursorOf(handle);
+    if (buffer == nullptr || is_null == nullptr) return DBXERR_INVALIDPARAM;
+    TBcd bcd{};
+    const SQLResult result = cursor.getBcd(static_cast<uint16_t>(column), &bcd, is_null);
+    if (result != DBXERR_NONE || *is_null != 0) return result;
+    std::string text;
+    if (!dbx::BcdToDecimalText(bcd, dbx::ClientDecimalSeparator(), &text)) {
+      return DBXERR_INVALIDXLATION;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return result;
+  });
+}
+
+// ---- Metadata -------------------------------------------------------------------
+
+DBX_EXPORT int32_t DBXAPI MetFree(int32_t handle) {
+  return flat::Run([&] {
+    dbx::FlatTables* tables = dbx::GetFlatTables();
+    if (tables == nullptr) return DBXERR_NONE;
+    dbx::FlatMetaData* record = tables->metadata.Take(handle);
+    if (record == nullptr) return DBXERR_NONE;
+    dbx::CloseOpenResult(record);
+    dbx::ReleaseHeld(record->object);
+    delete record;
+    return DBXERR_NONE;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI MetOpenSchema(int32_t handle, int32_t kind, const char* catalog,
+                                        const char* schema, const char* object_name,
+                                        const char* second_name, uint32_t type_mask) {
+  return flat::Run([&]() -> SQLResult {
+    dbx::FlatMetaData& record = flat::MetaDataOf(handle);
+    if (kind < DBXFLAT_SCHEMA_TABLES || kind > DBXFLAT_SCHEMA_INDICES2) return DBXERR_INVALIDHNDL;
+    dbx::CloseOpenResult(&record);
+    const auto text = [](const char* t) { return t != nullptr ? t : ""; };
+    // A failure raised while the query runs leaves through the guard: 4.
+    return flat::OpenSchema(*record.object, &record, kind, text(catalog), text(schema),
+                            text(object_name), text(second_name), type_mask);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI MetCloseSchema(int32_t handle) {
+  return flat::Run([&] {
+    dbx::CloseOpenResult(&flat::MetaDataOf(handle));
+    return DBXERR_NONE;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI MetNext(int32_t handle) {
+  return flat::Run([&] { return flat::OpenResultOf(handle).next(); }, DBXERR_EOF);
+}
+
+DBX_EXPORT int32_t DBXAPI MetGetInt32(int32_t handle, int32_t column, int32_t* value,
+                                      int32_t* is_null) {
+  return flat::Run([&] {
+    return flat::OpenResultOf(handle).getLong(static_cast<uint16_t>(column), value, is_null);
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI MetGetString(int32_t handle, int32_t column, char* buffer,
+                                       int32_t* is_null) {
+  return flat::Run([&]() -> SQLResult {
+    dbx::TTarnSQLCursor& cursor = flat::OpenResultOf(handle);
+    if (buffer == nullptr || is_null == nullptr) return DBXERR_INVALIDPARAM;
+    const SQLResult result = cursor.getString(static_cast<uint16_t>(column), buffer, is_null);
+    if (result == DBXERR_NONE && *is_null == 0) dbx::TrimInPlace(buffer);
+    return result;
+  });
+}
+
+DBX_EXPORT int32_t DBXAPI MetGetType(int32_t handle, uint16_t* flat_type, uint16_t* flat_subtype,
+                                     int32_t* is_null) {
+  return flat::Run([&]() -> SQLResult {
+    dbx::FlatMetaData& record = flat::MetaDataOf(handle);
+    if (record.open_result == nullptr || record.row_type == nullptr) throw flat::NoObject();
+    if (flat_type == nullptr || flat_subtype == nullptr || is_null == nullptr) {
+      return DBXERR_INVALIDPARAM;
+    }
+    uint16_t type = 0;
+    uint16_t subtype = 0;
+    const SQLResult result = record.row_type(record.open_result, &type, &subtype, is_null);
+    if (result == DBXERR_NONE && *is_null == 0) {
+      *flat_type = dbx::FieldTypeToFlatType(type);
+      *flat_subtype = dbx::FieldSubtypeToFlatSubtype(subtype);
+    }
+    return result;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+#include "flatapi/flat_tables.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "driver/connection.h"
+#include "metadata/metadata.h"
+#include "statements/command.h"
+#include "statements/cursor.h"
+
+namespace dbx {
+
+namespace {
+
+// Written once at library start (before any export can run) and read by
+// every export afterwards; atomic so that a late start is still well defined.
+std::atomic<FlatTables*> g_tables{nullptr};
+
+}  // namespace
+
+void CreateFlatTables() noexcept {
+  if (g_tables.load(std::memory_order_acquire) != nullptr) return;
+  // Kept for the life of the process: handles stay meaningful until the
+  // very end, and nothing is torn down under the loader lock.
+  FlatTables* created = new (std::nothrow) FlatTables();
+  if (created == nullptr) return;
+  FlatTables* expected = nullptr;
+  if (!g_tables.compare_exchange_strong(expected, created, std::memory_order_acq_rel)) {
+    delete created;
+  }
+}
+
+FlatTables* GetFlatTables() noexcept { return g_tables.load(std::memory_order_acquire); }
+
+void CloseOpenResult(FlatMetaData* record) noexcept {
+  TTarnSQLCursor* const open = record->open_result;
+  record->open_result = nullptr;
+  record->row_type = nullptr;
+  ReleaseHeld(open);
+}
+
+void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection) {
+  // Everything that can fail comes first, before anything changes.
+  std::vector<FlatMetaData*> metadata;
+  tables.metadata.FindIf(
+      [connection](const FlatMetaData& r) { return r.connection == connection; }, &metadata);
+  std::vector<FlatCommand*> commands;
+  tables.commands.TakeIf(
+      [connection](const FlatCommand& r) { return r.connection == connection; }, &commands);
+  std::vector<FlatCursor*> cursors;
+  try {
+    tables.cursors.TakeIf(
+        [&commands](const FlatCursor& r) {
+          return std::any_of(commands.begin(), commands.end(),
+                             [&r](const FlatCommand* c) { return c->command == r.command; });
+        },
+        &cursors);
+  } catch (...) {
+    // Without memory for the list the cursor records stay registered: their
+    // cursors are detached when the commands go and then answer 4.
+  }
+  tables.connections.Unregister(handle);
+
+  // Children before their parents: cursors, then commands, then the
+  // metadata results (whose commands live on this connection too), and the
+  // connection last. Its destructor detaches the metadata objects, which
+  // then answer 4 until MetFree.
+  for (FlatCursor* r : cursors) {
+    ReleaseHeld(r->cursor);
+    delete r;
+  }
+  for (FlatCommand* r : commands) {
+    ReleaseHeld(r->command);
+    delete r;
+  }
+  for (FlatMetaData* r : metadata) {
+    CloseOpenResult(r);
+    r->connection = nullptr;
+  }
+  ReleaseHeld(connection);
+}
+
+}  // namespace dbx
