@@ -246,12 +246,13 @@ SQLResult DBXAPI TTarnSQLCommand::getErrorMessageLen(int16_t* length) {
 // ---- Cursors ------------------------------------------------------------------------
 
 std::unique_ptr<TTarnSQLCursor> TTarnSQLCommand::NewCursor() {
-  auto cursor = std::make_unique<TTarnSQLCursor>(this);
-  current_cursor_ = cursor.get();
-  return cursor;
+  return std::make_unique<TTarnSQLCursor>(this);
 }
 
-void TTarnSQLCommand::AddCursor(TTarnSQLCursor* cursor) { cursors_.push_back(cursor); }
+void TTarnSQLCommand::AddCursor(TTarnSQLCursor* cursor) {
+  cursors_.push_back(cursor);
+  current_cursor_ = cursor;
+}
 
 void TTarnSQLCommand::RemoveCursor(TTarnSQLCursor* cursor) noexcept {
   std::erase(cursors_, cursor);

@@ -178,11 +178,13 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   }
 
   // ---- Cursor bookkeeping (TTarnSQLCursor only) --------------------------
+  // Registers a new cursor object, which becomes the current one.
   void AddCursor(TTarnSQLCursor* cursor);
   void RemoveCursor(TTarnSQLCursor* cursor) noexcept;
-  // True for the cursor handed out by the latest execution of the current
-  // request: only its release closes the server cursor, so that releasing an
-  // older cursor object never closes a newer result set.
+  // True for the cursor object created last for the current request (by an
+  // execution, getNextCursor or a catalog query): only its release closes the
+  // server cursor, so that releasing an older cursor object never closes a
+  // newer result set.
   [[nodiscard]] bool IsCurrentCursor(const TTarnSQLCursor* cursor) const noexcept {
     return cursor != nullptr && cursor == current_cursor_;
   }
@@ -208,7 +210,7 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   void DescribeColumns();
   void DescribeParameters();
   SQLResult FetchBlock();
-  // A new cursor object on this command, made the current one.
+  // A new cursor object on this command (which makes it the current one).
   std::unique_ptr<TTarnSQLCursor> NewCursor();
   // Converts text of the descriptor's code page into `target` (room for
   // `capacity` bytes); returns the bytes written.

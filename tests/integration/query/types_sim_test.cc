@@ -106,6 +106,24 @@ TEST_F(TypesTest, EveryTypeWithEveryGetter) {
   for (size_t i = 1; i < row["N"].size(); ++i) EXPECT_EQ(row["N"][i], "0:NULL") << i;
 }
 
+TEST_F(TypesTest, DoubleByteAndUnicodeText) {
+  Exec("CREATE TABLE " + Table("G") +
+       " (G GRAPHIC(3) CCSID 13488, VG VARGRAPHIC(5) CCSID 13488, DB DBCLOB(100) CCSID 13488,"
+       " U VARCHAR(10) CCSID 1208)");
+  Exec("INSERT INTO " + Table("G") + " VALUES ('abc', 'xy', 'dbc', 'utf')");
+  Ref<ISQLCommand> command;
+  Ref<ISQLCursor> cursor;
+  Open("SELECT G, VG, DB, U FROM " + Table("G"), command, cursor);
+  ASSERT_EQ(cursor->next(), DBXERR_NONE) << ErrorText(command.get());
+  EXPECT_EQ(ReadAs(cursor.get(), 1, fldZSTRING), "0:abc");
+  EXPECT_EQ(ReadAs(cursor.get(), 2, fldZSTRING), "0:xy");
+  // DBCLOB values are not converted.
+  EXPECT_EQ(ReadAs(cursor.get(), 3, fldZSTRING), "7:");
+  EXPECT_EQ(ReadAs(cursor.get(), 3, fldBLOB), "7:");
+  EXPECT_EQ(ReadAs(cursor.get(), 4, fldZSTRING), "0:utf");
+  EXPECT_EQ(ReadAs(cursor.get(), 1, fldINT32), "7:");
+}
+
 TEST_F(TypesTest, MapFloatAndInt64AsBcd) {
   Ref<ISQLConnection> connection;
   Connect(connection, "MAPFLOAT=1;INT64ASBCD=1");
