@@ -157,6 +157,12 @@ struct Job::Cursor {
   int pending_pos = 0;
   bool done = false;   // the engine has no more rows
   std::vector<uint32_t> locators;
+  // The next block, asked for ahead of the client (see Prefetch).
+  ResultPtr prefetched;
+  std::optional<Outcome> prefetch_error;
+  uint32_t prefetch_chunk = 0;
+  bool prefetch_savepoint = false;
+  int32_t prefetch_timeout_ms = 0;
 };
 
 Job::Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes)
@@ -203,6 +209,7 @@ std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, 
 }
 
 bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
+  Absorb();
   if (tx_ != TxState::kNone) {
     *outcome = HostErr(-7007);  // not inside a unit of work
     return false;
@@ -408,6 +415,7 @@ void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
 }  // namespace
 
 Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out) {
+  Absorb();
   Outcome outcome;
   auto st = std::make_shared<Statement>();
   TranslateOptions options;
@@ -590,6 +598,7 @@ bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
 
 Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> params,
                      std::span<const int16_t> indicators, int32_t timeout_seconds) {
+  Absorb();
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
@@ -664,6 +673,7 @@ void Job::RecordDeclaredTypes(const TranslatedStatement& tr) {
 Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
                   std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
                   int32_t timeout_seconds) {
+  Absorb();
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
@@ -711,6 +721,7 @@ void Job::FreeLocators(Cursor* cursor) {
 
 Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
                    Block* block) {
+  Absorb();
   block->row_count = 0;
   block->rows->clear();
   block->indicators->clear();
@@ -728,8 +739,6 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   block->rows->resize(static_cast<size_t>(wanted) * desc.row_size);
   block->indicators->resize(static_cast<size_t>(wanted) * ncols * sizeof(int16_t));
   uint8_t* out = block->rows->data();
-  int16_t indicator_row[1];
-  (void)indicator_row;
   Outcome outcome;
   uint32_t count = 0;
   while (count < wanted) {
@@ -737,18 +746,30 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       if (c.done) break;
       c.pending.reset();
       c.pending_pos = 0;
-      // One row more than this block needs: tells whether it is the last.
-      const uint32_t chunk = wanted - count + 1;
-      Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_,
-                          timeout_seconds);
-      savepoint_open_ = false;
-      const std::string sql =
-          f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
-      ResultPtr r(PQexec(conn_, sql.c_str()));
-      statement_savepoint_ = f.savepoint;
-      const bool ok = Check(r.get(), &outcome);
-      if (ok) timeout_ms_ = f.timeout_ms;
-      EndStatement(ok);
+      ResultPtr r;
+      uint32_t chunk = 0;
+      bool ok = true;
+      if (c.prefetch_error) {
+        outcome = std::move(*c.prefetch_error);
+        c.prefetch_error.reset();
+        ok = false;
+      } else if (c.prefetched) {
+        r = std::move(c.prefetched);  // asked for while the client worked
+        chunk = c.prefetch_chunk;
+      } else {
+        // One row more than this block needs: tells whether it is the last.
+        chunk = wanted - count + 1;
+        Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_,
+                            timeout_seconds);
+        savepoint_open_ = false;
+        const std::string sql =
+            f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
+        r.reset(PQexec(conn_, sql.c_str()));
+        statement_savepoint_ = f.savepoint;
+        ok = Check(r.get(), &outcome);
+        if (ok) timeout_ms_ = f.timeout_ms;
+        EndStatement(ok);
+      }
       if (!ok) {
         // The engine cannot continue a cursor whose query failed.
         Discard(&c);
@@ -793,7 +814,12 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   block->rows->resize(static_cast<size_t>(count) * desc.row_size);
   block->indicators->resize(static_cast<size_t>(count) * ncols * sizeof(int16_t));
   block->row_count = count;
-  const bool last = c.done && (!c.pending || c.pending_pos >= PQntuples(c.pending.get()));
+  const int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
+  const bool last = c.done && left <= 0;
+  if (!c.done && count == wanted && !c.prefetched && !c.prefetch_error) {
+    // The engine produces the next block while the client reads this one.
+    Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
+  }
   if (count == 0) {
     Outcome o = FromHostError(NoDataWarning(cursor_name));
     o.error_class = kClassSql;
@@ -845,6 +871,7 @@ Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
 }
 
 Outcome Job::Close(std::string_view cursor_name) {
+  Absorb();
   auto it = cursors_.find(cursor_name);
   if (it == cursors_.end()) return HostErr(-501, cursor_name);
   const bool was_open = it->second->alive;
@@ -854,14 +881,55 @@ Outcome Job::Close(std::string_view cursor_name) {
   return Outcome{};
 }
 
+void Job::Prefetch(Cursor* c, uint32_t chunk, int32_t timeout_seconds) {
+  Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_, timeout_seconds);
+  const std::string sql = f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c->quoted;
+  if (PQsendQuery(conn_, sql.c_str()) == 0) return;  // the next fetch asks itself
+  savepoint_open_ = false;
+  c->prefetch_chunk = chunk;
+  c->prefetch_savepoint = f.savepoint;
+  c->prefetch_timeout_ms = f.timeout_ms;
+  inflight_ = c;
+}
+
+void Job::Absorb() {
+  if (inflight_ == nullptr) return;
+  Cursor* c = inflight_;
+  inflight_ = nullptr;
+  ResultPtr rows, error;
+  while (PGresult* r = PQgetResult(conn_)) {
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+      rows.reset(r);
+    } else if (!error) {
+      error.reset(r);
+    } else {
+      PQclear(r);
+    }
+  }
+  Outcome outcome;
+  const bool ok = error ? Check(error.get(), &outcome) : Check(rows.get(), &outcome);
+  statement_savepoint_ = c->prefetch_savepoint;
+  if (ok) timeout_ms_ = c->prefetch_timeout_ms;
+  EndStatement(ok);
+  if (ok) {
+    c->prefetched = std::move(rows);
+  } else {
+    c->prefetch_error = std::move(outcome);
+  }
+}
+
 void Job::Deallocate(const std::string& pg_name) {
   // Not transactional in the engine, and never fails for a prepared name.
   Run("DEALLOCATE " + QuoteIdent(pg_name), nullptr);
 }
 
 void Job::Discard(Cursor* c) {
+  if (inflight_ == c) Absorb();
   FreeLocators(c);
   c->pending.reset();
+  c->prefetched.reset();
+  c->prefetch_error.reset();
   c->alive = false;
   if (c->in_engine) {
     std::string sql;
@@ -896,6 +964,7 @@ void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
 }
 
 Outcome Job::Commit(bool hold) {
+  Absorb();
   Outcome outcome;
   if (tx_ != TxState::kExplicit) return outcome;  // nothing uncommitted
   savepoint_open_ = false;
@@ -906,6 +975,7 @@ Outcome Job::Commit(bool hold) {
 }
 
 Outcome Job::Rollback(bool hold) {
+  Absorb();
   Outcome outcome;
   if (tx_ != TxState::kExplicit) return outcome;
   savepoint_open_ = false;
@@ -930,6 +1000,7 @@ namespace cwbsim::host {
 Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& params,
                      const std::vector<CatalogColumn>& columns, Description* description,
                      Block* block) {
+  Absorb();
   DescribeOptions options;
   options.system_ccsid = system_.ccsid;
   options.lob_threshold = attributes_.lob_threshold;

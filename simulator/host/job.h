@@ -223,6 +223,7 @@ class Job {
   std::map<std::string, std::shared_ptr<Statement>, std::less<>> statements_;
   std::map<std::string, std::unique_ptr<Cursor>, std::less<>> cursors_;
   uint64_t statement_counter_ = 0;
+  Cursor* inflight_ = nullptr;  // the cursor whose FETCH is under way
   uint32_t next_locator_ = 1;
   std::map<uint32_t, std::string> lobs_;  // locator -> value in host form
   void FreeLocators(Cursor* cursor);
@@ -230,6 +231,12 @@ class Job {
   // closed, until the client closes it or opens the name again.
   void Discard(Cursor* cursor);
   void Deallocate(const std::string& pg_name);
+  // Sends the cursor's next FETCH without waiting, so the engine works while
+  // the client reads the block just delivered. Absorb() collects the answer
+  // into the cursor before anything else is sent; every entry point that
+  // talks to the engine calls it first.
+  void Prefetch(Cursor* cursor, uint32_t chunk, int32_t timeout_seconds);
+  void Absorb();
   CodecStatus StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
                        std::span<uint8_t> slot);
 };
