@@ -147,6 +147,12 @@ struct Converter::Impl {
   enum class Mode { kCopy, kTable, kIcu } mode = Mode::kIcu;
   std::array<uint8_t, 256> table{};
   std::array<bool, 256> table_substitutes{};
+  // UTF-8 to a single-byte set: ASCII text (the common case) goes through
+  // `table` for bytes below 0x80; anything else through ICU.
+  bool ascii_table = false;
+  // A single-byte set to UTF-8: each byte's UTF-8 form (1 to 3 bytes).
+  bool utf8_table = false;
+  std::array<std::array<uint8_t, 4>, 256> utf8{};  // [0] = length
   UConverterPtr source;
   UConverterPtr target;
   CcsidKind target_kind = CcsidKind::kSingleByte;
@@ -286,6 +292,24 @@ std::unique_ptr<Converter> Converter::Create(uint32_t source_ccsid, uint32_t tar
       impl->table_substitutes[byte] = n != 1 || impl->state.substitutions != 0;
     }
     impl->mode = Impl::Mode::kTable;
+  } else if (from->kind == CcsidKind::kUtf8 && to->kind == CcsidKind::kSingleByte) {
+    for (int b = 0; b < 0x80; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      const size_t n = impl->ConvertIcu(std::span<const uint8_t>(&byte, 1));
+      impl->table[byte] = n > 0 ? static_cast<uint8_t>(impl->scratch[0]) : 0x3F;
+      impl->table_substitutes[byte] = n != 1 || impl->state.substitutions != 0;
+    }
+    impl->ascii_table = true;
+  } else if (from->kind == CcsidKind::kSingleByte && to->kind == CcsidKind::kUtf8) {
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t byte = static_cast<uint8_t>(b);
+      const size_t n = impl->ConvertIcu(std::span<const uint8_t>(&byte, 1));
+      auto& entry = impl->utf8[byte];
+      entry[0] = static_cast<uint8_t>(std::min<size_t>(n, 3));
+      for (size_t k = 0; k < entry[0]; ++k) entry[k + 1] = static_cast<uint8_t>(impl->scratch[k]);
+      impl->table_substitutes[byte] = n == 0 || n > 3 || impl->state.substitutions != 0;
+    }
+    impl->utf8_table = true;
   }
   return std::unique_ptr<Converter>(new Converter(source_ccsid, target_ccsid, std::move(impl)));
 }
@@ -305,17 +329,52 @@ ConvertResult Converter::Convert(std::span<const uint8_t> source, std::span<uint
     case Impl::Mode::kTable: {
       result.required = source.size();
       const size_t n = std::min(source.size(), target.size());
-      for (size_t i = 0; i < n; ++i) target[i] = impl.table[source[i]];
-      for (size_t i = 0; i < source.size(); ++i) {
-        if (impl.table_substitutes[source[i]]) {
-          if (result.substitutions == 0) result.first_error = i;
-          ++result.substitutions;
+      uint32_t substitutions = 0;
+      for (size_t i = 0; i < n; ++i) {
+        target[i] = impl.table[source[i]];
+        substitutions += impl.table_substitutes[source[i]];
+      }
+      for (size_t i = n; i < source.size(); ++i) substitutions += impl.table_substitutes[source[i]];
+      if (substitutions > 0) {
+        result.substitutions = substitutions;
+        for (size_t i = 0; i < source.size(); ++i) {
+          if (impl.table_substitutes[source[i]]) {
+            result.first_error = i;
+            break;
+          }
         }
       }
       result.written = n;
       break;
     }
     case Impl::Mode::kIcu: {
+      if (impl.ascii_table &&
+          std::all_of(source.begin(), source.end(), [](uint8_t b) { return b < 0x80; })) {
+        result.required = source.size();
+        const size_t n = std::min(source.size(), target.size());
+        for (size_t i = 0; i < n; ++i) target[i] = impl.table[source[i]];
+        result.written = n;
+        break;
+      }
+      if (impl.utf8_table) {
+        size_t out = 0;
+        bool full = false;
+        for (size_t i = 0; i < source.size(); ++i) {
+          const auto& entry = impl.utf8[source[i]];
+          if (impl.table_substitutes[source[i]]) {
+            if (result.substitutions == 0) result.first_error = i;
+            ++result.substitutions;
+          }
+          result.required += entry[0];
+          if (!full && out + entry[0] <= target.size()) {
+            for (uint8_t k = 0; k < entry[0]; ++k) target[out++] = entry[k + 1];
+          } else {
+            full = true;  // never a partial character
+          }
+        }
+        result.written = out;
+        break;
+      }
       const size_t length = impl.ConvertIcu(source);
       const auto* bytes = reinterpret_cast<const uint8_t*>(impl.scratch.data());
       result.required = length;

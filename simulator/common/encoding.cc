@@ -603,6 +603,9 @@ CodecStatus IntegerTextToBinary(std::string_view text, uint32_t width, std::span
     value = 1;
   } else if (s == "f" || s == "false") {
     value = 0;
+  } else if (auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+             r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+    // The engine's integer text: read directly.
   } else {
     DecimalText d;
     if (!ParseDecimal(s, &d)) return CodecStatus::kInvalid;
