@@ -26,27 +26,36 @@ TEST_F(DbxsqlPrompt, PasswordPromptDoesNotEchoAndSessionRuns) {
   EXPECT_EQ(p.transcript().find(sys.password), std::string::npos) << "the password was echoed";
   p.Send("\\version\n");
   EXPECT_TRUE(p.Expect("server functional level")) << p.transcript();
+  ASSERT_TRUE(p.Expect(sys.system + "> ")) << p.transcript();
   p.Send("\\quit\n");
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 
 TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
+  const std::string prompt = SimSystem().system + "> ";
   PtyProcess p(kDbxsql, {"--system", SimSystem().system}, Env());
-  ASSERT_TRUE(p.Expect(SimSystem().system + "> ")) << p.transcript();
+  // Keys are typed once the prompt is there: the line editor drops what was
+  // typed ahead while it set up the terminal.
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("create table " + lib_ + ".T (A integer, B char(3));\n");
   ASSERT_TRUE(p.Expect("rows affected.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("insert into " + lib_ + ".T\n");
   ASSERT_TRUE(p.Expect(" -> ")) << p.transcript();  // the statement goes on
   p.Send("values (7, 'x;y');\n");
   ASSERT_TRUE(p.Expect("1 row affected.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("select nonsense from " + lib_ + ".T;\n");
   ASSERT_TRUE(p.Expect("error: prepare failed with result 256")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   // The session goes on after the error.
   p.Send("select A, B from " + lib_ + ".T;\n");
   ASSERT_TRUE(p.Expect("7 | x;y")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("\\d\n");
   ASSERT_TRUE(p.Expect("fldZSTRING (1) / fldstFIXED (31)")) << p.transcript();
-  p.Send("\x04");  // Ctrl-D leaves
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\x04");  // Ctrl-D leaves; a failed statement at the prompt does not fail the run
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 

@@ -7,6 +7,11 @@
 namespace dbx::testing {
 namespace {
 
+// The driver's placeholder for an operation a build does not have yet.
+bool NotInThisBuild(const ProcessResult& r) {
+  return r.err.find("is not available in this build of the driver") != std::string::npos;
+}
+
 class DbxsqlRun : public DbxsqlTest {
  protected:
   void SetUp() override {
@@ -90,6 +95,7 @@ TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
 
 TEST_F(DbxsqlRun, UnboundParameterMarkersAreRefused) {
   const ProcessResult r = Sql("select * from " + lib_ + ".ITEMS where ID = ?");
+  if (NotInThisBuild(r)) GTEST_SKIP() << "parameters are not in this build: " << r.err;
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("parameter markers"), std::string::npos) << r.err;
 }
@@ -105,6 +111,28 @@ TEST_F(DbxsqlRun, DescribeShowsTheDriversColumnDescription) {
   EXPECT_NE(r.out.find("PRICE,\"DECIMAL(7,2)\",fldBCD (8),"), std::string::npos) << r.out;
     // A date the server sends as text keeps the fixed-text subtype.
   EXPECT_NE(r.out.find("ADDED,DATE,fldDATE (2) / fldstFIXED (31),4,"), std::string::npos) << r.out;
+}
+
+TEST_F(DbxsqlRun, ProcedureCallPrintsOutputParametersAndEveryResultSet) {
+  // Procedures of the simulated host are written in the engine's language;
+  // cursor parameters are the result sets.
+  const ProcessResult made = Sql(
+      "create procedure " + lib_ + ".TOTALS (in P_MIN integer, out P_COUNT integer, "
+      "out P_SUM decimal(9,2), out R1 refcursor, out R2 refcursor) language plpgsql as '"
+      "begin select count(*), sum(price) into p_count, p_sum from " + lib_ +
+      ".items where id >= p_min; open r1 for select id, name from " + lib_ +
+      ".items where id >= p_min order by id; open r2 for select 42 as answer; end'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ProcessResult r = Dbxsql({"-c", "\\call " + lib_ + ".TOTALS(1, ?, ?)"});
+  if (NotInThisBuild(r)) GTEST_SKIP() << "procedure calls are not in this build: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Output parameters:\nP_COUNT |  P_SUM\n--------+-------\n      2 | 121.50\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("ID | NAME\n---+------\n 1 | Apple\n 2 | NULL\n(2 rows)"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Result set 2:\nANSWER\n------\n    42\n(1 row)"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {

@@ -6,6 +6,6 @@ select c.CUSTNO, c.NAME, c.CITY, c.SINCE, count(o.ORDERNO) as ORDERS, cast(sum(o
 \echo == How the driver describes the columns of that result (\describe):
 \describe
 \echo == A procedure call: customer 1's total (an output parameter) and orders (a result set).
-\call SAMPLE.CUSTOMER_ORDERS 1
+\call SAMPLE.CUSTOMER_ORDERS(1, ?)
 \echo == The server (\version):
 \version
