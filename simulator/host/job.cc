@@ -437,7 +437,9 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   st->pg_name = "cwbsim_s" + std::to_string(++statement_counter_);
   const bool transaction_control =
       tr.kind == StatementKind::kCommit || tr.kind == StatementKind::kRollback;
-  if (!transaction_control) {
+  // Statements the host accepts with nothing for the engine to do (SET PATH).
+  const bool nothing_to_run = tr.sql.empty();
+  if (!transaction_control && !nothing_to_run) {
     const bool in_tx = tx_ != TxState::kNone;
     if (in_tx && !BeginStatement(false, 0, &outcome)) return outcome;
     ResultPtr r(PQprepare(conn_, st->pg_name.c_str(), tr.sql.c_str(), 0, nullptr));
@@ -604,6 +606,7 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   const Statement& st = *it->second;
   if (st.translated.kind == StatementKind::kCommit) return Commit(st.translated.hold);
   if (st.translated.kind == StatementKind::kRollback) return Rollback(st.translated.hold);
+  if (st.translated.sql.empty()) return Outcome{};
 
   Outcome outcome;
   std::vector<std::string> texts;
@@ -622,6 +625,10 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (!ok) return outcome;
   if (st.translated.kind == StatementKind::kDdl && !st.translated.declared_columns.empty()) {
     RecordDeclaredTypes(st.translated);
+  }
+  if (st.translated.kind == StatementKind::kSetSchema) {
+    // The new default library, as the library list and messages show it.
+    attributes_.default_library = "\"" + HostToPgName(st.translated.set_schema) + "\"";
   }
   if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind)) {
     // Each statement stands alone: commit now. The open cursors were declared

@@ -471,3 +471,20 @@ TEST_F(SqlTest, LibraryListRetrievalGivesCharTenNamesInCcsid37) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlTest, SetSchemaChangesTheDefaultLibraryAndSetPathIsAccepted) {
+  Use("SS");
+  const std::string other = lib_ + "B";
+  conn().Exec("DROP SCHEMA IF EXISTS " + other + " CASCADE");
+  ASSERT_EQ(conn().Exec("CREATE SCHEMA " + other), 0u);
+  ASSERT_EQ(conn().Exec("CREATE TABLE " + other + ".T_S (A INTEGER)"), 0u);
+  ASSERT_EQ(conn().Exec("SET SCHEMA " + other), 0u);
+  ASSERT_EQ(conn().Exec("SET PATH = QSYS2"), 0u);
+  Request r(conn());
+  EXPECT_EQ(r.Prepare("SELECT A FROM T_S"), 0u) << r.error().All();
+  conn().Exec("DROP SCHEMA " + other + " CASCADE");
+}
+
+}  // namespace
