@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 
 #include "simulator/common/ccsid.h"
 #include "simulator/common/host_names.h"
@@ -94,6 +95,8 @@ class Translator {
   // ---- statements ----
   void Classify();
   void RemoveClauses();
+  void MarkLiteralItems();
+  void MarkLiteralItem(size_t b, size_t e);
   bool ParseType(size_t i, size_t e, Db2DeclaredType* type, size_t* next) const;
   bool ParseLength(size_t* i, size_t e, uint64_t* value) const;
   void EmitColumnDefinition(Range r, std::string& out);
@@ -111,6 +114,8 @@ class Translator {
   std::vector<size_t> match_;
   std::vector<bool> skip_;
   std::vector<std::string> replace_;  // replacement text for a token, when set
+  // Select-list items that are text constants: [begin] -> (end, length).
+  std::map<size_t, std::pair<size_t, size_t>> literal_items_;
 };
 
 // ---- names ------------------------------------------------------------------
@@ -155,8 +160,98 @@ void Translator::EmitRange(size_t b, size_t e, std::string& out) {
       ++i;
       continue;
     }
+    if (auto it = literal_items_.find(i); it != literal_items_.end() && it->second.first <= e) {
+      const auto [end, length] = it->second;
+      literal_items_.erase(it);
+      std::string expr;
+      EmitRange(i, end, expr);
+      if (!expr.empty() && expr.front() == ' ') expr.erase(0, 1);
+      Put(out, "CAST(" + expr + " AS varchar(" + std::to_string(length) + "))",
+          t_[i].space_before);
+      i = end;
+      continue;
+    }
     i = EmitOne(i, e, out);
   }
+}
+
+// A result column that is a text constant, or a CASE choosing between text
+// constants, is described by the engine as unbounded text (a 32739-byte
+// VARCHAR in every row). DB2 describes it with the constant's length; the
+// cast gives the engine that length.
+void Translator::MarkLiteralItems() {
+  int depth = 0;
+  for (size_t i = 0; i < n_; ++i) {
+    if (t_[i].IsOp("(")) ++depth;
+    if (t_[i].IsOp(")")) --depth;
+    if (depth != 0 || !t_[i].Is("SELECT")) continue;
+    size_t k = i + 1;
+    if (At(k, "DISTINCT") || At(k, "ALL")) ++k;
+    size_t start = k;
+    int d = 0;
+    for (;; ++k) {
+      const bool end = k >= n_ || (d == 0 && (t_[k].Is("FROM") || t_[k].Is("UNION") ||
+                                             t_[k].Is("EXCEPT") || t_[k].Is("INTERSECT") ||
+                                             t_[k].Is("ORDER") || t_[k].Is("FETCH") ||
+                                             t_[k].Is("INTO") || t_[k].Is("FOR")));
+      if (end || (d == 0 && t_[k].IsOp(","))) {
+        MarkLiteralItem(start, k);
+        start = k + 1;
+        if (end) break;
+        continue;
+      }
+      if (t_[k].IsOp("(")) ++d;
+      if (t_[k].IsOp(")")) --d;
+    }
+  }
+}
+
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void Translator::MarkLiteralItem(size_t b, size_t e) {
+  if (b >= e) return;
+  size_t end = e;
+  if (e - b >= 3 && t_[e - 2].Is("AS") && t_[e - 1].IsName()) {
+    end = e - 2;
+  } else if (e - b >= 2 && t_[e - 1].IsName() && !t_[e - 1].Is("END") &&
+             (t_[e - 2].kind == TokenKind::kString || t_[e - 2].Is("END"))) {
+    end = e - 1;  // an alias without AS
+  }
+  auto plain_string = [&](size_t k) {
+    return k < end && t_[k].kind == TokenKind::kString &&
+           (t_[k].prefix.empty() || t_[k].prefix == "G" || t_[k].prefix == "N" ||
+            t_[k].prefix == "g" || t_[k].prefix == "n");
+  };
+  size_t length = 0;
+  if (end == b + 1 && plain_string(b)) {
+    length = Utf8Length(t_[b].HostValue());
+  } else if (t_[b].Is("CASE") && t_[end - 1].Is("END")) {
+    // Every THEN and ELSE of the outer CASE must give one text constant.
+    int cases = 0, parens = 0;
+    bool any = false;
+    for (size_t k = b; k < end; ++k) {
+      if (t_[k].IsOp("(")) ++parens;
+      if (t_[k].IsOp(")")) --parens;
+      if (t_[k].Is("CASE")) ++cases;
+      if (t_[k].Is("END")) --cases;
+      if (cases == 1 && parens == 0 && (t_[k].Is("THEN") || t_[k].Is("ELSE"))) {
+        if (!plain_string(k + 1) ||
+            !(At(k + 2, "WHEN") || At(k + 2, "ELSE") || At(k + 2, "END"))) {
+          return;
+        }
+        length = std::max(length, Utf8Length(t_[k + 1].HostValue()));
+        any = true;
+      }
+    }
+    if (!any) return;
+  } else {
+    return;
+  }
+  literal_items_[b] = {end, std::max<size_t>(length, 1)};
 }
 
 size_t Translator::EmitOne(size_t i, size_t e, std::string& out) {
@@ -997,6 +1092,7 @@ bool Translator::Run() {
       break;
   }
   RemoveClauses();
+  if (out_->kind == StatementKind::kSelect) MarkLiteralItems();
   if (out_->kind == StatementKind::kValues) return TranslateValues();
   if (out_->kind == StatementKind::kDdl) {
     if (At(0, "CREATE") && At(1, "TABLE")) return TranslateCreateTable(1, false);

@@ -99,6 +99,14 @@ class Cluster {
     return PQresultErrorMessage(r.get());
   }
 
+  // The engine's type and modifier of each result column.
+  std::vector<std::pair<unsigned, int>> Types(const std::string& sql) {
+    std::vector<std::pair<unsigned, int>> types;
+    Result r(PQexec(conn_, sql.c_str()));
+    for (int j = 0; j < PQnfields(r.get()); ++j) types.push_back({PQftype(r.get(), j), PQfmod(r.get(), j)});
+    return types;
+  }
+
   Rows Query(const std::string& sql, std::string* error) {
     Rows rows;
     Result r(PQexec(conn_, sql.c_str()));
@@ -242,10 +250,18 @@ const std::string kIndexPart =
     "and dbxlfi = 'EMP'";
 
 TEST_F(CatalogSql, TableList) {
-  const Rows rows = Run(
+  const std::string statement =
       "select 1, dbxdic, dbxlib, dbxlfi, case dbxatr when 'PF' then 'TABLE' when 'VW' then "
       "'VIEW' else 'SYSTEM TABLE' end from QSYS.QADBXATR where dbxrel='Y' and dbxatr in "
-      "('TB','PF','VW') and dbxlib in ('MYLIB','QSYS') order by dbxlib, dbxlfi");
+      "('TB','PF','VW') and dbxlib in ('MYLIB','QSYS') order by dbxlib, dbxlfi";
+  const Rows rows = Run(statement);
+  // Every text column has a bounded length (the CASE of constants included):
+  // nothing is described as a 32739-byte VARCHAR.
+  const auto types = cluster->Types(Translate(statement, false));
+  ASSERT_EQ(types.size(), 5u);
+  EXPECT_EQ(types[1], std::make_pair(1042u, 14));  // CHAR(10)
+  EXPECT_EQ(types[2], std::make_pair(1043u, 132)); // VARCHAR(128)
+  EXPECT_EQ(types[4], std::make_pair(1043u, 16));  // VARCHAR(12)
   Rows expected = {{"1", "          ", "MYLIB", "EMP", "TABLE"},
                    {"1", "          ", "MYLIB", "EMPV", "VIEW"},
                    {"1", "          ", "MYLIB", "MixedCase", "TABLE"}};

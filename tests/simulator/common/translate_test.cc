@@ -107,6 +107,14 @@ const Case kCases[] = {
      kSel, 0, false},
     {"InnerClauseKept", "SELECT * FROM (SELECT * FROM T FETCH FIRST 1 ROW ONLY) X WITH NC",
      "select * from (select * from t fetch first 1 row only) x", kSel, 0, false},
+    {"TextConstantsGetTheirLength",
+     "SELECT 1, ' ', 'PRIMARY' AS K, CASE A WHEN 'PF' THEN 'TABLE' ELSE 'SYSTEM TABLE' END, "
+     "CASE WHEN B = 1 THEN C ELSE 'x' END, 'é' E FROM T UNION SELECT 2, 'ab', A, B, C, D FROM U",
+     "select 1, CAST(' ' AS varchar(1)), CAST('PRIMARY' AS varchar(7)) as k, CAST(case a when "
+     "'PF' then 'TABLE' else 'SYSTEM TABLE' end AS varchar(12)), case when b = 1 then c else 'x' "
+     "end, CAST('é' AS varchar(1)) e from t union select 2, CAST('ab' AS varchar(2)), a, b, c, d "
+     "from u",
+     kSel, 0, false},
     {"TrailingSemicolon", "SELECT 1 FROM T;", "select 1 from t", kSel, 0, false},
     // Statements.
     {"ValuesSingleValues", "VALUES 1, ?", "VALUES (1), ($1)", StatementKind::kValues, 1, false},
