@@ -47,9 +47,11 @@ class Codec {
  private:
   Codec(void* cd, bool identity, bool from_utf8)
       : cd_(cd), identity_(identity), from_utf8_(from_utf8) {}
+  [[nodiscard]] bool AllAscii(std::string_view text) const;
   void* cd_;
   bool identity_;
   bool from_utf8_;
+  bool ascii_compatible_ = false;
 };
 
 }  // namespace dbxsql

@@ -67,12 +67,29 @@ std::unique_ptr<Codec> Codec::Create(const std::string& from, const std::string&
   const bool identity = Upper(from) == Upper(to);
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  return std::unique_ptr<Codec>(new Codec(cd, identity, IsUtf8(from)));
+  std::unique_ptr<Codec> codec(new Codec(cd, identity, IsUtf8(from)));
+  // Whether the 95 printable ASCII characters, blank and the line ends read
+  // the same on both sides: then ASCII text needs no conversion.
+  std::string ascii = "\t\n\r";
+  for (char ch = ' '; ch < 0x7F; ++ch) ascii.push_back(ch);
+  const auto there = codec->ConvertExact(ascii);
+  codec->ascii_compatible_ = there.has_value() && *there == ascii;
+  return codec;
 }
 
 Codec::~Codec() { iconv_close(AsIconv(cd_)); }
 
+bool Codec::AllAscii(std::string_view text) const {
+  if (!ascii_compatible_) return false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string Codec::Convert(std::string_view text, char substitute) const {
+  // Most text is plain ASCII, which both sides of such a pair spell alike.
+  if (AllAscii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 2 + 8);
   iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
@@ -106,6 +123,7 @@ std::string Codec::Convert(std::string_view text, char substitute) const {
 }
 
 std::optional<std::string> Codec::ConvertExact(std::string_view text, size_t* bad_offset) const {
+  if (AllAscii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
   iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);

@@ -191,17 +191,27 @@ SQLResult DescribeColumns(dbx::ISQLCursor* cursor, std::vector<ColumnInfo>* colu
 
 Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
               const TextConverter& convert) {
+  std::vector<char> scratch;
+  return ReadCell(cursor, column, info, convert, &scratch);
+}
+
+Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
+              const TextConverter& convert, std::vector<char>* scratch) {
   int32_t blank = 0;
   SQLResult r = DBXERR_NONE;
   switch (info.field_type) {
     case fldZSTRING: {
-      // The getter writes at most Length - 1 bytes and a NUL.
-      std::string buf(static_cast<size_t>(info.length) + 16, '\0');
-      r = cursor->getString(column, buf.data(), &blank);
+      // The getter writes at most Length - 1 bytes and a NUL; the text is
+      // still bounded by the buffer should a NUL be missing.
+      const size_t room = static_cast<size_t>(info.length) + 16;
+      if (scratch->size() < room) scratch->resize(room);
+      char* buf = scratch->data();
+      buf[0] = '\0';
+      buf[room - 1] = '\0';
+      r = cursor->getString(column, buf, &blank);
       if (r != DBXERR_NONE) return ErrorCell(cursor, "getString", r, convert);
       if (blank) return Cell::Null();
-      buf.resize(std::char_traits<char>::length(buf.c_str()));
-      return Cell::Text(convert(buf));
+      return Cell::Text(convert(std::string_view(buf, strnlen(buf, room - 1))));
     }
     case fldINT16: {
       int16_t v = 0;

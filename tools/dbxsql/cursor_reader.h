@@ -68,6 +68,9 @@ using TextConverter = std::function<std::string(std::string_view)>;
 // Reads the value of `column` (from 1) in the current row. A NULL gives a
 // null cell; a value that cannot be read gives an error cell whose text holds
 // the result code and the driver's message (converted).
+// `scratch` is reused between calls so that reading a row allocates little.
+[[nodiscard]] Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
+                            const TextConverter& convert, std::vector<char>* scratch);
 [[nodiscard]] Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
                             const TextConverter& convert);
 

@@ -369,6 +369,7 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
   bool interrupted = false;
   bool ok = true;
   std::vector<bool> reported(columns.size(), false);
+  std::vector<char> scratch;
   for (;;) {
     if (InterruptRequested()) {
       interrupted = true;
@@ -384,7 +385,7 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
     std::vector<Cell> cells;
     cells.reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
-      Cell cell = ReadCell(cursor, static_cast<uint16_t>(i + 1), columns[i], convert);
+      Cell cell = ReadCell(cursor, static_cast<uint16_t>(i + 1), columns[i], convert, &scratch);
       if (cell.kind == Cell::Kind::kError && !reported[i]) {
         // Said once per column; the cell itself shows the mark.
         reported[i] = true;
