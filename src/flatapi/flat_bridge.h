@@ -30,7 +30,9 @@ namespace dbx::flat {
 template <class Command = TTarnSQLCommand>
 SQLResult ReadParameter(Command& command, uint16_t number, uint16_t child, uint16_t field_type,
                         void* value, int32_t length, int32_t* is_null) {
-  if constexpr (requires { command.ReadParameter(number, child, field_type, value, length, is_null); }) {
+  if constexpr (requires {
+                  command.ReadParameter(number, child, field_type, value, length, is_null);
+                }) {
     return command.ReadParameter(number, child, field_type, value, length, is_null);
   } else {
     (void)command.GetConnection();

@@ -19,9 +19,7 @@ namespace {
 // The text CmdSetOption shows for any option but 19.
 constexpr std::string_view kUnsupportedOptionText = "set unsupported SQLCommandOption";
 
-TTarnSQLCommand& CommandOf(int32_t handle) {
-  return *Named(Tables().commands, handle).command;
-}
+TTarnSQLCommand& CommandOf(int32_t handle) { return *Named(Tables().commands, handle).command; }
 
 // The parameter number the command counts (from 1) for a flat number
 // (from 0): the low 16 bits of the flat number, plus 1.
@@ -30,12 +28,12 @@ uint16_t CommandParameter(int32_t number) {
 }
 
 SQLResult SetParameter(int32_t handle, int32_t number, int32_t child, int32_t direction,
-                       int32_t flat_type, int32_t flat_subtype, int32_t precision,
-                       int32_t scale, int32_t length, void* value, int32_t null_indicator) {
-  return CommandOf(handle).setParameter(
-      CommandParameter(number), static_cast<uint16_t>(child), direction,
-      FlatTypeToFieldType(flat_type), FlatSubtypeToFieldSubtype(flat_subtype), precision, scale,
-      static_cast<uint32_t>(length), value, null_indicator);
+                       int32_t flat_type, int32_t flat_subtype, int32_t precision, int32_t scale,
+                       int32_t length, void* value, int32_t null_indicator) {
+  return CommandOf(handle).setParameter(CommandParameter(number), static_cast<uint16_t>(child),
+                                        direction, FlatTypeToFieldType(flat_type),
+                                        FlatSubtypeToFieldSubtype(flat_subtype), precision, scale,
+                                        static_cast<uint32_t>(length), value, null_indicator);
 }
 
 // The getters: ReadParameter of the command with the export's own null
@@ -44,8 +42,8 @@ SQLResult GetParameter(int32_t handle, int32_t number, int32_t child, uint16_t f
                        void* value, int32_t length, int32_t* null_scratch) {
   TTarnSQLCommand& command = CommandOf(handle);
   if (value == nullptr) return DBXERR_INVALIDPARAM;
-  return ReadParameter(command, CommandParameter(number), static_cast<uint16_t>(child),
-                       field_type, value, length, null_scratch);
+  return ReadParameter(command, CommandParameter(number), static_cast<uint16_t>(child), field_type,
+                       value, length, null_scratch);
 }
 
 // Stores the cursor of a successful execution under the command's cursor
@@ -142,8 +140,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t handle, int32_t number, i
                                                int32_t scale, int32_t length, int32_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
@@ -153,8 +151,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterBool(int32_t handle, int32_t number, in
                                               int32_t scale, int32_t length, int32_t value,
                                               int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
@@ -164,8 +162,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterInt32(int32_t handle, int32_t number, i
                                                int32_t scale, int32_t length, int32_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
@@ -175,8 +173,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterInt64(int32_t handle, int32_t number, i
                                                int32_t scale, int32_t length, int64_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
@@ -186,8 +184,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterFloat(int32_t handle, int32_t number, i
                                                int32_t scale, int32_t length, double value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
@@ -197,28 +195,27 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t handle, int32_t number, 
                                                 int32_t scale, int32_t length, double value,
                                                 int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &value, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &value, null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t handle, int32_t number, int32_t child,
                                                 int32_t direction, int32_t flat_type,
                                                 int32_t flat_subtype, int32_t precision,
-                                                int32_t scale, int32_t length,
-                                                const char* value, int32_t null_indicator) {
+                                                int32_t scale, int32_t length, const char* value,
+                                                int32_t null_indicator) {
   return flat::Run([&] {
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, const_cast<char*>(value),
-                              null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, const_cast<char*>(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number, int32_t child,
                                                  int32_t direction, int32_t flat_type,
                                                  int32_t flat_subtype, int32_t precision,
-                                                 int32_t scale, int32_t length,
-                                                 const char* value, int32_t null_indicator) {
+                                                 int32_t scale, int32_t length, const char* value,
+                                                 int32_t null_indicator) {
   return flat::Run([&]() -> SQLResult {
     (void)flat::CommandOf(handle);
     TBcd bcd{};
@@ -230,8 +227,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number,
       return DBXERR_INVALIDHNDL;
     }
     if (null_indicator != 0 && no_text) bcd.Precision = 1;
-    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype,
-                              precision, scale, length, &bcd, null_indicator);
+    return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
+                              scale, length, &bcd, null_indicator);
   });
 }
 
@@ -239,44 +236,38 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number,
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterInt16(int32_t handle, int32_t number, int32_t child,
                                                int16_t* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldINT16, value, 2, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldINT16, value, 2, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterBool(int32_t handle, int32_t number, int32_t child,
                                               int32_t* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldBOOL, value, 4, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldBOOL, value, 4, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterInt32(int32_t handle, int32_t number, int32_t child,
                                                int32_t* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldINT32, value, 4, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldINT32, value, 4, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterInt64(int32_t handle, int32_t number, int32_t child,
                                                int64_t* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldINT64, value, 8, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldINT64, value, 8, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterFloat(int32_t handle, int32_t number, int32_t child,
                                                double* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldFLOAT, value, 8, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldFLOAT, value, 8, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterDouble(int32_t handle, int32_t number, int32_t child,
                                                 double* value, int32_t null_scratch) {
-  return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldFLOAT, value, 8, &null_scratch);
-  });
+  return flat::Run(
+      [&] { return flat::GetParameter(handle, number, child, fldFLOAT, value, 8, &null_scratch); });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdGetParameterString(int32_t handle, int32_t number, int32_t child,

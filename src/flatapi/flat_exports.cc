@@ -61,9 +61,8 @@ namespace flat = dbx::flat;
 extern "C" {
 
 DBX_EXPORT int32_t DBXAPI ConInit(intptr_t, intptr_t) {
-  return flat::Run([] {
-    return dbx::ClientAccess::BindingFailed() ? DBXERR_INVALIDHNDL : DBXERR_NONE;
-  });
+  return flat::Run(
+      [] { return dbx::ClientAccess::BindingFailed() ? DBXERR_INVALIDHNDL : DBXERR_NONE; });
 }
 
 DBX_EXPORT int32_t DBXAPI ConExit(void) { return DBXERR_NONE; }
@@ -91,8 +90,8 @@ DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle) {
   });
 }
 
-DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name,
-                                     const char* user_name, const char* password) {
+DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name, const char* user_name,
+                                     const char* password) {
   return flat::Run([&] {
     return flat::Named(flat::Tables().connections, handle)
         .connect(server_name, user_name, password);
@@ -132,8 +131,7 @@ DBX_EXPORT int32_t DBXAPI ConTransact(int32_t handle, int32_t kind, int32_t tran
 
 DBX_EXPORT int32_t DBXAPI ConGetConnError(int32_t handle, char* buffer, int32_t max_length) {
   return flat::Run([&] {
-    return flat::CopyKeptError(flat::Named(flat::Tables().connections, handle), buffer,
-                               max_length);
+    return flat::CopyKeptError(flat::Named(flat::Tables().connections, handle), buffer, max_length);
   });
 }
 

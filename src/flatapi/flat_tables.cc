@@ -44,11 +44,11 @@ void CloseOpenResult(FlatMetaData* record) noexcept {
 void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection) {
   // Everything that can fail comes first, before anything changes.
   std::vector<FlatMetaData*> metadata;
-  tables.metadata.FindIf(
-      [connection](const FlatMetaData& r) { return r.connection == connection; }, &metadata);
+  tables.metadata.FindIf([connection](const FlatMetaData& r) { return r.connection == connection; },
+                         &metadata);
   std::vector<FlatCommand*> commands;
-  tables.commands.TakeIf(
-      [connection](const FlatCommand& r) { return r.connection == connection; }, &commands);
+  tables.commands.TakeIf([connection](const FlatCommand& r) { return r.connection == connection; },
+                         &commands);
   std::vector<FlatCursor*> cursors;
   try {
     tables.cursors.TakeIf(

@@ -34,25 +34,25 @@ class TTarnSQLCursor;
 class TTarnSQLMetaData;
 
 // GetRowType of the metadata cursor held as a plain TTarnSQLCursor.
-using RowTypeReader = SQLResult (*)(TTarnSQLCursor* cursor, uint16_t* field_type,
-                                    uint16_t* subtype, int32_t* is_null);
+using RowTypeReader = SQLResult (*)(TTarnSQLCursor* cursor, uint16_t* field_type, uint16_t* subtype,
+                                    int32_t* is_null);
 
 struct FlatCommand {
-  TTarnSQLCommand* command = nullptr;      // one reference
+  TTarnSQLCommand* command = nullptr;  // one reference
   TTarnSQLConnection* connection = nullptr;
-  int32_t cursor_handle = -1;              // the command's cursor handle, -1 before
+  int32_t cursor_handle = -1;  // the command's cursor handle, -1 before
 };
 
 struct FlatCursor {
-  TTarnSQLCommand* command = nullptr;      // not counted; the command's record owns it
-  TTarnSQLCursor* cursor = nullptr;        // one reference; null: no result set
+  TTarnSQLCommand* command = nullptr;  // not counted; the command's record owns it
+  TTarnSQLCursor* cursor = nullptr;    // one reference; null: no result set
 };
 
 struct FlatMetaData {
-  TTarnSQLMetaData* object = nullptr;      // one reference
+  TTarnSQLMetaData* object = nullptr;        // one reference
   TTarnSQLConnection* connection = nullptr;  // null without (or after ConFree of) one
-  TTarnSQLCursor* open_result = nullptr;   // one reference; null: none open
-  RowTypeReader row_type = nullptr;        // how to type open_result's rows
+  TTarnSQLCursor* open_result = nullptr;     // one reference; null: none open
+  RowTypeReader row_type = nullptr;          // how to type open_result's rows
 };
 
 struct FlatTables {

@@ -13,9 +13,9 @@ namespace dbx {
 namespace {
 
 constexpr std::array<uint16_t, 21> kFlatToField = {
-    fldUNKNOWN,   fldZSTRING, fldBOOL,  fldINT16,     fldINT32,   fldINT64,  fldFLOATIEEE,
-    fldFLOAT,     fldFMTBCD,  fldDATE,  fldTIME,      fldTIMESTAMP, fldBYTES, fldVARBYTES,
-    fldBLOB,      fldCURSOR,  fldUNKNOWN, fldADT,     fldARRAY,   fldREF,    fldTABLE,
+    fldUNKNOWN, fldZSTRING, fldBOOL,    fldINT16, fldINT32,     fldINT64, fldFLOATIEEE,
+    fldFLOAT,   fldFMTBCD,  fldDATE,    fldTIME,  fldTIMESTAMP, fldBYTES, fldVARBYTES,
+    fldBLOB,    fldCURSOR,  fldUNKNOWN, fldADT,   fldARRAY,     fldREF,   fldTABLE,
 };
 
 // Indexed by field type 0 to 25. fldFLOAT reports as 6 (the flat code of
