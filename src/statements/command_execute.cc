@@ -257,7 +257,11 @@ SQLResult TTarnSQLCommand::FetchBlock() {
     const int32_t host_code = handler->HostReturnCode();
     more_blocks_ = !(code == kSqlParameterWarning && host_class == CWB_HOSTCLASS_SQL_PARAMETER &&
                      (host_code == kLastBlock || host_code == kLastBlockClosed));
-    if (code != 0 && host_class == CWB_HOSTCLASS_SQL && host_code == kNoData) return DBXERR_EOF;
+    if (code != 0 && host_class == CWB_HOSTCLASS_SQL && host_code == kNoData) {
+      // No more data. Rows that came with the answer are still delivered
+      // (dropping them would lose data); no further fetch is made after them.
+      more_blocks_ = false;
+    }
   }
   CA::cwbDB_GetRowSize(data_format_handle_, kHostSelector, &row_size_, e, handler);
   if (row_size_ == 0) return DBXERR_EOF;

@@ -120,11 +120,24 @@ TEST_F(ExecuteTest, ManyBlocks) {
 TEST_F(ExecuteTest, NoDataWarningEndsTheData) {
   TTarnSQLCommand& command =
       Query({FakeBlock{IntRows(1, 1)},
-             FakeBlock{IntRows(9, 9), "", CWB_RC_SQL_WARNING, CWB_HOSTCLASS_SQL, 100}});
+             FakeBlock{"", "", CWB_RC_SQL_WARNING, CWB_HOSTCLASS_SQL, 100}});
   RegisterHostErrors(command);
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
   EXPECT_THAT(ReadAll(cursor.get()), ElementsAre(1));
+  EXPECT_EQ(fake_.CallCount("cwbDB_Fetch"), 2);
+}
+
+TEST_F(ExecuteTest, RowsThatComeWithTheNoDataWarningAreDelivered) {
+  TTarnSQLCommand& command = Query(
+      {FakeBlock{IntRows(1, 2)}, FakeBlock{IntRows(3, 4), "", CWB_RC_SQL_WARNING,
+                                           CWB_HOSTCLASS_SQL, 100}});
+  RegisterHostErrors(command);
+  CursorRef cursor;
+  ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
+  EXPECT_THAT(ReadAll(cursor.get()), ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(cursor->next(), DBXERR_EOF);
+  EXPECT_EQ(fake_.CallCount("cwbDB_Fetch"), 2) << "no fetch after the last answer";
 }
 
 TEST_F(ExecuteTest, NullIndicatorsPerRow) {
