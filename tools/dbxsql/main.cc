@@ -3,6 +3,8 @@
 // It loads the driver by file name at run time and uses only the driver's
 // export getSQLDriverTARN and the five dbExpress interfaces, as a dbExpress
 // application does.
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,12 @@ bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
     return true;
   }
   if (!args.password_file.empty()) {
+    struct stat st {};
+    if (stat(args.password_file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      std::fprintf(stderr,
+                   "warning: %s can be read by other users; make it private (chmod 600)\n",
+                   args.password_file.c_str());
+    }
     std::ifstream in(args.password_file);
     if (!in || !std::getline(in, *password)) {
       std::fprintf(stderr, "error: cannot read the password from %s\n", args.password_file.c_str());

@@ -37,6 +37,16 @@ TEST(Codec, StatementsMustConvertExactly) {
   EXPECT_EQ(to_client->ConvertExact(big), big);
 }
 
+TEST(Codec, EbcdicIsNeverTakenForAscii) {
+  // ASCII text passes unconverted only between sets that spell it alike.
+  auto from_host = Codec::Create("IBM037", "UTF-8");
+  auto to_host = Codec::Create("UTF-8", "IBM037");
+  ASSERT_NE(from_host, nullptr);
+  ASSERT_NE(to_host, nullptr);
+  EXPECT_EQ(from_host->Convert("\xC1\xC2\x40\xF1"), "AB 1");
+  EXPECT_EQ(to_host->ConvertExact("AB 1"), std::optional<std::string>("\xC1\xC2\x40\xF1"));
+}
+
 TEST(Codec, UnknownCharsetGivesNoCodec) {
   EXPECT_EQ(Codec::Create("NO-SUCH-SET", "UTF-8"), nullptr);
 }
