@@ -183,9 +183,9 @@ struct Converter::Impl {
     const int64_t to_unicode_error = state.first_error;
     state.first_error = -1;
 
-    const size_t need = static_cast<size_t>(
-        UCNV_GET_MAX_BYTES_FOR_STRING(static_cast<int32_t>(units),
-                                      ucnv_getMaxCharSize(target.get()))) + 16;
+    const size_t need = static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(
+                            static_cast<int32_t>(units), ucnv_getMaxCharSize(target.get()))) +
+                        16;
     if (scratch.size() < need) scratch.resize(need);
     const UChar* usrc = unicode.data();
     state.unicode_base = usrc;
@@ -276,8 +276,7 @@ std::unique_ptr<Converter> Converter::Create(uint32_t source_ccsid, uint32_t tar
   if (from->kind == CcsidKind::kBinary || to->kind == CcsidKind::kBinary ||
       std::strcmp(from->icu_name, to->icu_name) == 0) {
     impl->mode = Impl::Mode::kCopy;
-    return std::unique_ptr<Converter>(
-        new Converter(source_ccsid, target_ccsid, std::move(impl)));
+    return std::unique_ptr<Converter>(new Converter(source_ccsid, target_ccsid, std::move(impl)));
   }
   impl->source = OpenIcu(*from, error);
   if (!impl->source) return nullptr;
@@ -379,11 +378,11 @@ ConvertResult Converter::Convert(std::span<const uint8_t> source, std::span<uint
       const auto* bytes = reinterpret_cast<const uint8_t*>(impl.scratch.data());
       result.required = length;
       result.substitutions = impl.state.substitutions;
-      if (impl.state.first_error >= 0) result.first_error = static_cast<size_t>(impl.state.first_error);
+      if (impl.state.first_error >= 0)
+        result.first_error = static_cast<size_t>(impl.state.first_error);
       bool shift_in = false;
-      size_t cut = length <= target.size()
-                       ? length
-                       : impl.CutPoint(bytes, length, target.size(), &shift_in);
+      size_t cut =
+          length <= target.size() ? length : impl.CutPoint(bytes, length, target.size(), &shift_in);
       if (cut > 0) std::memcpy(target.data(), bytes, cut);
       if (shift_in) target[cut++] = kShiftIn;
       result.written = cut;

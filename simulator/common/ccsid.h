@@ -34,7 +34,7 @@ enum class CcsidKind : uint8_t {
 
 struct CcsidInfo {
   uint16_t ccsid;
-  uint16_t code_page;    // what cwbNL_CCSIDToCodePage answers
+  uint16_t code_page;  // what cwbNL_CCSIDToCodePage answers
   CcsidKind kind;
   bool ebcdic;
   const char* icu_name;  // nullptr for binary
@@ -63,11 +63,11 @@ enum class ConvertStatus : uint8_t {
 
 struct ConvertResult {
   ConvertStatus status = ConvertStatus::kOk;
-  size_t written = 0;         // bytes stored in the target
-  size_t required = 0;        // bytes the whole converted text takes
-  uint32_t substitutions = 0; // characters with no mapping in the target
-  size_t first_error = 0;     // source byte offset of the first substitution
-                              // (meaningful when substitutions > 0)
+  size_t written = 0;          // bytes stored in the target
+  size_t required = 0;         // bytes the whole converted text takes
+  uint32_t substitutions = 0;  // characters with no mapping in the target
+  size_t first_error = 0;      // source byte offset of the first substitution
+                               // (meaningful when substitutions > 0)
 };
 
 // Converts text from one CCSID to another. A character with no mapping becomes
@@ -83,8 +83,7 @@ class Converter {
   // Returns nullptr and sets *error when a CCSID is unknown or ICU has no
   // converter for it.
   [[nodiscard]] static std::unique_ptr<Converter> Create(uint32_t source_ccsid,
-                                                         uint32_t target_ccsid,
-                                                         std::string* error);
+                                                         uint32_t target_ccsid, std::string* error);
   ~Converter();
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;

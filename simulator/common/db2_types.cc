@@ -13,19 +13,19 @@ struct TypeNameEntry {
 };
 
 constexpr TypeNameEntry kTypeNames[] = {
-    {Db2Type::kChar, "CHAR"},         {Db2Type::kVarchar, "VARCHAR"},
-    {Db2Type::kGraphic, "GRAPHIC"},   {Db2Type::kVargraphic, "VARGRAPHIC"},
-    {Db2Type::kClob, "CLOB"},         {Db2Type::kBlob, "BLOB"},
-    {Db2Type::kDbclob, "DBCLOB"},     {Db2Type::kDecimal, "DECIMAL"},
-    {Db2Type::kNumeric, "NUMERIC"},   {Db2Type::kSmallint, "SMALLINT"},
-    {Db2Type::kInteger, "INTEGER"},   {Db2Type::kBigint, "BIGINT"},
-    {Db2Type::kReal, "REAL"},         {Db2Type::kDouble, "DOUBLE"},
-    {Db2Type::kDate, "DATE"},         {Db2Type::kTime, "TIME"},
+    {Db2Type::kChar, "CHAR"},           {Db2Type::kVarchar, "VARCHAR"},
+    {Db2Type::kGraphic, "GRAPHIC"},     {Db2Type::kVargraphic, "VARGRAPHIC"},
+    {Db2Type::kClob, "CLOB"},           {Db2Type::kBlob, "BLOB"},
+    {Db2Type::kDbclob, "DBCLOB"},       {Db2Type::kDecimal, "DECIMAL"},
+    {Db2Type::kNumeric, "NUMERIC"},     {Db2Type::kSmallint, "SMALLINT"},
+    {Db2Type::kInteger, "INTEGER"},     {Db2Type::kBigint, "BIGINT"},
+    {Db2Type::kReal, "REAL"},           {Db2Type::kDouble, "DOUBLE"},
+    {Db2Type::kDate, "DATE"},           {Db2Type::kTime, "TIME"},
     {Db2Type::kTimestamp, "TIMESTAMP"},
 };
 
-Db2DeclaredType Make(Db2Type type, uint32_t length = 0, uint16_t precision = 0,
-                     uint16_t scale = 0, uint16_t ccsid = 0) {
+Db2DeclaredType Make(Db2Type type, uint32_t length = 0, uint16_t precision = 0, uint16_t scale = 0,
+                     uint16_t ccsid = 0) {
   return Db2DeclaredType{type, length, precision, scale, ccsid};
 }
 
@@ -143,8 +143,8 @@ HostDescription DescribeDeclared(const Db2DeclaredType& t, bool nullable,
       d.ccsid = static_cast<uint16_t>(kBinaryCcsid);
       break;
     case Db2Type::kDbclob: {
-      const uint32_t bytes = static_cast<uint32_t>(
-          std::min<uint64_t>(uint64_t{t.length} * 2, kMaxLobLength));
+      const uint32_t bytes =
+          static_cast<uint32_t>(std::min<uint64_t>(uint64_t{t.length} * 2, kMaxLobLength));
       lob(bytes, HostType::kDbclob, 412, HostType::kDbclobLocator, 968, t.length);
       d.ccsid = graphic_ccsid;
       break;
@@ -253,14 +253,14 @@ Db2DeclaredType Db2TypeForPg(uint32_t oid, int32_t typmod, const DescribeOptions
     }
     case pg_oid::kBpchar:
       if (typmod > 4) {
-        return Make(Db2Type::kChar, TextBytes(static_cast<uint32_t>(typmod - 4),
-                                              options.system_ccsid));
+        return Make(Db2Type::kChar,
+                    TextBytes(static_cast<uint32_t>(typmod - 4), options.system_ccsid));
       }
       return long_text();
     case pg_oid::kVarchar:
       if (typmod > 4) {
-        return Make(Db2Type::kVarchar, TextBytes(static_cast<uint32_t>(typmod - 4),
-                                                 options.system_ccsid));
+        return Make(Db2Type::kVarchar,
+                    TextBytes(static_cast<uint32_t>(typmod - 4), options.system_ccsid));
       }
       return long_text();
     case pg_oid::kChar:

@@ -56,15 +56,15 @@ enum class HostType : uint16_t {
 
 // The DB2 data types a column can be declared with.
 enum class Db2Type : uint8_t {
-  kChar,         // CHAR(n) [CCSID c]; CHAR(n) FOR BIT DATA has ccsid 65535
-  kVarchar,      // VARCHAR(n) [FOR BIT DATA] [CCSID c]
-  kGraphic,      // GRAPHIC(n), UCS-2 (13488 or 1200)
-  kVargraphic,   // VARGRAPHIC(n)
-  kClob,         // CLOB(n)
-  kBlob,         // BLOB(n)
-  kDbclob,       // DBCLOB(n)
-  kDecimal,      // DECIMAL(p,s), packed
-  kNumeric,      // NUMERIC(p,s), zoned
+  kChar,        // CHAR(n) [CCSID c]; CHAR(n) FOR BIT DATA has ccsid 65535
+  kVarchar,     // VARCHAR(n) [FOR BIT DATA] [CCSID c]
+  kGraphic,     // GRAPHIC(n), UCS-2 (13488 or 1200)
+  kVargraphic,  // VARGRAPHIC(n)
+  kClob,        // CLOB(n)
+  kBlob,        // BLOB(n)
+  kDbclob,      // DBCLOB(n)
+  kDecimal,     // DECIMAL(p,s), packed
+  kNumeric,     // NUMERIC(p,s), zoned
   kSmallint,
   kInteger,
   kBigint,
@@ -106,20 +106,19 @@ struct Db2DeclaredType {
 // Reads back what the runtime recorded: a type name as TypeName() gives it and
 // the four numbers. nullopt when the name is unknown.
 [[nodiscard]] std::optional<Db2DeclaredType> Db2TypeFromCatalog(std::string_view type_name,
-                                                                uint32_t length,
-                                                                uint16_t precision,
+                                                                uint32_t length, uint16_t precision,
                                                                 uint16_t scale, uint16_t ccsid);
 
 // What cwbDB_GetColumn* / cwbDB_GetParameter* answer for one column.
 struct HostDescription {
   HostType host_type = HostType::kLong;  // selector 1 type
   uint16_t sql_type = 496;               // selector 0 type, odd when nullable
-  uint32_t host_length = 4;  // selector 1 length: bytes in a row; for a locator
-                             // column the LOB's maximum length
-  uint32_t sql_length = 4;   // selector 0 length; 4 for a locator
+  uint32_t host_length = 4;              // selector 1 length: bytes in a row; for a locator
+                                         // column the LOB's maximum length
+  uint32_t sql_length = 4;               // selector 0 length; 4 for a locator
   uint16_t precision = 0;
   uint16_t scale = 0;
-  uint16_t ccsid = 0;        // 65535 for binary data, 0 for numbers
+  uint16_t ccsid = 0;           // 65535 for binary data, 0 for numbers
   uint32_t lob_max_length = 0;  // LOB columns: declared maximum in bytes
   Db2DeclaredType declared;     // the DB2 type this description came from
 
@@ -133,10 +132,10 @@ struct HostDescription {
 };
 
 struct DescribeOptions {
-  uint16_t system_ccsid = 37;     // CCSID of CHAR/VARCHAR/CLOB without a CCSID
-  uint32_t lob_threshold = 32768; // LOBs whose maximum fits come in the row
-  uint32_t date_length = 10;      // DateTextLength() of the connection's formats
-  uint32_t time_length = 8;       // TimeTextLength()
+  uint16_t system_ccsid = 37;      // CCSID of CHAR/VARCHAR/CLOB without a CCSID
+  uint32_t lob_threshold = 32768;  // LOBs whose maximum fits come in the row
+  uint32_t date_length = 10;       // DateTextLength() of the connection's formats
+  uint32_t time_length = 8;        // TimeTextLength()
 };
 
 // Describes a declared DB2 type.
@@ -145,11 +144,11 @@ struct DescribeOptions {
 
 // PostgreSQL type OIDs the host knows by number.
 namespace pg_oid {
-inline constexpr uint32_t kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20,
-                          kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
-                          kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043,
-                          kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184,
-                          kTimetz = 1266, kNumeric = 1700, kUuid = 2950;
+inline constexpr uint32_t kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21,
+                          kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+                          kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082,
+                          kTime = 1083, kTimestamp = 1114, kTimestamptz = 1184, kTimetz = 1266,
+                          kNumeric = 1700, kUuid = 2950;
 }  // namespace pg_oid
 
 // The DB2 type the engine's type stands for (the table at the top).

@@ -34,14 +34,14 @@ namespace cwbsim {
 
 enum class CodecStatus : uint8_t {
   kOk,
-  kOverflow,      // the number has more integer digits than the type holds,
-                  // or is outside the integer type's range  (SQL0802 / -302)
-  kInvalid,       // not a number / date / time of the expected form (-180/-181,
-                  // -302); bad packed or zoned nibbles
-  kTooLong,       // text or bytes longer than the column; what fits was written
+  kOverflow,        // the number has more integer digits than the type holds,
+                    // or is outside the integer type's range  (SQL0802 / -302)
+  kInvalid,         // not a number / date / time of the expected form (-180/-181,
+                    // -302); bad packed or zoned nibbles
+  kTooLong,         // text or bytes longer than the column; what fits was written
   kBufferTooSmall,  // the caller's buffer is smaller than the value's layout
-  kConversion,    // text cannot be represented (e.g. a NUL character on the
-                  // way to the engine, an unknown CCSID)
+  kConversion,      // text cannot be represented (e.g. a NUL character on the
+                    // way to the engine, an unknown CCSID)
 };
 
 [[nodiscard]] std::string_view CodecStatusText(CodecStatus status);
@@ -105,8 +105,16 @@ void FloatToText(double value, bool single, std::string* out);
 // ---- Dates and times -------------------------------------------------------
 
 // Connection formats (cwbDB_SetDateFormat / SetTimeFormat and separators).
-enum class DateFormat : uint8_t { kJul = 0, kMdy = 1, kDmy = 2, kYmd = 3, kUsa = 4, kIso = 5,
-                                  kEur = 6, kJis = 7 };
+enum class DateFormat : uint8_t {
+  kJul = 0,
+  kMdy = 1,
+  kDmy = 2,
+  kYmd = 3,
+  kUsa = 4,
+  kIso = 5,
+  kEur = 6,
+  kJis = 7
+};
 enum class TimeFormat : uint8_t { kHms = 0, kUsa = 1, kIso = 2, kEur = 3, kJis = 4 };
 
 struct DateTimeFormats {
@@ -165,13 +173,13 @@ class TextCodecs {
 // (CHAR, GRAPHIC in UCS-2). kTooLong when it does not fit (what fits written,
 // padded). 65535: the bytes as they are, padded with 0x40 as CHAR FOR BIT DATA
 // is on the host.
-[[nodiscard]] CodecStatus EncodeFixedText(std::string_view utf8, uint32_t ccsid,
-                                          TextCodecs& codecs, std::span<uint8_t> out);
+[[nodiscard]] CodecStatus EncodeFixedText(std::string_view utf8, uint32_t ccsid, TextCodecs& codecs,
+                                          std::span<uint8_t> out);
 // UTF-8 text -> 2-byte big-endian length + bytes in `ccsid`; the room for the
 // bytes is out.size() - 2. Unused room is zeroed. For UCS-2 CCSIDs the length
 // counts bytes (the driver's layout for VARGRAPHIC).
-[[nodiscard]] CodecStatus EncodeVarText(std::string_view utf8, uint32_t ccsid,
-                                        TextCodecs& codecs, std::span<uint8_t> out);
+[[nodiscard]] CodecStatus EncodeVarText(std::string_view utf8, uint32_t ccsid, TextCodecs& codecs,
+                                        std::span<uint8_t> out);
 // Bytes (already decoded from the engine's bytea form) into a fixed or varying
 // binary slot: fixed pads with 0x40 (CHAR FOR BIT DATA), varying zero-fills.
 [[nodiscard]] CodecStatus EncodeFixedBinary(std::span<const uint8_t> bytes, std::span<uint8_t> out);

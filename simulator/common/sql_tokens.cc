@@ -143,8 +143,8 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, TokenizeError* err
       t.text = s.substr(i, 1);
       ++i;
     } else {
-      static constexpr std::string_view kPairs[] = {"<=", ">=", "<>", "!=", "||", "::", "=>",
-                                                    "!>", "!<"};
+      static constexpr std::string_view kPairs[] = {"<=", ">=", "<>", "!=", "||",
+                                                    "::", "=>", "!>", "!<"};
       size_t len = 1;
       if (i + 1 < s.size()) {
         for (std::string_view p : kPairs) {

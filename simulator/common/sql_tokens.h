@@ -15,14 +15,14 @@ enum class TokenKind : uint8_t {
   kQuotedIdent,  // "name" ("" inside stands for one ")
   kString,       // 'text' ('' inside stands for one '); prefix X, G, N kept in `prefix`
   kNumber,
-  kMarker,       // ?
-  kOperator,     // punctuation, one or two characters
+  kMarker,    // ?
+  kOperator,  // punctuation, one or two characters
 };
 
 struct Token {
   TokenKind kind;
-  std::string_view text;  // as written (for strings and quoted names: with quotes)
-  std::string_view prefix;  // string literals: X, G, N, UX ... written before the quote
+  std::string_view text;      // as written (for strings and quoted names: with quotes)
+  std::string_view prefix;    // string literals: X, G, N, UX ... written before the quote
   bool space_before = false;  // blanks or a comment came before it
 
   // Unquoted name equal to `word` ignoring ASCII case.
@@ -45,8 +45,7 @@ struct TokenizeError {
 
 // Splits the text into tokens. Returns false for an unterminated string
 // literal, quoted name or /* comment.
-[[nodiscard]] bool Tokenize(std::string_view sql, std::vector<Token>* tokens,
-                            TokenizeError* error);
+[[nodiscard]] bool Tokenize(std::string_view sql, std::vector<Token>* tokens, TokenizeError* error);
 
 }  // namespace cwbsim
 

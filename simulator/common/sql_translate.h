@@ -45,21 +45,21 @@
 namespace cwbsim {
 
 enum class StatementKind : uint8_t {
-  kSelect,    // SELECT or WITH ... SELECT: returns rows
-  kValues,    // VALUES ...: returns rows
+  kSelect,  // SELECT or WITH ... SELECT: returns rows
+  kValues,  // VALUES ...: returns rows
   kCall,
   kInsert,
   kUpdate,
   kDelete,
   kMerge,
-  kDdl,       // CREATE, DROP, ALTER, COMMENT/LABEL ON, GRANT, REVOKE, RENAME, TRUNCATE
+  kDdl,  // CREATE, DROP, ALTER, COMMENT/LABEL ON, GRANT, REVOKE, RENAME, TRUNCATE
   kCommit,
   kRollback,
-  kSetSchema, // SET SCHEMA / SET CURRENT SCHEMA: `set_schema` holds the host name
-  kSet,       // any other SET (SET PATH, SET TRANSACTION, SET OPTION ...)
-  kLock,      // LOCK TABLE
-  kOther,     // DECLARE, anything unrecognised; passed through
-  kEmpty,     // only blanks and comments
+  kSetSchema,  // SET SCHEMA / SET CURRENT SCHEMA: `set_schema` holds the host name
+  kSet,        // any other SET (SET PATH, SET TRANSACTION, SET OPTION ...)
+  kLock,       // LOCK TABLE
+  kOther,      // DECLARE, anything unrecognised; passed through
+  kEmpty,      // only blanks and comments
 };
 
 struct TranslateOptions {
@@ -77,14 +77,14 @@ struct TranslatedStatement {
   // running anything (SET PATH, SET OPTION): the runtime answers success.
   std::string sql;
   StatementKind kind = StatementKind::kOther;
-  uint32_t marker_count = 0;       // number of ? markers ($1..$n)
-  bool hold = false;               // COMMIT HOLD / ROLLBACK HOLD
+  uint32_t marker_count = 0;  // number of ? markers ($1..$n)
+  bool hold = false;          // COMMIT HOLD / ROLLBACK HOLD
   // CREATE TABLE / ALTER TABLE: the table as written (engine names; schema
   // empty when unqualified, pg_temp for QTEMP) and its DB2-typed columns.
   std::string table_schema;
   std::string table_name;
   std::vector<DeclaredColumn> declared_columns;
-  std::string set_schema;          // kSetSchema: host name of the new schema
+  std::string set_schema;  // kSetSchema: host name of the new schema
 
   [[nodiscard]] bool returns_rows() const {
     return kind == StatementKind::kSelect || kind == StatementKind::kValues;

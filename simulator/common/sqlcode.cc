@@ -130,8 +130,8 @@ HostError Make(int32_t sqlcode, std::array<std::string_view, 3> tokens, std::str
 // The word after "permission denied for" names the kind of object.
 std::string_view ObjectKindOf(std::string_view message) {
   static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
-      {"table", "FILE"},     {"view", "FILE"},     {"relation", "FILE"},  {"sequence", "DTAARA"},
-      {"schema", "LIB"},     {"function", "N"},    {"procedure", "N"},    {"database", "N"},
+      {"table", "FILE"}, {"view", "FILE"},  {"relation", "FILE"}, {"sequence", "DTAARA"},
+      {"schema", "LIB"}, {"function", "N"}, {"procedure", "N"},   {"database", "N"},
   };
   for (const auto& [word, kind] : kKinds) {
     if (message.find(word) != std::string_view::npos) return kind;
@@ -191,12 +191,14 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
   if (state == "42883") {
     if (StartsWith(msg, "operator does not exist")) {
       const size_t colon = msg.find(':');
-      std::string_view op = colon == std::string_view::npos ? std::string_view() : msg.substr(colon + 1);
+      std::string_view op =
+          colon == std::string_view::npos ? std::string_view() : msg.substr(colon + 1);
       while (!op.empty() && op.front() == ' ') op.remove_prefix(1);
       return Make(-401, {op, {}, {}}, second);
     }
     // function f(integer) does not exist / procedure p() does not exist
-    std::string_view rest = msg.substr(msg.find(' ') == std::string_view::npos ? 0 : msg.find(' ') + 1);
+    std::string_view rest =
+        msg.substr(msg.find(' ') == std::string_view::npos ? 0 : msg.find(' ') + 1);
     const size_t paren = rest.find('(');
     std::string routine = PgToHostName(rest.substr(0, paren));
     SplitHostName(rest.substr(0, paren), &schema, &routine);
@@ -275,7 +277,8 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
     std::string_view rest = f == std::string_view::npos ? std::string_view() : msg.substr(f + 5);
     const std::string_view kind = ObjectKindOf(rest.substr(0, rest.find(' ')));
     const size_t space = rest.find(' ');
-    std::string_view name = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    std::string_view name =
+        space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
     SplitHostName(name, &schema, &object);
     return Make(-551, {object, kind == "LIB" ? std::string_view("QSYS") : library(), kind}, second);
   }

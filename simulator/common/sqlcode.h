@@ -21,7 +21,7 @@ struct PgError {
   std::string_view message;   // primary message
   std::string_view detail;
   std::string_view hint;
-  std::string_view schema;    // the structured fields (empty when not given)
+  std::string_view schema;  // the structured fields (empty when not given)
   std::string_view table;
   std::string_view column;
   std::string_view constraint;
@@ -36,10 +36,10 @@ struct HostErrorContext {
 
 struct HostError {
   int32_t sqlcode = 0;
-  std::string sqlstate;     // DB2's SQLSTATE for the code
-  std::string message_id;   // SQL0204
-  std::string first_level;  // DB2-style text with the names filled in
-  std::string second_level; // the engine's text (message, detail, hint)
+  std::string sqlstate;      // DB2's SQLSTATE for the code
+  std::string message_id;    // SQL0204
+  std::string first_level;   // DB2-style text with the names filled in
+  std::string second_level;  // the engine's text (message, detail, hint)
 };
 
 // "SQL" + 4 digits below 10000, "SQ" + 5 digits above; "" for 0.
@@ -51,8 +51,7 @@ struct HostError {
 // statement the translator rejects, a host variable that does not convert).
 // `tokens` fill &1, &2, &3 in order; a missing one reads *N.
 [[nodiscard]] HostError MakeHostError(int32_t sqlcode, std::string_view token1 = {},
-                                      std::string_view token2 = {},
-                                      std::string_view token3 = {},
+                                      std::string_view token2 = {}, std::string_view token3 = {},
                                       std::string_view second_level = {});
 
 // +100: "Row not found for CURSOR." with the cursor or statement name.

@@ -53,24 +53,24 @@ class Cluster {
       return false;
     }
     const std::string initdb = as_owner_ + kPgBin + "/initdb -D " + dir_ +
-                               "/data -A trust -U postgres --no-sync -E UTF8 --locale=C >" +
-                               dir_ + "/initdb.log 2>&1";
+                               "/data -A trust -U postgres --no-sync -E UTF8 --locale=C >" + dir_ +
+                               "/initdb.log 2>&1";
     if (std::system(initdb.c_str()) != 0) {
       *why = "initdb failed, see " + dir_ + "/initdb.log";
       return false;
     }
-    const std::string start = as_owner_ + kPgBin + "/pg_ctl -D " + dir_ +
-                              "/data -w -t 60 -l " + dir_ +
-                              "/server.log -o \"-c listen_addresses='' -c unix_socket_directories=" +
-                              dir_ + " -c fsync=off\" start >/dev/null 2>&1";
+    const std::string start =
+        as_owner_ + kPgBin + "/pg_ctl -D " + dir_ + "/data -w -t 60 -l " + dir_ +
+        "/server.log -o \"-c listen_addresses='' -c unix_socket_directories=" + dir_ +
+        " -c fsync=off\" start >/dev/null 2>&1";
     if (std::system(start.c_str()) != 0) {
       *why = "the server did not start, see " + dir_ + "/server.log";
       return false;
     }
     started_ = true;
-    conn_ = PQconnectdb(("host=" + dir_ +
-                         " user=postgres dbname=postgres options='-c client_min_messages=warning'")
-                            .c_str());
+    conn_ = PQconnectdb(
+        ("host=" + dir_ + " user=postgres dbname=postgres options='-c client_min_messages=warning'")
+            .c_str());
     if (PQstatus(conn_) != CONNECTION_OK) {
       *why = PQerrorMessage(conn_);
       return false;
@@ -83,7 +83,8 @@ class Cluster {
     conn_ = nullptr;
     if (started_) {
       std::system((as_owner_ + kPgBin + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop " +
-                   ">/dev/null 2>&1").c_str());
+                   ">/dev/null 2>&1")
+                      .c_str());
     }
     if (!dir_.empty()) {
       std::error_code ec;
@@ -103,7 +104,8 @@ class Cluster {
   std::vector<std::pair<unsigned, int>> Types(const std::string& sql) {
     std::vector<std::pair<unsigned, int>> types;
     Result r(PQexec(conn_, sql.c_str()));
-    for (int j = 0; j < PQnfields(r.get()); ++j) types.push_back({PQftype(r.get(), j), PQfmod(r.get(), j)});
+    for (int j = 0; j < PQnfields(r.get()); ++j)
+      types.push_back({PQftype(r.get(), j), PQfmod(r.get(), j)});
     return types;
   }
 
@@ -259,9 +261,9 @@ TEST_F(CatalogSql, TableList) {
   // nothing is described as a 32739-byte VARCHAR.
   const auto types = cluster->Types(Translate(statement, false));
   ASSERT_EQ(types.size(), 5u);
-  EXPECT_EQ(types[1], std::make_pair(1042u, 14));  // CHAR(10)
-  EXPECT_EQ(types[2], std::make_pair(1043u, 132)); // VARCHAR(128)
-  EXPECT_EQ(types[4], std::make_pair(1043u, 16));  // VARCHAR(12)
+  EXPECT_EQ(types[1], std::make_pair(1042u, 14));   // CHAR(10)
+  EXPECT_EQ(types[2], std::make_pair(1043u, 132));  // VARCHAR(128)
+  EXPECT_EQ(types[4], std::make_pair(1043u, 16));   // VARCHAR(12)
   Rows expected = {{"1", "          ", "MYLIB", "EMP", "TABLE"},
                    {"1", "          ", "MYLIB", "EMPV", "VIEW"},
                    {"1", "          ", "MYLIB", "MixedCase", "TABLE"}};
@@ -281,14 +283,17 @@ TEST_F(CatalogSql, ColumnListCarriesDeclaredTypes) {
   for (const auto& r : rows) {
     if (r[3] == "EMP") got.push_back({r[4], r[5], r[8], r[10], r[11], r[12], r[13]});
   }
-  std::sort(got.begin(), got.end(), [](const auto& a, const auto& b) {
-    return std::stoi(a[1]) < std::stoi(b[1]);
-  });
+  std::sort(got.begin(), got.end(),
+            [](const auto& a, const auto& b) { return std::stoi(a[1]) < std::stoi(b[1]); });
   const Rows expected = {
-      {"ID", "1", "INTEGER", "4", "10", "0", "0"},    {"NAME", "2", "CHAR", "20", "20", "0", "0"},
-      {"SAL", "3", "DECIMAL", "9", "9", "2", "1"},    {"CODE", "4", "CHAR", "4", "4", "0", "1"},
-      {"G", "5", "GRAPHIC", "5", "5", "0", "1"},      {"HIRED", "6", "DATE", "10", "10", "0", "0"},
-      {"N", "7", "NUMERIC", "5", "5", "1", "1"},      {"NOTE", "8", "CLOB", "65536", "65536", "0", "1"},
+      {"ID", "1", "INTEGER", "4", "10", "0", "0"},
+      {"NAME", "2", "CHAR", "20", "20", "0", "0"},
+      {"SAL", "3", "DECIMAL", "9", "9", "2", "1"},
+      {"CODE", "4", "CHAR", "4", "4", "0", "1"},
+      {"G", "5", "GRAPHIC", "5", "5", "0", "1"},
+      {"HIRED", "6", "DATE", "10", "10", "0", "0"},
+      {"N", "7", "NUMERIC", "5", "5", "1", "1"},
+      {"NOTE", "8", "CLOB", "65536", "65536", "0", "1"},
       {"TS", "9", "TIMESTAMP", "26", "26", "6", "1"},
   };
   EXPECT_EQ(got, expected);
@@ -359,7 +364,8 @@ TEST_F(CatalogSql, DroppedTableForgetsItsTypes) {
   std::string error;
   const Rows rows = cluster->Query(
       "SELECT count(*) FROM cwbsim.declared_columns d LEFT JOIN pg_class c ON c.oid = d.table_oid "
-      "WHERE c.oid IS NULL", &error);
+      "WHERE c.oid IS NULL",
+      &error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(rows[0][0], "0");
 }
@@ -376,12 +382,12 @@ TEST_F(CatalogSql, EngineTypesListAsDescribed) {
       "SELECT a.atttypid, a.atttypmod, f.dbityp, f.dbifln, f.dbinln, f.dbinsc FROM pg_attribute a "
       "JOIN qsys.qadbilfi f ON f.dbilib = 'OTHERLIB' AND f.dbilfi = 'TYPES' AND "
       "lower(f.dbilfl) = a.attname WHERE a.attrelid = 'otherlib.types'::regclass AND "
-      "a.attnum > 0 ORDER BY a.attnum", &error);
+      "a.attnum > 0 ORDER BY a.attnum",
+      &error);
   ASSERT_EQ(error, "");
   ASSERT_EQ(rows.size(), 18u);
   for (const auto& r : rows) {
-    const Db2DeclaredType t =
-        Db2TypeForPg(std::stoul(r[0]), std::stoi(r[1]), DescribeOptions{});
+    const Db2DeclaredType t = Db2TypeForPg(std::stoul(r[0]), std::stoi(r[1]), DescribeOptions{});
     EXPECT_EQ(r[2], t.TypeName()) << "type oid " << r[0];
     if (t.type == Db2Type::kDecimal) {
       EXPECT_EQ(r[4], std::to_string(t.precision)) << "type oid " << r[0];

@@ -1,12 +1,12 @@
 // CCSID table and the converter: code pages, substitution counting, targets
 // that are too small, binary copies.
 
+#include "simulator/common/ccsid.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "simulator/common/ccsid.h"
 
 namespace cwbsim {
 namespace {
@@ -33,8 +33,7 @@ TEST_P(EveryCcsid, ConvertsBothWaysAndMapsCodePage) {
 INSTANTIATE_TEST_SUITE_P(Table, EveryCcsid,
                          ::testing::Values(37, 273, 277, 278, 280, 284, 285, 297, 500, 871, 1140,
                                            1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149,
-                                           850, 1250, 1252, 819, 1208, 1200, 13488, 930, 935,
-                                           937));
+                                           850, 1250, 1252, 819, 1208, 1200, 13488, 930, 935, 937));
 
 TEST(Ccsid, UnknownAndAliases) {
   EXPECT_EQ(FindCcsid(4711), nullptr);
@@ -59,7 +58,10 @@ TEST(Converter, CountsSubstitutionsAndFirstError) {
   // The euro sign has no place in CCSID 37 (it has in 1140).
   auto to37 = Converter::Create(kUtf8Ccsid, 37, &error);
   ConvertResult r;
-  const std::string host = to37->ConvertToString("ab\xE2\x82\xAC" "c\xE2\x82\xAC", &r);
+  const std::string host = to37->ConvertToString(
+      "ab\xE2\x82\xAC"
+      "c\xE2\x82\xAC",
+      &r);
   EXPECT_EQ(r.substitutions, 2u);
   EXPECT_EQ(r.first_error, 2u);
   EXPECT_EQ(host, "\x81\x82\x3F\x83\x3F");
@@ -117,8 +119,7 @@ TEST(Converter, TargetTooSmall) {
   const std::string emoji = "a\xF0\x9F\x98\x80";
   std::vector<uint8_t> four(4);
   r = to16->Convert(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(emoji.data()), emoji.size()),
-      four);
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(emoji.data()), emoji.size()), four);
   EXPECT_EQ(r.written, 2u);
   EXPECT_EQ(r.required, 6u);
 }

@@ -1,10 +1,11 @@
 // Descriptions of DB2 declared types and of the engine's types.
 
+#include "simulator/common/db2_types.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "simulator/common/db2_types.h"
 #include "simulator/common/host_names.h"
 
 namespace cwbsim {
@@ -42,30 +43,50 @@ INSTANTIATE_TEST_SUITE_P(
     Types, Declared,
     ::testing::Values(
         DeclaredCase{"Char", {Db2Type::kChar, 10}, HostType::kString, 452, 10, 10, 0, 0, 273},
-        DeclaredCase{"CharCcsid", {Db2Type::kChar, 10, 0, 0, 37}, HostType::kString, 452, 10, 10,
-                     0, 0, 37},
-        DeclaredCase{"CharForBitData", {Db2Type::kChar, 4, 0, 0, 65535}, HostType::kString, 452,
-                     4, 4, 0, 0, 65535},
-        DeclaredCase{"Varchar", {Db2Type::kVarchar, 50}, HostType::kVarString, 448, 52, 50, 0, 0,
-                     273},
-        DeclaredCase{"Graphic", {Db2Type::kGraphic, 5}, HostType::kGraphic, 468, 10, 5, 0, 0,
-                     13488},
-        DeclaredCase{"Vargraphic", {Db2Type::kVargraphic, 5, 0, 0, 1200}, HostType::kVarGraphic,
-                     464, 12, 5, 0, 0, 1200},
-        DeclaredCase{"ClobInRow", {Db2Type::kClob, 1000}, HostType::kClob, 408, 1004, 1000, 0, 0,
-                     273},
-        DeclaredCase{"ClobLocator", {Db2Type::kClob, 1001}, HostType::kClobLocator, 964, 1001, 4,
-                     0, 0, 273},
-        DeclaredCase{"BlobLocator", {Db2Type::kBlob, 1 << 20}, HostType::kBlobLocator, 960,
-                     1 << 20, 4, 0, 0, 65535},
-        DeclaredCase{"DbclobInRow", {Db2Type::kDbclob, 500}, HostType::kDbclob, 412, 1004, 500, 0,
-                     0, 13488},
-        DeclaredCase{"Decimal", {Db2Type::kDecimal, 0, 9, 2}, HostType::kPacked, 484, 5, 5, 9, 2,
-                     0},
-        DeclaredCase{"DecimalEven", {Db2Type::kDecimal, 0, 10, 0}, HostType::kPacked, 484, 6, 6,
-                     10, 0, 0},
-        DeclaredCase{"Numeric", {Db2Type::kNumeric, 0, 7, 3}, HostType::kZoned, 488, 7, 7, 7, 3,
-                     0},
+        DeclaredCase{
+            "CharCcsid", {Db2Type::kChar, 10, 0, 0, 37}, HostType::kString, 452, 10, 10, 0, 0, 37},
+        DeclaredCase{"CharForBitData",
+                     {Db2Type::kChar, 4, 0, 0, 65535},
+                     HostType::kString,
+                     452,
+                     4,
+                     4,
+                     0,
+                     0,
+                     65535},
+        DeclaredCase{
+            "Varchar", {Db2Type::kVarchar, 50}, HostType::kVarString, 448, 52, 50, 0, 0, 273},
+        DeclaredCase{
+            "Graphic", {Db2Type::kGraphic, 5}, HostType::kGraphic, 468, 10, 5, 0, 0, 13488},
+        DeclaredCase{"Vargraphic",
+                     {Db2Type::kVargraphic, 5, 0, 0, 1200},
+                     HostType::kVarGraphic,
+                     464,
+                     12,
+                     5,
+                     0,
+                     0,
+                     1200},
+        DeclaredCase{
+            "ClobInRow", {Db2Type::kClob, 1000}, HostType::kClob, 408, 1004, 1000, 0, 0, 273},
+        DeclaredCase{
+            "ClobLocator", {Db2Type::kClob, 1001}, HostType::kClobLocator, 964, 1001, 4, 0, 0, 273},
+        DeclaredCase{"BlobLocator",
+                     {Db2Type::kBlob, 1 << 20},
+                     HostType::kBlobLocator,
+                     960,
+                     1 << 20,
+                     4,
+                     0,
+                     0,
+                     65535},
+        DeclaredCase{
+            "DbclobInRow", {Db2Type::kDbclob, 500}, HostType::kDbclob, 412, 1004, 500, 0, 0, 13488},
+        DeclaredCase{
+            "Decimal", {Db2Type::kDecimal, 0, 9, 2}, HostType::kPacked, 484, 5, 5, 9, 2, 0},
+        DeclaredCase{
+            "DecimalEven", {Db2Type::kDecimal, 0, 10, 0}, HostType::kPacked, 484, 6, 6, 10, 0, 0},
+        DeclaredCase{"Numeric", {Db2Type::kNumeric, 0, 7, 3}, HostType::kZoned, 488, 7, 7, 7, 3, 0},
         DeclaredCase{"Smallint", {Db2Type::kSmallint}, HostType::kShort, 500, 2, 2, 5, 0, 0},
         DeclaredCase{"Integer", {Db2Type::kInteger}, HostType::kLong, 496, 4, 4, 10, 0, 0},
         DeclaredCase{"Bigint", {Db2Type::kBigint}, HostType::kBigint, 492, 8, 8, 19, 0, 0},
@@ -73,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeclaredCase{"Double", {Db2Type::kDouble}, HostType::kDouble, 480, 8, 8, 53, 0, 0},
         DeclaredCase{"Date", {Db2Type::kDate}, HostType::kString, 384, 10, 10, 10, 0, 37},
         DeclaredCase{"Time", {Db2Type::kTime}, HostType::kString, 388, 8, 8, 8, 0, 37},
-        DeclaredCase{"Timestamp", {Db2Type::kTimestamp}, HostType::kString, 392, 26, 26, 26, 6,
-                     37}),
+        DeclaredCase{
+            "Timestamp", {Db2Type::kTimestamp}, HostType::kString, 392, 26, 26, 26, 6, 37}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Declared, LocatorTakesFourBytesInARow) {
@@ -104,27 +125,23 @@ constexpr int32_t NumericMod(int p, int s) { return ((p << 16) | (s & 0x7FF)) + 
 
 INSTANTIATE_TEST_SUITE_P(
     Oids, EngineTypes,
-    ::testing::Values(PgCase{pg_oid::kBool, -1, "SMALLINT"}, PgCase{pg_oid::kInt2, -1, "SMALLINT"},
-                      PgCase{pg_oid::kInt4, -1, "INTEGER"}, PgCase{pg_oid::kInt8, -1, "BIGINT"},
-                      PgCase{pg_oid::kOid, -1, "BIGINT"}, PgCase{pg_oid::kFloat4, -1, "REAL"},
-                      PgCase{pg_oid::kFloat8, -1, "DOUBLE"},
-                      PgCase{pg_oid::kNumeric, -1, "DECIMAL(63, 15)"},
-                      PgCase{pg_oid::kNumeric, NumericMod(9, 2), "DECIMAL(9, 2)"},
-                      PgCase{pg_oid::kNumeric, NumericMod(100, 2), "DECIMAL(63, 2)"},
-                      PgCase{pg_oid::kNumeric, NumericMod(3, -2), "DECIMAL(5, 0)"},
-                      PgCase{pg_oid::kNumeric, NumericMod(2, 4), "DECIMAL(4, 4)"},
-                      PgCase{pg_oid::kBpchar, 14, "CHAR(10)"},
-                      PgCase{pg_oid::kBpchar, -1, "VARCHAR(32739)"},
-                      PgCase{pg_oid::kVarchar, 24, "VARCHAR(20)"},
-                      PgCase{pg_oid::kVarchar, -1, "VARCHAR(32739)"},
-                      PgCase{pg_oid::kText, -1, "VARCHAR(32739)"},
-                      PgCase{pg_oid::kName, -1, "VARCHAR(128)"}, PgCase{pg_oid::kChar, -1, "CHAR(1)"},
-                      PgCase{pg_oid::kUuid, -1, "CHAR(36)"},
-                      PgCase{pg_oid::kBytea, -1, "BLOB(2147483647)"},
-                      PgCase{pg_oid::kDate, -1, "DATE"}, PgCase{pg_oid::kTime, 3, "TIME"},
-                      PgCase{pg_oid::kTimetz, -1, "TIME"}, PgCase{pg_oid::kTimestamp, 6, "TIMESTAMP"},
-                      PgCase{pg_oid::kTimestamptz, -1, "TIMESTAMP"},
-                      PgCase{114 /* json */, -1, "VARCHAR(32739)"}));
+    ::testing::Values(
+        PgCase{pg_oid::kBool, -1, "SMALLINT"}, PgCase{pg_oid::kInt2, -1, "SMALLINT"},
+        PgCase{pg_oid::kInt4, -1, "INTEGER"}, PgCase{pg_oid::kInt8, -1, "BIGINT"},
+        PgCase{pg_oid::kOid, -1, "BIGINT"}, PgCase{pg_oid::kFloat4, -1, "REAL"},
+        PgCase{pg_oid::kFloat8, -1, "DOUBLE"}, PgCase{pg_oid::kNumeric, -1, "DECIMAL(63, 15)"},
+        PgCase{pg_oid::kNumeric, NumericMod(9, 2), "DECIMAL(9, 2)"},
+        PgCase{pg_oid::kNumeric, NumericMod(100, 2), "DECIMAL(63, 2)"},
+        PgCase{pg_oid::kNumeric, NumericMod(3, -2), "DECIMAL(5, 0)"},
+        PgCase{pg_oid::kNumeric, NumericMod(2, 4), "DECIMAL(4, 4)"},
+        PgCase{pg_oid::kBpchar, 14, "CHAR(10)"}, PgCase{pg_oid::kBpchar, -1, "VARCHAR(32739)"},
+        PgCase{pg_oid::kVarchar, 24, "VARCHAR(20)"}, PgCase{pg_oid::kVarchar, -1, "VARCHAR(32739)"},
+        PgCase{pg_oid::kText, -1, "VARCHAR(32739)"}, PgCase{pg_oid::kName, -1, "VARCHAR(128)"},
+        PgCase{pg_oid::kChar, -1, "CHAR(1)"}, PgCase{pg_oid::kUuid, -1, "CHAR(36)"},
+        PgCase{pg_oid::kBytea, -1, "BLOB(2147483647)"}, PgCase{pg_oid::kDate, -1, "DATE"},
+        PgCase{pg_oid::kTime, 3, "TIME"}, PgCase{pg_oid::kTimetz, -1, "TIME"},
+        PgCase{pg_oid::kTimestamp, 6, "TIMESTAMP"}, PgCase{pg_oid::kTimestamptz, -1, "TIMESTAMP"},
+        PgCase{114 /* json */, -1, "VARCHAR(32739)"}));
 
 TEST(EngineTypes, MixedCcsidLeavesRoomForShifts) {
   DescribeOptions options;
@@ -133,9 +150,9 @@ TEST(EngineTypes, MixedCcsidLeavesRoomForShifts) {
 }
 
 TEST(Db2Types, CatalogRoundTripAndEngineTypes) {
-  for (const char* name : {"CHAR", "VARCHAR", "GRAPHIC", "VARGRAPHIC", "CLOB", "BLOB", "DBCLOB",
-                           "DECIMAL", "NUMERIC", "SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE",
-                           "DATE", "TIME", "TIMESTAMP"}) {
+  for (const char* name :
+       {"CHAR", "VARCHAR", "GRAPHIC", "VARGRAPHIC", "CLOB", "BLOB", "DBCLOB", "DECIMAL", "NUMERIC",
+        "SMALLINT", "INTEGER", "BIGINT", "REAL", "DOUBLE", "DATE", "TIME", "TIMESTAMP"}) {
     auto t = Db2TypeFromCatalog(name, 10, 7, 2, 0);
     ASSERT_TRUE(t.has_value()) << name;
     EXPECT_EQ(t->TypeName(), name);
@@ -162,14 +179,12 @@ TEST_P(Names, FoldBothWays) {
   EXPECT_EQ(QuotePgIdentifier(c.pg), c.quoted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Names,
-                         ::testing::Values(NameCase{"MYLIB", "mylib", "mylib"},
-                                           NameCase{"MyLib", "MyLib", "\"MyLib\""},
-                                           NameCase{"MY LIB", "my lib", "\"my lib\""},
-                                           NameCase{"F#1", "f#1", "\"f#1\""},
-                                           NameCase{"SELECT", "select", "\"select\""},
-                                           NameCase{"A\"B", "a\"b", "\"a\"\"b\""},
-                                           NameCase{"X_1$", "x_1$", "x_1$"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Names,
+    ::testing::Values(NameCase{"MYLIB", "mylib", "mylib"}, NameCase{"MyLib", "MyLib", "\"MyLib\""},
+                      NameCase{"MY LIB", "my lib", "\"my lib\""}, NameCase{"F#1", "f#1", "\"f#1\""},
+                      NameCase{"SELECT", "select", "\"select\""},
+                      NameCase{"A\"B", "a\"b", "\"a\"\"b\""}, NameCase{"X_1$", "x_1$", "x_1$"}));
 
 }  // namespace
 }  // namespace cwbsim

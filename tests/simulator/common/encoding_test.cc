@@ -1,13 +1,13 @@
 // Host formats beyond the oracle vectors: truncation, overflow, bad input,
 // padding, length prefixes, and whole values through a description.
 
+#include "simulator/common/encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "simulator/common/encoding.h"
 
 namespace cwbsim {
 namespace {
@@ -52,31 +52,31 @@ TEST_P(DecimalEncode, PackedAndZoned) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecimalEncode,
-    ::testing::Values(
-        // Extra fraction digits are cut, never rounded.
-        DecimalCase{"0.29", 5, 2, CodecStatus::kOk, "00029F", "F0F0F0F2F9"},
-        DecimalCase{"12.345", 7, 2, CodecStatus::kOk, "0001234F", "F0F0F0F1F2F3F4"},
-        DecimalCase{"-12.349", 5, 2, CodecStatus::kOk, "01234D", "F0F1F2F3D4"},
-        // A negative value that truncates to zero is written positive.
-        DecimalCase{"-0.001", 5, 2, CodecStatus::kOk, "00000F", "F0F0F0F0F0"},
-        DecimalCase{"  +7  ", 3, 0, CodecStatus::kOk, "007F", "F0F0F7"},
-        DecimalCase{"1.5e2", 5, 1, CodecStatus::kOk, "01500F", "F0F1F5F0F0"},
-        DecimalCase{"25E-1", 3, 1, CodecStatus::kOk, "025F", "F0F2F5"},
-        DecimalCase{".5", 2, 1, CodecStatus::kOk, "005F", "F0F5"},
-        DecimalCase{"0012", 2, 0, CodecStatus::kOk, "012F", "F1F2"},
-        // Too many integer digits.
-        DecimalCase{"1000", 5, 2, CodecStatus::kOverflow, "", ""},
-        DecimalCase{"-100", 3, 1, CodecStatus::kOverflow, "", ""},
-        DecimalCase{"1e400", 63, 0, CodecStatus::kOverflow, "", ""},
-        // Not a number.
-        DecimalCase{"NaN", 5, 0, CodecStatus::kInvalid, "", ""},
-        DecimalCase{"", 5, 0, CodecStatus::kInvalid, "", ""},
-        DecimalCase{"1.2.3", 5, 0, CodecStatus::kInvalid, "", ""},
-        DecimalCase{"12abc", 5, 0, CodecStatus::kInvalid, "", ""},
-        DecimalCase{"-", 5, 0, CodecStatus::kInvalid, "", ""},
-        DecimalCase{"1e", 5, 0, CodecStatus::kInvalid, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, DecimalEncode,
+                         ::testing::Values(
+                             // Extra fraction digits are cut, never rounded.
+                             DecimalCase{"0.29", 5, 2, CodecStatus::kOk, "00029F", "F0F0F0F2F9"},
+                             DecimalCase{"12.345", 7, 2, CodecStatus::kOk, "0001234F",
+                                         "F0F0F0F1F2F3F4"},
+                             DecimalCase{"-12.349", 5, 2, CodecStatus::kOk, "01234D", "F0F1F2F3D4"},
+                             // A negative value that truncates to zero is written positive.
+                             DecimalCase{"-0.001", 5, 2, CodecStatus::kOk, "00000F", "F0F0F0F0F0"},
+                             DecimalCase{"  +7  ", 3, 0, CodecStatus::kOk, "007F", "F0F0F7"},
+                             DecimalCase{"1.5e2", 5, 1, CodecStatus::kOk, "01500F", "F0F1F5F0F0"},
+                             DecimalCase{"25E-1", 3, 1, CodecStatus::kOk, "025F", "F0F2F5"},
+                             DecimalCase{".5", 2, 1, CodecStatus::kOk, "005F", "F0F5"},
+                             DecimalCase{"0012", 2, 0, CodecStatus::kOk, "012F", "F1F2"},
+                             // Too many integer digits.
+                             DecimalCase{"1000", 5, 2, CodecStatus::kOverflow, "", ""},
+                             DecimalCase{"-100", 3, 1, CodecStatus::kOverflow, "", ""},
+                             DecimalCase{"1e400", 63, 0, CodecStatus::kOverflow, "", ""},
+                             // Not a number.
+                             DecimalCase{"NaN", 5, 0, CodecStatus::kInvalid, "", ""},
+                             DecimalCase{"", 5, 0, CodecStatus::kInvalid, "", ""},
+                             DecimalCase{"1.2.3", 5, 0, CodecStatus::kInvalid, "", ""},
+                             DecimalCase{"12abc", 5, 0, CodecStatus::kInvalid, "", ""},
+                             DecimalCase{"-", 5, 0, CodecStatus::kInvalid, "", ""},
+                             DecimalCase{"1e", 5, 0, CodecStatus::kInvalid, "", ""}));
 
 TEST(DecimalDecode, RejectsBadNibbles) {
   std::string out;
@@ -252,8 +252,7 @@ TEST(TextEncode, FixedVaryingAndTooLong) {
   EXPECT_EQ(Hex(var), "0004004120AC00");
   // A mixed CCSID never leaves a double-byte run open when it cuts.
   std::vector<uint8_t> mixed(5, 0);
-  EXPECT_EQ(EncodeFixedText("\xE4\xB8\xAD\xE6\x96\x87", 937, codecs, mixed),
-            CodecStatus::kTooLong);
+  EXPECT_EQ(EncodeFixedText("\xE4\xB8\xAD\xE6\x96\x87", 937, codecs, mixed), CodecStatus::kTooLong);
   EXPECT_EQ(Hex(mixed), "0E4C840F40");
   EXPECT_EQ(EncodeFixedText("x", 4711, codecs, fixed), CodecStatus::kConversion);
 }
@@ -268,7 +267,9 @@ TEST(TextDecode, RefusesNul) {
 TEST(Bytea, BothForms) {
   std::string bytes;
   ASSERT_EQ(ByteaTextToBytes("\\x00ff41", &bytes), CodecStatus::kOk);
-  EXPECT_EQ(bytes, std::string("\0\xff" "A", 3));
+  EXPECT_EQ(bytes, std::string("\0\xff"
+                               "A",
+                               3));
   bytes.clear();
   ASSERT_EQ(ByteaTextToBytes("a\\\\b\\001", &bytes), CodecStatus::kOk);
   EXPECT_EQ(bytes, std::string("a\\b\1", 4));
@@ -311,9 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Char", {Db2Type::kChar, 4}, "AB", "C1C24040", "AB  "},
         ValueCase{"CharCcsid273", {Db2Type::kChar, 2, 0, 0, 273}, "\xC3\xA4", "C040", "\xC3\xA4 "},
         ValueCase{"Varchar", {Db2Type::kVarchar, 3}, "AB", "0002C1C200", "AB"},
-        ValueCase{"CharForBitData", {Db2Type::kChar, 3, 0, 0, 65535}, "\\x0102", "010240",
-                  "\\x010240"},
-        ValueCase{"VarcharForBitData", {Db2Type::kVarchar, 3, 0, 0, 65535}, "\\x01", "0001010000",
+        ValueCase{
+            "CharForBitData", {Db2Type::kChar, 3, 0, 0, 65535}, "\\x0102", "010240", "\\x010240"},
+        ValueCase{"VarcharForBitData",
+                  {Db2Type::kVarchar, 3, 0, 0, 65535},
+                  "\\x01",
+                  "0001010000",
                   "\\x01"},
         ValueCase{"Graphic", {Db2Type::kGraphic, 3}, "A", "004100200020", "A  "},
         ValueCase{"Decimal", {Db2Type::kDecimal, 0, 7, 2}, "-1234.5", "0123450D", "-1234.50"},
@@ -325,12 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Double", {Db2Type::kDouble}, "-0.1", "BFB999999999999A", "-0.1"},
         ValueCase{"Date", {Db2Type::kDate}, "2004-02-29", "F2F0F0F460F0F260F2F9", "2004-02-29"},
         ValueCase{"Time", {Db2Type::kTime}, "13:45:30", "F1F34BF4F54BF3F0", "13:45:30"},
-        ValueCase{"Timestamp", {Db2Type::kTimestamp}, "2004-02-29 13:45:30.5",
+        ValueCase{"Timestamp",
+                  {Db2Type::kTimestamp},
+                  "2004-02-29 13:45:30.5",
                   "F2F0F0F460F0F260F2F960F1F34BF4F54BF3F04BF5F0F0F0F0F0",
                   "2004-02-29 13:45:30.500000"},
         ValueCase{"ClobInRow", {Db2Type::kClob, 4}, "AB", "00000002C1C20000", "AB"},
-        ValueCase{"BlobInRow", {Db2Type::kBlob, 3, 0, 0, 65535}, "\\xff", "00000001FF0000",
-                  "\\xff"}),
+        ValueCase{
+            "BlobInRow", {Db2Type::kBlob, 3, 0, 0, 65535}, "\\xff", "00000001FF0000", "\\xff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Values, LocatorsAndShortBuffersRefused) {
@@ -352,9 +358,9 @@ TEST(Values, LocatorsAndShortBuffersRefused) {
   EXPECT_EQ(DecodeValue(v, Bytes({0x00, 0x03, 0xC1, 0xC2}), DateTimeFormats{}, codecs, &out),
             CodecStatus::kInvalid);
   const HostDescription c = DescribeDeclared({Db2Type::kClob, 2}, false, options);
-  EXPECT_EQ(DecodeValue(c, Bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xC1, 0xC2}), DateTimeFormats{}, codecs,
-                        &out),
-            CodecStatus::kInvalid);
+  EXPECT_EQ(
+      DecodeValue(c, Bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xC1, 0xC2}), DateTimeFormats{}, codecs, &out),
+      CodecStatus::kInvalid);
 }
 
 }  // namespace

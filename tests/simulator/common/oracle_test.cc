@@ -75,8 +75,7 @@ TEST_P(PackedOracle, EncodesAndDecodes) {
   ASSERT_EQ(DecimalTextToPacked(text, precision, scale, again), CodecStatus::kOk);
   EXPECT_EQ(Hex(again), r[3]) << "decoded as " << text;
 }
-INSTANTIATE_TEST_SUITE_P(Jtopen, PackedOracle, ::testing::ValuesIn(ReadTsv("packed.tsv")),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(Jtopen, PackedOracle, ::testing::ValuesIn(ReadTsv("packed.tsv")), RowName);
 
 class ZonedOracle : public ::testing::TestWithParam<Row> {};
 
@@ -190,9 +189,11 @@ DateTimeFormats FormatsFor(const Row& r) {
     }
     if (sep) f.date_separator = sep;
   } else if (r[0] == "time") {
-    static const std::pair<const char*, TimeFormat> kNames[] = {
-        {"ISO", TimeFormat::kIso}, {"USA", TimeFormat::kUsa}, {"EUR", TimeFormat::kEur},
-        {"JIS", TimeFormat::kJis}, {"HMS", TimeFormat::kHms}};
+    static const std::pair<const char*, TimeFormat> kNames[] = {{"ISO", TimeFormat::kIso},
+                                                                {"USA", TimeFormat::kUsa},
+                                                                {"EUR", TimeFormat::kEur},
+                                                                {"JIS", TimeFormat::kJis},
+                                                                {"HMS", TimeFormat::kHms}};
     for (const auto& [n, v] : kNames) {
       if (name == n) f.time = v;
     }

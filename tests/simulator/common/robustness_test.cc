@@ -17,14 +17,17 @@ namespace {
 
 // Pieces that reach every branch of the translator when shuffled.
 const char* const kPieces[] = {
-    "SELECT", "FROM", "WHERE", "CAST", "(", ")", ",", "AS", "INTEGER", "DECIMAL", "CHAR",
-    "VARCHAR", "FOR", "BIT", "DATA", "CCSID", "37", "9", "2", "?", "'a''b'", "\"Q\"", "LIB", "/",
-    ".", "T", "CURRENT", "DATE", "WITH", "UR", "DEFAULT", "NOT", "NULL", "CREATE", "TABLE",
-    "ALTER", "ADD", "COLUMN", "SET", "SCHEMA", "VALUES", "CONCAT", "LOCATE", "STRIP", "L",
-    "COMMIT", "HOLD", "CALL", "DECLARE", "GLOBAL", "TEMPORARY", "SESSION", "QTEMP", "INDEX",
-    "UNIQUE", "ON", "LABEL", "TEXT", "IS", "RENAME", "TO", "LOCK", "EXCLUSIVE", "MODE", "X'0A'",
-    "1M", "K", "OPTIMIZE", "ROWS", "ONLY", "READ", "UPDATE", "OF", ";", "=", "-- c\n", "/* c */",
-    "TIMESTAMP", "TIME", "CLOB", "GRAPHIC", "NUMERIC", "FLOAT", "SAVEPOINT", "ROLLBACK", "WORK"};
+    "SELECT",  "FROM",    "WHERE",     "CAST",      "(",        ")",         ",",         "AS",
+    "INTEGER", "DECIMAL", "CHAR",      "VARCHAR",   "FOR",      "BIT",       "DATA",      "CCSID",
+    "37",      "9",       "2",         "?",         "'a''b'",   "\"Q\"",     "LIB",       "/",
+    ".",       "T",       "CURRENT",   "DATE",      "WITH",     "UR",        "DEFAULT",   "NOT",
+    "NULL",    "CREATE",  "TABLE",     "ALTER",     "ADD",      "COLUMN",    "SET",       "SCHEMA",
+    "VALUES",  "CONCAT",  "LOCATE",    "STRIP",     "L",        "COMMIT",    "HOLD",      "CALL",
+    "DECLARE", "GLOBAL",  "TEMPORARY", "SESSION",   "QTEMP",    "INDEX",     "UNIQUE",    "ON",
+    "LABEL",   "TEXT",    "IS",        "RENAME",    "TO",       "LOCK",      "EXCLUSIVE", "MODE",
+    "X'0A'",   "1M",      "K",         "OPTIMIZE",  "ROWS",     "ONLY",      "READ",      "UPDATE",
+    "OF",      ";",       "=",         "-- c\n",    "/* c */",  "TIMESTAMP", "TIME",      "CLOB",
+    "GRAPHIC", "NUMERIC", "FLOAT",     "SAVEPOINT", "ROLLBACK", "WORK"};
 
 TEST(Robustness, TranslatorSurvivesShuffledStatements) {
   std::mt19937 rng(20261222);
@@ -63,14 +66,25 @@ TEST(Robustness, TranslatorSurvivesRandomBytes) {
 
 TEST(Robustness, DecodersSurviveRandomBytes) {
   std::mt19937 rng(11);
-  const Db2DeclaredType types[] = {
-      {Db2Type::kChar, 5},       {Db2Type::kChar, 3, 0, 0, 65535}, {Db2Type::kVarchar, 6},
-      {Db2Type::kVarchar, 4, 0, 0, 937}, {Db2Type::kGraphic, 3}, {Db2Type::kVargraphic, 3},
-      {Db2Type::kClob, 8},       {Db2Type::kBlob, 8, 0, 0, 65535}, {Db2Type::kDbclob, 4},
-      {Db2Type::kDecimal, 0, 9, 2}, {Db2Type::kNumeric, 0, 5, 5}, {Db2Type::kSmallint},
-      {Db2Type::kInteger},       {Db2Type::kBigint},            {Db2Type::kReal},
-      {Db2Type::kDouble},        {Db2Type::kDate},              {Db2Type::kTime},
-      {Db2Type::kTimestamp}};
+  const Db2DeclaredType types[] = {{Db2Type::kChar, 5},
+                                   {Db2Type::kChar, 3, 0, 0, 65535},
+                                   {Db2Type::kVarchar, 6},
+                                   {Db2Type::kVarchar, 4, 0, 0, 937},
+                                   {Db2Type::kGraphic, 3},
+                                   {Db2Type::kVargraphic, 3},
+                                   {Db2Type::kClob, 8},
+                                   {Db2Type::kBlob, 8, 0, 0, 65535},
+                                   {Db2Type::kDbclob, 4},
+                                   {Db2Type::kDecimal, 0, 9, 2},
+                                   {Db2Type::kNumeric, 0, 5, 5},
+                                   {Db2Type::kSmallint},
+                                   {Db2Type::kInteger},
+                                   {Db2Type::kBigint},
+                                   {Db2Type::kReal},
+                                   {Db2Type::kDouble},
+                                   {Db2Type::kDate},
+                                   {Db2Type::kTime},
+                                   {Db2Type::kTimestamp}};
   TextCodecs codecs;
   DescribeOptions options;
   options.lob_threshold = 64;
@@ -96,10 +110,14 @@ TEST(Robustness, EncodersSurviveRandomText) {
   std::mt19937 rng(13);
   const char alphabet[] = "0123456789+-.eE :T\\x'abcfNInity";
   TextCodecs codecs;
-  const Db2DeclaredType types[] = {{Db2Type::kDecimal, 0, 5, 2}, {Db2Type::kNumeric, 0, 3, 0},
-                                   {Db2Type::kInteger},          {Db2Type::kDouble},
-                                   {Db2Type::kDate},             {Db2Type::kTime},
-                                   {Db2Type::kTimestamp},        {Db2Type::kChar, 2, 0, 0, 65535}};
+  const Db2DeclaredType types[] = {{Db2Type::kDecimal, 0, 5, 2},
+                                   {Db2Type::kNumeric, 0, 3, 0},
+                                   {Db2Type::kInteger},
+                                   {Db2Type::kDouble},
+                                   {Db2Type::kDate},
+                                   {Db2Type::kTime},
+                                   {Db2Type::kTimestamp},
+                                   {Db2Type::kChar, 2, 0, 0, 65535}};
   for (const auto& t : types) {
     const HostDescription d = DescribeDeclared(t, true, DescribeOptions{});
     for (int round = 0; round < 3000; ++round) {
@@ -112,10 +130,17 @@ TEST(Robustness, EncodersSurviveRandomText) {
 }
 
 TEST(Robustness, ErrorMappingSurvivesOddMessages) {
-  const char* states[] = {"42P01", "42883", "42703", "42601", "42501", "23503", "42P07", "57014",
-                          "3F000", "", "2", "22"};
-  const char* messages[] = {"", "\"", "\"\"", "a\"b", "function (", "permission denied for",
-                            "column ", "operator does not exist:", "relation \"x.\" y"};
+  const char* states[] = {"42P01", "42883", "42703", "42601", "42501", "23503",
+                          "42P07", "57014", "3F000", "",      "2",     "22"};
+  const char* messages[] = {"",
+                            "\"",
+                            "\"\"",
+                            "a\"b",
+                            "function (",
+                            "permission denied for",
+                            "column ",
+                            "operator does not exist:",
+                            "relation \"x.\" y"};
   for (const char* s : states) {
     for (const char* m : messages) {
       PgError e;

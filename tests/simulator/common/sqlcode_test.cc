@@ -1,10 +1,10 @@
 // Engine errors -> DB2 SQL codes, message ids and first-level texts.
 
+#include "simulator/common/sqlcode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "simulator/common/sqlcode.h"
 
 namespace cwbsim {
 namespace {
@@ -55,20 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "SQL0204", "EMP in MYLIB type *FILE not found."},
         ErrorCase{"UndefinedQualifiedTable", E("42P01", "relation \"lib2.emp\" does not exist"),
                   -204, "42704", "SQL0204", "EMP in LIB2 type *FILE not found."},
-        ErrorCase{"MixedCaseTable", E("42P01", "relation \"MyTab\" does not exist"), -204,
-                  "42704", "SQL0204", "MyTab in MYLIB type *FILE not found."},
-        ErrorCase{"UndefinedLibrary", E("3F000", "schema \"nolib\" does not exist"), -204,
-                  "42704", "SQL0204", "NOLIB in QSYS type *LIB not found."},
-        ErrorCase{"UndefinedColumn", E("42703", "column \"salary\" does not exist"), -206,
-                  "42703", "SQL0206", "Column or global variable SALARY not found."},
+        ErrorCase{"MixedCaseTable", E("42P01", "relation \"MyTab\" does not exist"), -204, "42704",
+                  "SQL0204", "MyTab in MYLIB type *FILE not found."},
+        ErrorCase{"UndefinedLibrary", E("3F000", "schema \"nolib\" does not exist"), -204, "42704",
+                  "SQL0204", "NOLIB in QSYS type *LIB not found."},
+        ErrorCase{"UndefinedColumn", E("42703", "column \"salary\" does not exist"), -206, "42703",
+                  "SQL0206", "Column or global variable SALARY not found."},
         ErrorCase{"UndefinedQualifiedColumn", E("42703", "column t.salary does not exist"), -206,
                   "42703", "SQL0206", "Column or global variable SALARY not found."},
         ErrorCase{"UndefinedRoutine", E("42883", "function foo(integer) does not exist"), -440,
-                  "42884", "SQL0440",
-                  "Routine FOO in MYLIB not found with specified parameters."},
-        ErrorCase{"Operator", E("42883", "operator does not exist: integer = text"), -401,
-                  "42818", "SQL0401",
-                  "Comparison operator integer = text operands not compatible."},
+                  "42884", "SQL0440", "Routine FOO in MYLIB not found with specified parameters."},
+        ErrorCase{"Operator", E("42883", "operator does not exist: integer = text"), -401, "42818",
+                  "SQL0401", "Comparison operator integer = text operands not compatible."},
         ErrorCase{"Syntax", E("42601", "syntax error at or near \"FROMM\""), -104, "42601",
                   "SQL0104", "Token FROMM was not valid. Valid tokens: *N."},
         ErrorCase{"SyntaxAtEnd", E("42601", "syntax error at end of input"), -104, "42601",
@@ -83,14 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "name"),
                   -407, "23502", "SQL0407", "Null values not allowed in column or variable NAME."},
         ErrorCase{"ForeignKeyInsert",
-                  WithConstraint(E("23503", "insert or update on table \"emp\" violates foreign "
-                                            "key constraint \"fk1\""),
+                  WithConstraint(E("23503",
+                                   "insert or update on table \"emp\" violates foreign "
+                                   "key constraint \"fk1\""),
                                  "hr", "fk1"),
                   -530, "23503", "SQL0530",
                   "Operation not allowed by referential constraint FK1 in HR."},
         ErrorCase{"ForeignKeyDelete",
-                  WithConstraint(E("23503", "update or delete on table \"dept\" violates foreign "
-                                            "key constraint \"fk1\""),
+                  WithConstraint(E("23503",
+                                   "update or delete on table \"dept\" violates foreign "
+                                   "key constraint \"fk1\""),
                                  "hr", "fk1"),
                   -532, "23504", "SQL0532",
                   "Delete prevented by referential constraint FK1 in HR."},
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "SQL0545", "INSERT or UPDATE not allowed by CHECK constraint."},
         ErrorCase{"TooLong", E("22001", "value too long for type character varying(5)"), -302,
                   "22001", "SQL0302", "Conversion error on host variable or parameter *N."},
-        ErrorCase{"BadNumberText", E("22P02", "invalid input syntax for type integer: \"x\""),
-                  -420, "22018", "SQL0420", "Character in CAST argument not valid."},
+        ErrorCase{"BadNumberText", E("22P02", "invalid input syntax for type integer: \"x\""), -420,
+                  "22018", "SQL0420", "Character in CAST argument not valid."},
         ErrorCase{"Overflow", E("22003", "integer out of range"), -802, "22003", "SQL0802",
                   "Data conversion or data mapping error."},
         ErrorCase{"DivisionByZero", E("22012", "division by zero"), -802, "22003", "SQL0802",

@@ -31,7 +31,8 @@ const Case kCases[] = {
      "select a from t", kSel, 0, false},
     {"InjectionStaysInLiteral", "SELECT * FROM T WHERE N = 'x''; DROP TABLE T; --'",
      "select * from t where n = 'x''; DROP TABLE T; --'", kSel, 0, false},
-    {"QuotedNameKeepsCaseAndSpecials", "SELECT \"MyCol\", \"A\"\"B\", \"SELECT\" FROM \"MyLib\".\"T?\"",
+    {"QuotedNameKeepsCaseAndSpecials",
+     "SELECT \"MyCol\", \"A\"\"B\", \"SELECT\" FROM \"MyLib\".\"T?\"",
      "select \"MyCol\", \"a\"\"b\", \"select\" from \"MyLib\".\"t?\"", kSel, 0, false},
     {"UpperQuotedNameFolds", "SELECT \"NAME\" FROM \"MYLIB\".\"EMP\"", "select name from mylib.emp",
      kSel, 0, false},
@@ -46,7 +47,8 @@ const Case kCases[] = {
     {"SystemNamingQualifier", "SELECT * FROM MYLIB/EMP, \"MyLib\"/\"T\" WHERE A = 4/2",
      "select * from mylib.emp, \"MyLib\".t where a = 4/2", kSel, 0, true},
     {"SlashWithBlanksDivides", "SELECT A / B FROM LIB/T", "select a / b from lib.t", kSel, 0, true},
-    {"SlashDividesUnderSqlNaming", "SELECT A/B FROM LIB.T", "select a/b from lib.t", kSel, 0, false},
+    {"SlashDividesUnderSqlNaming", "SELECT A/B FROM LIB.T", "select a/b from lib.t", kSel, 0,
+     false},
     {"QtempIsTemporarySchema", "SELECT * FROM QTEMP/WORK", "select * from pg_temp.work", kSel, 0,
      true},
     {"ProcedureCallSystemNaming", "CALL \"MyLib\"/\"PROC1\"(?,?)", "call \"MyLib\".proc1($1,$2)",
@@ -73,10 +75,11 @@ const Case kCases[] = {
      kSel, 0, false},
     {"CurrentOfCursorStays", "UPDATE T SET A = 1 WHERE CURRENT OF C1",
      "update t set a = 1 where current of c1", StatementKind::kUpdate, 0, false},
-    {"Concat", "SELECT CONCAT(A, ?), A CONCAT B FROM T",
-     "select ((a) || ($1)), a || b from t", kSel, 1, false},
-    {"StringFunctions", "SELECT POSSTR(A, 'x'), LOCATE('x', A), LOCATE('x', A, 3), UCASE(A), "
-                        "STRIP(A, L), VALUE(A, B, 'z') FROM T",
+    {"Concat", "SELECT CONCAT(A, ?), A CONCAT B FROM T", "select ((a) || ($1)), a || b from t",
+     kSel, 1, false},
+    {"StringFunctions",
+     "SELECT POSSTR(A, 'x'), LOCATE('x', A), LOCATE('x', A, 3), UCASE(A), "
+     "STRIP(A, L), VALUE(A, B, 'z') FROM T",
      "select strpos(a, 'x'), strpos(a, 'x'), cwbsim.locate('x', a, 3), upper(a), ltrim(a), "
      "coalesce(a, b, 'z') from t",
      kSel, 0, false},
@@ -90,8 +93,7 @@ const Case kCases[] = {
     {"CastToEngineTypeStays", "SELECT CAST(A AS text) FROM T", "select CAST(a AS text) from t",
      kSel, 0, false},
     {"HexAndGraphicLiterals", "INSERT INTO T VALUES (X'0A1B', G'abc', N'x')",
-     "insert into t values (decode('0A1B', 'hex'), 'abc', 'x')", StatementKind::kInsert, 0,
-     false},
+     "insert into t values (decode('0A1B', 'hex'), 'abc', 'x')", StatementKind::kInsert, 0, false},
     {"YearFunction", "SELECT YEAR(D) FROM T",
      "select CAST(trunc(EXTRACT(YEAR FROM (d))) AS integer) from t", kSel, 0, false},
     // Clauses.
@@ -103,8 +105,8 @@ const Case kCases[] = {
      "delete from t where a = $1", StatementKind::kDelete, 1, false},
     {"CommonTableExpressionNamedCs", "WITH CS AS (SELECT 1 FROM T) SELECT * FROM CS WITH CS",
      "with cs as (select 1 from t) select * from cs", kSel, 0, false},
-    {"ForUpdateOfColumns", "SELECT * FROM T FOR UPDATE OF A, B", "select * from t for update",
-     kSel, 0, false},
+    {"ForUpdateOfColumns", "SELECT * FROM T FOR UPDATE OF A, B", "select * from t for update", kSel,
+     0, false},
     {"InnerClauseKept", "SELECT * FROM (SELECT * FROM T FETCH FIRST 1 ROW ONLY) X WITH NC",
      "select * from (select * from t fetch first 1 row only) x", kSel, 0, false},
     {"TextConstantsGetTheirLength",
@@ -137,8 +139,8 @@ const Case kCases[] = {
      "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", StatementKind::kSet, 0, false},
     {"LabelOn", "LABEL ON COLUMN T.A TEXT IS 'Amount'", "COMMENT on column t.a is 'Amount'",
      StatementKind::kDdl, 0, false},
-    {"RenameTable", "RENAME TABLE LIB.A TO B", "ALTER TABLE lib.a RENAME TO b",
-     StatementKind::kDdl, 0, false},
+    {"RenameTable", "RENAME TABLE LIB.A TO B", "ALTER TABLE lib.a RENAME TO b", StatementKind::kDdl,
+     0, false},
     {"LockExclusive", "LOCK TABLE T IN EXCLUSIVE MODE", "lock table t in ACCESS EXCLUSIVE mode",
      StatementKind::kLock, 0, false},
     {"LockExclusiveAllowRead", "LOCK TABLE T IN EXCLUSIVE MODE ALLOW READ",
@@ -187,22 +189,32 @@ TEST(TranslateDdl, CreateTableRecordsDeclaredTypes) {
             "precision, t timestamp(6) DEFAULT LOCALTIMESTAMP, \"Mixed\" bytea, constraint ck "
             "check (sal > 0))");
   std::vector<std::string> declared;
-  for (const auto& c : out.declared_columns) declared.push_back(c.pg_name + " " + c.type.ToString());
-  const std::vector<std::string> expected = {
-      "id INTEGER",          "name CHAR(20) CCSID 273",    "sal DECIMAL(9, 2)",
-      "bin CHAR(4) FOR BIT DATA", "g GRAPHIC(5)",          "vg VARGRAPHIC(7) CCSID 1200",
-      "d DATE",              "n NUMERIC(5, 0)",            "c CLOB(65536)",
-      "b BLOB(2147483647)",  "f REAL",                     "db DOUBLE",
-      "t TIMESTAMP",         "Mixed VARCHAR(10) FOR BIT DATA"};
+  for (const auto& c : out.declared_columns)
+    declared.push_back(c.pg_name + " " + c.type.ToString());
+  const std::vector<std::string> expected = {"id INTEGER",
+                                             "name CHAR(20) CCSID 273",
+                                             "sal DECIMAL(9, 2)",
+                                             "bin CHAR(4) FOR BIT DATA",
+                                             "g GRAPHIC(5)",
+                                             "vg VARGRAPHIC(7) CCSID 1200",
+                                             "d DATE",
+                                             "n NUMERIC(5, 0)",
+                                             "c CLOB(65536)",
+                                             "b BLOB(2147483647)",
+                                             "f REAL",
+                                             "db DOUBLE",
+                                             "t TIMESTAMP",
+                                             "Mixed VARCHAR(10) FOR BIT DATA"};
   EXPECT_EQ(declared, expected);
 }
 
 TEST(TranslateDdl, TemporaryTableAndAlter) {
   TranslatedStatement out;
   TranslateError error;
-  ASSERT_TRUE(TranslateSql("DECLARE GLOBAL TEMPORARY TABLE SESSION.TT (A INT) WITH REPLACE "
-                           "ON COMMIT PRESERVE ROWS NOT LOGGED",
-                           TranslateOptions{}, &out, &error));
+  ASSERT_TRUE(
+      TranslateSql("DECLARE GLOBAL TEMPORARY TABLE SESSION.TT (A INT) WITH REPLACE "
+                   "ON COMMIT PRESERVE ROWS NOT LOGGED",
+                   TranslateOptions{}, &out, &error));
   EXPECT_EQ(out.sql, "CREATE TEMPORARY TABLE tt (a integer) on commit preserve rows");
   EXPECT_EQ(out.table_schema, "pg_temp");
 

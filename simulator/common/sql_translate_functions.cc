@@ -1,0 +1,226 @@
+// DB2 functions, casts and special registers in the engine's spelling.
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "simulator/common/host_names.h"
+#include "simulator/common/sql_translator.h"
+
+namespace cwbsim::sql_internal {
+
+bool IsSqlKeywordBeforeCall(const Token& t) {
+  static constexpr std::string_view kWords[] = {
+      "SELECT", "WHERE",    "AND",     "OR",     "NOT",    "ON",     "THEN",      "ELSE",   "WHEN",
+      "BY",     "DISTINCT", "ALL",     "IN",     "RETURN", "VALUES", "SET",       "HAVING", "CASE",
+      "IS",     "LIKE",     "BETWEEN", "EXISTS", "ANY",    "SOME",   "DEFAULT",   "END",    "FROM",
+      "JOIN",   "USING",    "ROW",     "ROWS",   "ESCAPE", "OVER",   "PARTITION", "FILTER"};
+  for (std::string_view w : kWords) {
+    if (t.Is(w)) return true;
+  }
+  return false;
+}
+
+// CURRENT DATE and the other special registers.
+size_t Translator::EmitRegister(size_t i, std::string& out) {
+  const Token& t = t_[i];
+  static constexpr std::pair<std::string_view, std::string_view> kRegisters[] = {
+      {"DATE", "CURRENT_DATE"},
+      {"TIME", "LOCALTIME"},
+      {"TIMESTAMP", "LOCALTIMESTAMP"},
+      {"SCHEMA", "cwbsim.host_name(current_schema)"},
+      {"SQLID", "cwbsim.host_name(current_schema)"},
+      {"SERVER", "cwbsim.current_server()"},
+      {"USER", "cwbsim.host_name(current_user)"},
+      {"PATH", "cwbsim.current_path()"},
+  };
+  if (t.Is("CURRENT") && i + 1 < n_ && t_[i + 1].kind == TokenKind::kIdent) {
+    for (const auto& [word, text] : kRegisters) {
+      if (t_[i + 1].Is(word)) {
+        Put(out, text, t.space_before);
+        return i + 2;
+      }
+    }
+    return kNone;
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"CURRENT_TIME", "LOCALTIME"},
+      {"CURRENT_TIMESTAMP", "LOCALTIMESTAMP"},
+      {"CURRENT_SCHEMA", "cwbsim.host_name(current_schema)"},
+      {"CURRENT_USER", "cwbsim.host_name(current_user)"},
+      {"USER", "cwbsim.host_name(current_user)"},
+      {"SESSION_USER", "cwbsim.host_name(session_user)"},
+      {"SYSTEM_USER", "cwbsim.host_name(session_user)"},
+      {"CURRENT_SERVER", "cwbsim.current_server()"},
+  };
+  for (const auto& [word, text] : kWords) {
+    if (t.Is(word)) {
+      Put(out, text, t.space_before);
+      return i + 1;
+    }
+  }
+  return kNone;
+}
+
+long IntegerArg(const std::vector<Token>& t, Range r) {
+  if (r.end != r.begin + 1 || r.begin >= t.size() || t[r.begin].kind != TokenKind::kNumber) {
+    return -1;
+  }
+  const std::string text(t[r.begin].text);
+  if (text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::strtol(text.c_str(), nullptr, 10);
+}
+
+size_t Translator::EmitFunction(size_t i, std::string& out) {
+  const Token& t = t_[i];
+  const size_t open = i + 1;
+  const size_t close = Close(open);
+  const std::vector<Range> args = SplitArgs(open);
+  const size_t argc = args.size();
+  std::string word = t.HostValue();
+  const bool space = t.space_before;
+  auto arg = [&](size_t k) { return EmitToString(args[k]); };
+  // A lone marker or integer keeps its own type (markers are described from
+  // what the engine infers, so no arithmetic may hide them).
+  auto simple = [&](size_t k) {
+    const Range r = args[k];
+    return r.end == r.begin + 1 &&
+           (t_[r.begin].kind == TokenKind::kMarker || IntegerArg(t_, r) >= 0);
+  };
+  auto done = [&](const std::string& text) {
+    Put(out, text, space);
+    return close + 1;
+  };
+
+  // Type names used as functions only where a call can stand.
+  static constexpr std::string_view kTypeFunctions[] = {
+      "INTEGER",          "INT",  "SMALLINT", "BIGINT",  "DECIMAL",  "DEC",
+      "NUMERIC",          "NUM",  "CHAR",     "VARCHAR", "DOUBLE",   "FLOAT",
+      "DOUBLE_PRECISION", "REAL", "DATE",     "TIME",    "TIMESTAMP"};
+  const bool type_function = std::find(std::begin(kTypeFunctions), std::end(kTypeFunctions),
+                                       word) != std::end(kTypeFunctions);
+  if (type_function && i > 0) {
+    const Token& prev = t_[i - 1];
+    if (prev.kind == TokenKind::kQuotedIdent ||
+        (prev.kind == TokenKind::kIdent && !IsSqlKeywordBeforeCall(prev))) {
+      return kNone;
+    }
+  }
+
+  if ((word == "INTEGER" || word == "INT" || word == "SMALLINT" || word == "BIGINT") && argc == 1) {
+    const std::string target = word == "INT" ? "integer" : HostToPgName(word);
+    if (simple(0)) return done("CAST(" + arg(0) + " AS " + target + ")");
+    return done("CAST(trunc(CAST((" + arg(0) + ") AS numeric)) AS " + target + ")");
+  }
+  if ((word == "DECIMAL" || word == "DEC" || word == "NUMERIC" || word == "NUM") && argc >= 1 &&
+      argc <= 3) {
+    const long p = argc >= 2 ? IntegerArg(t_, args[1]) : -1;
+    const long s = argc >= 3 ? IntegerArg(t_, args[2]) : 0;
+    if (argc >= 2 && (p < 1 || p > kMaxDecimalPrecision || s < 0 || s > p)) return kNone;
+    if (argc == 1) return done("CAST((" + arg(0) + ") AS numeric)");
+    const std::string type = "numeric(" + std::to_string(p) + "," + std::to_string(s) + ")";
+    if (simple(0)) return done("CAST(" + arg(0) + " AS " + type + ")");
+    return done("CAST(trunc(CAST((" + arg(0) + ") AS numeric), " + std::to_string(s) + ") AS " +
+                type + ")");
+  }
+  if (word == "CHAR" || word == "VARCHAR") {
+    if (argc == 1) return done("CAST((" + arg(0) + ") AS text)");
+    if (argc == 2) {
+      const long length = IntegerArg(t_, args[1]);
+      if (length > 0) {
+        return done("CAST((" + arg(0) + ") AS " + (word == "CHAR" ? "char(" : "varchar(") +
+                    std::to_string(length) + "))");
+      }
+      // CHAR(date, ISO) and similar: the engine's ISO text.
+      return done("CAST((" + arg(0) + ") AS text)");
+    }
+    return kNone;
+  }
+  if ((word == "DOUBLE" || word == "FLOAT" || word == "DOUBLE_PRECISION") && argc == 1) {
+    return done("CAST((" + arg(0) + ") AS double precision)");
+  }
+  if (word == "REAL" && argc == 1) return done("CAST((" + arg(0) + ") AS real)");
+  if (word == "DATE" && argc == 1) return done("CAST((" + arg(0) + ") AS date)");
+  if (word == "TIME" && argc == 1) return done("CAST((" + arg(0) + ") AS time(0))");
+  if (word == "TIMESTAMP" && argc == 1) return done("CAST((" + arg(0) + ") AS timestamp(6))");
+  if (word == "TIMESTAMP" && argc == 2) {
+    return done("(CAST((" + arg(0) + ") AS date) + CAST((" + arg(1) + ") AS time))");
+  }
+  if (word == "CONCAT" && argc == 2) return done("((" + arg(0) + ") || (" + arg(1) + "))");
+  if (word == "POSSTR" && argc == 2) return done("strpos(" + arg(0) + ", " + arg(1) + ")");
+  if (word == "LOCATE" && argc == 2) return done("strpos(" + arg(1) + ", " + arg(0) + ")");
+  if (word == "LOCATE" && argc == 3) {
+    return done("cwbsim.locate(" + arg(0) + ", " + arg(1) + ", " + arg(2) + ")");
+  }
+  if ((word == "VALUE" || word == "IFNULL" || word == "NVL") && argc >= 2) {
+    std::string text = "coalesce(";
+    for (size_t k = 0; k < argc; ++k) text += (k ? ", " : "") + arg(k);
+    return done(text + ")");
+  }
+  if (word == "UCASE" && argc == 1) return done("upper(" + arg(0) + ")");
+  if (word == "LCASE" && argc == 1) return done("lower(" + arg(0) + ")");
+  if (word == "STRIP" && argc >= 1 && argc <= 3) {
+    std::string fn = "btrim";
+    if (argc >= 2) {
+      const Range r = args[1];
+      if (r.end != r.begin + 1) return kNone;
+      const Token& how = t_[r.begin];
+      if (how.Is("L") || how.Is("LEADING")) {
+        fn = "ltrim";
+      } else if (how.Is("T") || how.Is("TRAILING")) {
+        fn = "rtrim";
+      } else if (!how.Is("B") && !how.Is("BOTH")) {
+        return kNone;
+      }
+    }
+    return done(fn + "(" + arg(0) + (argc == 3 ? ", " + arg(2) : std::string()) + ")");
+  }
+  static constexpr std::string_view kParts[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  if (argc == 1 && std::find(std::begin(kParts), std::end(kParts), word) != std::end(kParts)) {
+    return done("CAST(trunc(EXTRACT(" + word + " FROM (" + arg(0) + "))) AS integer)");
+  }
+  return kNone;
+}
+
+size_t Translator::EmitCast(size_t i, std::string& out) {
+  const size_t open = i + 1;
+  const size_t close = Close(open);
+  // The AS that separates the operand from the type: the last one at depth 0.
+  size_t as = kNone;
+  int depth = 0;
+  for (size_t k = open + 1; k < close; ++k) {
+    if (t_[k].IsOp("(")) ++depth;
+    if (t_[k].IsOp(")")) --depth;
+    if (depth == 0 && t_[k].Is("AS")) as = k;
+  }
+  if (as == kNone) return kNone;
+  Db2DeclaredType type;
+  size_t next = 0;
+  if (!ParseType(as + 1, close, &type, &next) || next != close) {
+    std::string text =
+        "CAST(" + EmitToString({open + 1, as}) + " AS " + EmitToString({as + 1, close}) + ")";
+    Put(out, text, t_[i].space_before);
+    return close + 1;
+  }
+  const std::string operand = EmitToString({open + 1, as});
+  const bool simple =
+      as == open + 2 && (t_[open + 1].kind == TokenKind::kMarker ||
+                         IntegerArg(t_, {open + 1, as}) >= 0 || t_[open + 1].Is("NULL"));
+  const std::string pg = PgTypeFor(type);
+  std::string text;
+  // DB2 truncates when a number is cast to fewer digits; the engine rounds.
+  if (!simple && (type.type == Db2Type::kSmallint || type.type == Db2Type::kInteger ||
+                  type.type == Db2Type::kBigint)) {
+    text = "CAST(trunc(CAST((" + operand + ") AS numeric)) AS " + pg + ")";
+  } else if (!simple && (type.type == Db2Type::kDecimal || type.type == Db2Type::kNumeric)) {
+    text = "CAST(trunc(CAST((" + operand + ") AS numeric), " + std::to_string(type.scale) +
+           ") AS " + pg + ")";
+  } else {
+    text = "CAST(" + operand + " AS " + pg + ")";
+  }
+  Put(out, text, t_[i].space_before);
+  return close + 1;
+}
+
+}  // namespace cwbsim::sql_internal

@@ -1,0 +1,122 @@
+// The translator behind TranslateSql, shared by its source files
+// (sql_translate.cc: names, emission, clauses and statements;
+// sql_translate_functions.cc: DB2 functions, casts and special registers;
+// sql_translate_ddl.cc: DB2 types and table definitions). Not an interface.
+
+#ifndef CWBSIM_COMMON_SQL_TRANSLATOR_H_
+#define CWBSIM_COMMON_SQL_TRANSLATOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simulator/common/sql_tokens.h"
+#include "simulator/common/sql_translate.h"
+
+namespace cwbsim::sql_internal {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+struct Range {
+  size_t begin, end;
+  [[nodiscard]] bool empty() const { return begin >= end; }
+};
+
+// Words after which NAME( is a function call rather than a column or
+// parameter followed by its type (CREATE PROCEDURE p (x CHAR(10))).
+bool IsSqlKeywordBeforeCall(const Token& t);
+
+// An integer literal argument (precision, scale, length), or -1.
+long IntegerArg(const std::vector<Token>& t, Range r);
+
+class Translator {
+ public:
+  Translator(const std::vector<Token>& tokens, const TranslateOptions& options,
+             TranslatedStatement* out, TranslateError* error)
+      : t_(tokens), options_(options), out_(out), error_(error) {}
+
+  bool Run();
+
+ private:
+  // ---- token helpers ----
+  bool At(size_t i, std::string_view word) const { return i < n_ && t_[i].Is(word); }
+  bool AtOp(size_t i, std::string_view op) const { return i < n_ && t_[i].IsOp(op); }
+  size_t Close(size_t open) const { return open < n_ ? match_[open] : kNone; }
+
+  std::vector<Range> SplitArgs(size_t open) const {
+    std::vector<Range> args;
+    const size_t close = Close(open);
+    if (close == kNone || close == open + 1) return args;
+    size_t start = open + 1;
+    int depth = 0;
+    for (size_t i = open + 1; i < close; ++i) {
+      if (t_[i].IsOp("(")) ++depth;
+      if (t_[i].IsOp(")")) --depth;
+      if (depth == 0 && t_[i].IsOp(",")) {
+        args.push_back({start, i});
+        start = i + 1;
+      }
+    }
+    args.push_back({start, close});
+    return args;
+  }
+
+  // A system-naming qualifier: NAME/NAME written without blanks.
+  bool IsSlashQualifier(size_t slash) const {
+    return options_.system_naming && AtOp(slash, "/") && slash > 0 && t_[slash - 1].IsName() &&
+           slash + 1 < n_ && t_[slash + 1].IsName() && !t_[slash].space_before &&
+           !t_[slash + 1].space_before;
+  }
+  bool IsQualifierSeparator(size_t i) const { return AtOp(i, ".") || IsSlashQualifier(i); }
+
+  static void Put(std::string& out, std::string_view text, bool space) {
+    if (space && !out.empty() && out.back() != ' ') out += ' ';
+    out += text;
+  }
+
+  // ---- emission ----
+  void EmitRange(size_t b, size_t e, std::string& out);
+  std::string EmitToString(Range r) {
+    std::string s;
+    EmitRange(r.begin, r.end, s);
+    return s;
+  }
+  size_t EmitOne(size_t i, size_t e, std::string& out);
+  void EmitName(size_t i, std::string& out);
+  std::string PgNameOf(size_t i) const;
+  size_t EmitFunction(size_t i, std::string& out);  // kNone when not rewritten
+  size_t EmitCast(size_t i, std::string& out);
+  size_t EmitRegister(size_t i, std::string& out);
+
+  // ---- statements ----
+  void Classify();
+  void RemoveClauses();
+  void MarkLiteralItems();
+  void MarkLiteralItem(size_t b, size_t e);
+  bool ParseType(size_t i, size_t e, Db2DeclaredType* type, size_t* next) const;
+  bool ParseLength(size_t* i, size_t e, uint64_t* value) const;
+  void EmitColumnDefinition(Range r, std::string& out);
+  bool TranslateCreateTable(size_t table_pos, bool temporary);
+  bool TranslateAlterTable();
+  void RecordTable(size_t name_pos, size_t* next, std::string& out);
+  bool TranslateSet();
+  bool TranslateValues();
+
+  std::vector<Token> t_;  // a copy: spacing is adjusted where tokens are dropped
+  size_t n_ = 0;
+  TranslateOptions options_;
+  TranslatedStatement* out_;
+  TranslateError* error_;
+  std::vector<size_t> match_;
+  std::vector<bool> skip_;
+  std::vector<std::string> replace_;  // replacement text for a token, when set
+  // Select-list items that are text constants: [begin] -> (end, length).
+  std::map<size_t, std::pair<size_t, size_t>> literal_items_;
+};
+
+}  // namespace cwbsim::sql_internal
+
+#endif  // CWBSIM_COMMON_SQL_TRANSLATOR_H_
