@@ -7,6 +7,9 @@
 namespace dbxsql {
 namespace {
 
+// Values are read whole; anything larger than this is named, not read.
+constexpr uint32_t kMaxValueBytes = 256u * 1024 * 1024;
+
 // Error cell for a getter that returned `result`.
 Cell ErrorCell(dbx::ISQLCursor* cursor, std::string_view getter, SQLResult result,
                const TextConverter& convert) {
@@ -199,6 +202,10 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
               const TextConverter& convert, std::vector<char>* scratch) {
   int32_t blank = 0;
   SQLResult r = DBXERR_NONE;
+  if (info.length > kMaxValueBytes && info.field_type != fldBLOB) {
+    return Cell::Error("the column's length (" + std::to_string(info.length) +
+                       " bytes) is beyond what dbxsql reads");
+  }
   switch (info.field_type) {
     case fldZSTRING: {
       // The getter writes at most Length - 1 bytes and a NUL; the text is
@@ -267,6 +274,10 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
       r = cursor->getBlobSize(column, &size, &blank);
       if (r != DBXERR_NONE) return ErrorCell(cursor, "getBlobSize", r, convert);
       if (blank) return Cell::Null();
+      if (size > kMaxValueBytes) {
+        return Cell::Error("a large object of " + std::to_string(size) +
+                           " bytes is beyond what dbxsql reads");
+      }
       if (info.subtype == fldstHMEMO) {
         return Cell::Error("a DBCLOB value (" + std::to_string(size) +
                            " characters) cannot be read through the cursor");

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> raw(argv + 1, argv + argc);
   dbxsql::ParseResult parsed = dbxsql::ParseArguments(raw);
@@ -130,4 +131,17 @@ int main(int argc, char** argv) {
     if (session.any_failed()) status = kExitFailed;
   }
   return status;
+}
+
+int main(int argc, char** argv) {
+  // Every failure inside is reported where it happens; only an exhausted
+  // memory can end up here.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dbxsql: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "dbxsql: unexpected failure\n");
+  }
+  return kExitFailed;
 }
