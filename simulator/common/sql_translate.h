@@ -20,9 +20,17 @@
 //   FOR UPDATE OF cols                -> FOR UPDATE
 //   COMMIT/ROLLBACK [WORK] HOLD       -> COMMIT/ROLLBACK (hold reported)
 //   LABEL ON ... IS                   -> COMMENT ON ... IS
-//   CREATE TABLE / ALTER TABLE ADD with DB2 types -> engine types; each
-//   column's declared DB2 type is returned; NOT NULL WITH DEFAULT -> NOT NULL
+//   CREATE TABLE / ALTER TABLE ADD / ALTER COLUMN SET DATA TYPE with DB2
+//   types, DECLARE GLOBAL TEMPORARY TABLE -> engine types; each column's
+//   declared DB2 type is returned; NOT NULL WITH DEFAULT -> NOT NULL
 //   DEFAULT <the type's default>; CCSID and FOR BIT DATA clauses recorded.
+//   CAST(x AS <DB2 type>)             -> the engine type; numbers truncate
+//   CREATE INDEX LIB.X ON ...         -> CREATE INDEX X (the table's schema)
+//   SET [CURRENT] SCHEMA, SET PATH, SET TRANSACTION ISOLATION LEVEL UR|CS|RS|RR
+//   RENAME TABLE, LOCK TABLE ... [ALLOW READ], SAVEPOINT ... ON ROLLBACK ...
+//   a text constant (or a CASE choosing text constants) as a result column
+//                                     -> CAST(.. AS VARCHAR(n)): described with
+//                                        its length, not as unbounded text
 // Everything else passes through as written (the engine runs it as it runs it).
 // Comments are replaced by a blank. The output relies on the engine's
 // standard_conforming_strings being on (its default): '' is the only escape.
