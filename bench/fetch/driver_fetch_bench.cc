@@ -177,31 +177,34 @@ int main(int argc, char** argv) {
   int status = 1;
   void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   using Entry = SQLResult(DBXAPI*)(const char*, const char*, dbx::ISQLDriver**);
-  auto entry = library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN"))
-                                  : nullptr;
+  auto entry =
+      library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN")) : nullptr;
   dbx::ISQLDriver* driver = nullptr;
   if (entry == nullptr || entry("", "", &driver) != DBXERR_NONE ||
       driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
-      g_connection->connect(g_system.c_str(), g_user.c_str(), g_password.c_str()) !=
-          DBXERR_NONE) {
+      g_connection->connect(g_system.c_str(), g_user.c_str(), g_password.c_str()) != DBXERR_NONE) {
     std::fprintf(stderr, "cannot connect through the driver\n");
   } else {
-    Exec("CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
-         "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
-         "SMALL SMALLINT, QTY INTEGER)");
-    Exec("INSERT INTO BENCH SELECT g, g * 1000, g / 100.0, g / 7.0, 'name ' || g, "
-         "'C' || (g % 1000), DATE '2020-01-01' + (g % 3000), "
-         "TIMESTAMP '2020-01-01 00:00:00' + g * INTERVAL '1 second', g % 30000, g % 97 "
-         "FROM generate_series(1, " + std::to_string(g_rows) + ") AS g");
+    Exec(
+        "CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
+        "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
+        "SMALL SMALLINT, QTY INTEGER)");
+    Exec(
+        "INSERT INTO BENCH SELECT g, g * 1000, g / 100.0, g / 7.0, 'name ' || g, "
+        "'C' || (g % 1000), DATE '2020-01-01' + (g % 3000), "
+        "TIMESTAMP '2020-01-01 00:00:00' + g * INTERVAL '1 second', g % 30000, g % 97 "
+        "FROM generate_series(1, " +
+        std::to_string(g_rows) + ") AS g");
     Exec("ANALYZE BENCH");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_pq_seconds > 0) {
-      std::printf("driver / libpq time ratio for %ld rows x 10 columns: %.2f (%.3f s / %.3f s);"
-                  " with a block count of 4096: %.2f (%.3f s)\n",
-                  g_rows, g_driver_seconds / g_pq_seconds, g_driver_seconds, g_pq_seconds,
-                  g_driver_block_seconds / g_pq_seconds, g_driver_block_seconds);
+      std::printf(
+          "driver / libpq time ratio for %ld rows x 10 columns: %.2f (%.3f s / %.3f s);"
+          " with a block count of 4096: %.2f (%.3f s)\n",
+          g_rows, g_driver_seconds / g_pq_seconds, g_driver_seconds, g_pq_seconds,
+          g_driver_block_seconds / g_pq_seconds, g_driver_block_seconds);
     }
     g_connection->disconnect();
     g_connection->Release();

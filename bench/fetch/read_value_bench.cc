@@ -39,8 +39,8 @@ struct Case {
 std::string Ebcdic(std::string_view text) {
   std::string out;
   for (char c : text) {
-    out += static_cast<char>(
-        dbx::test::FakeClientAccess::Latin1ToEbcdic37()[static_cast<uint8_t>(c)]);
+    out +=
+        static_cast<char>(dbx::test::FakeClientAccess::Latin1ToEbcdic37()[static_cast<uint8_t>(c)]);
   }
   return out;
 }
@@ -49,12 +49,16 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SMALLINT/fldINT16", CWB_PC_SHORT, 500, 2, 5, 0, 0, fldINT16, "\x12\x34"},
       {"INTEGER/fldINT32", CWB_PC_LONG, 496, 4, 10, 0, 0, fldINT32, "\x12\x34\x56\x78"},
-      {"BIGINT/fldINT64", CWB_PC_BIGINT, 492, 8, 19, 0, 0, fldINT64, "\x01\x23\x45\x67\x89\xAB\xCD\xEF"},
-      {"DOUBLE/fldFLOAT", CWB_PC_DOUBLE, 480, 8, 53, 0, 0, fldFLOAT, "\x40\x09\x21\xFB\x54\x44\x2D\x18"},
+      {"BIGINT/fldINT64", CWB_PC_BIGINT, 492, 8, 19, 0, 0, fldINT64,
+       "\x01\x23\x45\x67\x89\xAB\xCD\xEF"},
+      {"DOUBLE/fldFLOAT", CWB_PC_DOUBLE, 480, 8, 53, 0, 0, fldFLOAT,
+       "\x40\x09\x21\xFB\x54\x44\x2D\x18"},
       {"DECIMAL(11,2)/fldBCD", CWB_PC_PACKED, 484, 6, 11, 2, 0, fldBCD, "\x01\x23\x45\x67\x89\x1C"},
-      {"DECIMAL(11,2)/fldFLOAT", CWB_PC_PACKED, 484, 6, 11, 2, 0, fldFLOAT, "\x01\x23\x45\x67\x89\x1C"},
+      {"DECIMAL(11,2)/fldFLOAT", CWB_PC_PACKED, 484, 6, 11, 2, 0, fldFLOAT,
+       "\x01\x23\x45\x67\x89\x1C"},
       {"DECIMAL(9,0)/fldINT32", CWB_PC_PACKED, 484, 5, 9, 0, 0, fldINT32, "\x12\x34\x56\x78\x9D"},
-      {"NUMERIC(9,0)/fldINT32", CWB_PC_ZONED, 488, 9, 9, 0, 0, fldINT32, "\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xD9"},
+      {"NUMERIC(9,0)/fldINT32", CWB_PC_ZONED, 488, 9, 9, 0, 0, fldINT32,
+       "\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xD9"},
       {"CHAR(10)/fldZSTRING", CWB_PC_STRING, 453, 10, 0, 0, 37, fldZSTRING, Ebcdic("ABCDEFGHIJ")},
       {"CHAR(100)/fldZSTRING", CWB_PC_STRING, 453, 100, 0, 0, 37, fldZSTRING,
        Ebcdic(std::string(100, 'x'))},

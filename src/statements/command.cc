@@ -158,8 +158,7 @@ void TTarnSQLCommand::CloseServerCursor() {
         CA::cwbDB_DeleteDataFormatHandle(data_format_handle_, ErrorHandle(), nullptr);
       }
       if (param_format_handle_ != 0) {
-        CA::cwbDB_DeleteParameterMarkerFormatHandle(param_format_handle_, ErrorHandle(),
-                                                    nullptr);
+        CA::cwbDB_DeleteParameterMarkerFormatHandle(param_format_handle_, ErrorHandle(), nullptr);
       }
       data_format_handle_ = 0;
       param_format_handle_ = 0;

@@ -59,8 +59,8 @@ inline constexpr size_t kMaxStatementText = 32765;
 // The settings MapColumnType reads from the connection.
 struct ColumnMapping {
   int32_t client_code_page = 0;
-  bool map_float = false;      // MAPFLOAT: decimals as fldFLOAT
-  bool int64_as_bcd = false;   // INT64ASBCD: BIGINT as fldBCD
+  bool map_float = false;     // MAPFLOAT: decimals as fldFLOAT
+  bool int64_as_bcd = false;  // INT64ASBCD: BIGINT as fldBCD
 };
 
 class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
@@ -81,8 +81,8 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
                                 int32_t direction, uint16_t logical_type, uint16_t subtype,
                                 int32_t precision, int32_t scale, uint32_t length, void* buffer,
                                 int32_t null_indicator) override;
-  SQLResult DBXAPI getParameter(uint16_t parameter_number, uint16_t child_position,
-                                void* value, int32_t length, int32_t* is_blank) override;
+  SQLResult DBXAPI getParameter(uint16_t parameter_number, uint16_t child_position, void* value,
+                                int32_t length, int32_t* is_blank) override;
   SQLResult DBXAPI prepare(const char* sql, uint16_t parameter_count) override;
   SQLResult DBXAPI execute(ISQLCursor** cursor) override;
   SQLResult DBXAPI executeImmediate(const char* sql, ISQLCursor** cursor) override;

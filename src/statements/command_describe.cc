@@ -41,8 +41,7 @@ class TemporaryData {
 };
 
 // The name held by `data` (at most `limit` bytes, trimmed), or empty.
-std::string NameFromData(cwb_Handle data, size_t limit, cwb_Handle e,
-                         TcwbDBErrorHandler* handler) {
+std::string NameFromData(cwb_Handle data, size_t limit, cwb_Handle e, TcwbDBErrorHandler* handler) {
   uint32_t length = 0;
   CA::cwbDB_GetDataLength(data, &length, e, handler);
   if (length == 0) return {};

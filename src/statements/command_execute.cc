@@ -115,8 +115,8 @@ SQLResult TTarnSQLCommand::ExecuteRequest(TTarnSQLCursor** cursor) {
   alignas(8) uint8_t sqlca[CWB_SQLCA_SIZE] = {};
   CA::cwbDB_ReturnSQLCA(request, sqlca, e, handler);
   if (output) {
-    CA::cwbDB_ReturnData(request, out_data_handle_, out_indicator_handle_, param_format_handle_,
-                         e, handler);
+    CA::cwbDB_ReturnData(request, out_data_handle_, out_indicator_handle_, param_format_handle_, e,
+                         handler);
   }
   CA::cwbDB_Execute(request, e, handler);
   if (output) {
@@ -250,8 +250,8 @@ SQLResult TTarnSQLCommand::FetchBlock() {
   } else {
     if (handler == nullptr) throw EDriverError("The command has no prepared statement");
     CA::cwbDB_SetCursorNameA(request, cursor_name_.c_str(), e, handler);
-    CA::cwbDB_ReturnData(request, row_data_handle_, row_indicator_handle_, data_format_handle_,
-                         e, handler);
+    CA::cwbDB_ReturnData(request, row_data_handle_, row_indicator_handle_, data_format_handle_, e,
+                         handler);
     const uint32_t code = CA::cwbDB_Fetch(request, e, handler);
     const uint16_t host_class = handler->HostErrorClass();
     const int32_t host_code = handler->HostReturnCode();

@@ -66,8 +66,7 @@ SQLResult TTarnSQLCommand::Prepare(const char* sql, uint16_t parameter_count) {
 
   CA::cwbDB_CreateDataFormatHandle(connection_handle, &data_format_handle_, e, handler);
   CA::cwbDB_SetConversionIndicator(data_format_handle_, kNoConversion, e, handler);
-  CA::cwbDB_CreateParameterMarkerFormatHandle(connection_handle, &param_format_handle_, e,
-                                              handler);
+  CA::cwbDB_CreateParameterMarkerFormatHandle(connection_handle, &param_format_handle_, e, handler);
   CA::cwbDB_SetConversionIndicator(param_format_handle_, kNoConversion, e, handler);
   CA::cwbDB_CreateDataHandle(&row_data_handle_, e, handler);
   CA::cwbDB_CreateDataHandle(&row_indicator_handle_, e, handler);
@@ -129,12 +128,7 @@ SQLResult TTarnSQLCommand::PrepareSQLRequest(uint16_t /*parameter_count*/) {
   return DBXERR_NONE;
 }
 
-SQLResult TTarnSQLCommand::PrepareCatalogRequest() {
-  // The catalog request language is not part of this build: the request
-  // exists, but nothing says which catalog function it would run.
-  throw EDriverError("Catalog requests (CATALOG ...) are not supported by this build of the "
-                     "driver");
-}
+// PrepareCatalogRequest, the catalog request language: command_catalog.cc.
 
 SQLResult TTarnSQLCommand::PrepareNativeRequest() { return DBXERR_NONE; }
 

@@ -190,8 +190,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
           char* const out = static_cast<char*>(value);
           const uint32_t capacity = d.Length == 0 ? d.LobLength : d.Length - 1;
           const uint32_t written =
-              d.LobData != nullptr ? ConvertValueText(d, d.LobData, d.LobLength, out, capacity)
-                                   : 0;
+              d.LobData != nullptr ? ConvertValueText(d, d.LobData, d.LobLength, out, capacity) : 0;
           out[written] = '\0';
           return DBXERR_NONE;
         }

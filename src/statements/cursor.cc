@@ -30,9 +30,7 @@ TTarnSQLCommand* TTarnSQLCursor::GetCommand() const {
   return command_;
 }
 
-TTarnSQLConnection* TTarnSQLCursor::GetConnection() const {
-  return GetCommand()->GetConnection();
-}
+TTarnSQLConnection* TTarnSQLCursor::GetConnection() const { return GetCommand()->GetConnection(); }
 
 TColumnParam* TTarnSQLCursor::CheckColumn(uint16_t column) const {
   TTarnSQLCommand* const command = GetCommand();
@@ -175,8 +173,7 @@ SQLResult DBXAPI TTarnSQLCursor::isSearchable(uint16_t column, int32_t* flag) {
 SQLResult DBXAPI TTarnSQLCursor::isBlobSizeExact(uint16_t column, int32_t* flag) {
   return Run([&] {
     return AnswerFlag(CheckColumn(column), flag, [](const TColumnParam& d) {
-      return d.HostType == CWB_PC_BLOB || d.HostType == CWB_PC_CLOB ||
-             d.HostType == CWB_PC_DBCLOB;
+      return d.HostType == CWB_PC_BLOB || d.HostType == CWB_PC_CLOB || d.HostType == CWB_PC_DBCLOB;
     });
   });
 }
@@ -215,8 +212,7 @@ SQLResult DBXAPI TTarnSQLCursor::getBcd(uint16_t column, void* value, int32_t* i
   return Read(column, fldBCD, value, is_blank);
 }
 
-SQLResult DBXAPI TTarnSQLCursor::getTimeStamp(uint16_t column, void* value,
-                                              int32_t* is_blank) {
+SQLResult DBXAPI TTarnSQLCursor::getTimeStamp(uint16_t column, void* value, int32_t* is_blank) {
   return Read(column, fldDATETIME, value, is_blank);
 }
 
@@ -232,8 +228,7 @@ SQLResult DBXAPI TTarnSQLCursor::getBytes(uint16_t column, void* value, int32_t*
   return Read(column, fldBYTES, value, is_blank);
 }
 
-SQLResult DBXAPI TTarnSQLCursor::getBlobSize(uint16_t column, uint32_t* size,
-                                             int32_t* is_blank) {
+SQLResult DBXAPI TTarnSQLCursor::getBlobSize(uint16_t column, uint32_t* size, int32_t* is_blank) {
   return Run([&]() -> SQLResult {
     TColumnParam* d = CheckColumn(column);
     if (d == nullptr) return DBXERR_OUTOFRANGE;

@@ -55,8 +55,7 @@ void QueryTest::TearDown() {
     Ref<ISQLCommand> command;
     if (connection_->getSQLCommand(command.Out()) == DBXERR_NONE) {
       Ref<ISQLCursor> none;
-      (void)command->executeImmediate(("DROP SCHEMA " + library_ + " CASCADE").c_str(),
-                                      none.Out());
+      (void)command->executeImmediate(("DROP SCHEMA " + library_ + " CASCADE").c_str(), none.Out());
     }
     command.Reset();
     (void)connection_->disconnect();
@@ -81,7 +80,8 @@ void QueryTest::Exec(const std::string& sql) {
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
   Ref<ISQLCursor> cursor;
   ASSERT_EQ(command->executeImmediate(sql.c_str(), cursor.Out()), DBXERR_NONE)
-      << sql << "\n" << ErrorText(command.get());
+      << sql << "\n"
+      << ErrorText(command.get());
   EXPECT_FALSE(cursor) << sql;
   cursor.Reset();
   EXPECT_EQ(command->close(), DBXERR_NONE);
@@ -93,8 +93,7 @@ void QueryTest::Open(const std::string& sql, Ref<ISQLCommand>& command, Ref<ISQL
   if (rowset > 0) ASSERT_EQ(command->SetOption(0, rowset), DBXERR_NONE);
   ASSERT_EQ(command->prepare(sql.c_str(), 0), DBXERR_NONE) << sql << "\n"
                                                            << ErrorText(command.get());
-  ASSERT_EQ(command->execute(cursor.Out()), DBXERR_NONE) << sql << "\n"
-                                                         << ErrorText(command.get());
+  ASSERT_EQ(command->execute(cursor.Out()), DBXERR_NONE) << sql << "\n" << ErrorText(command.get());
   ASSERT_TRUE(cursor) << sql;
 }
 
@@ -137,15 +136,33 @@ std::string ReadAs(ISQLCursor* cursor, uint16_t column, uint16_t field_type) {
   SQLResult r = 0;
   void* v = buffer.data();
   switch (field_type) {
-    case fldZSTRING: r = cursor->getString(column, static_cast<char*>(v), &blank); break;
-    case fldINT16: r = cursor->getShort(column, v, &blank); break;
-    case fldINT32: r = cursor->getLong(column, v, &blank); break;
-    case fldFLOAT: r = cursor->getDouble(column, v, &blank); break;
-    case fldBCD: r = cursor->getBcd(column, v, &blank); break;
-    case fldDATETIME: r = cursor->getTimeStamp(column, v, &blank); break;
-    case fldTIME: r = cursor->getTime(column, v, &blank); break;
-    case fldDATE: r = cursor->getDate(column, v, &blank); break;
-    case fldBYTES: r = cursor->getBytes(column, v, &blank); break;
+    case fldZSTRING:
+      r = cursor->getString(column, static_cast<char*>(v), &blank);
+      break;
+    case fldINT16:
+      r = cursor->getShort(column, v, &blank);
+      break;
+    case fldINT32:
+      r = cursor->getLong(column, v, &blank);
+      break;
+    case fldFLOAT:
+      r = cursor->getDouble(column, v, &blank);
+      break;
+    case fldBCD:
+      r = cursor->getBcd(column, v, &blank);
+      break;
+    case fldDATETIME:
+      r = cursor->getTimeStamp(column, v, &blank);
+      break;
+    case fldTIME:
+      r = cursor->getTime(column, v, &blank);
+      break;
+    case fldDATE:
+      r = cursor->getDate(column, v, &blank);
+      break;
+    case fldBYTES:
+      r = cursor->getBytes(column, v, &blank);
+      break;
     case fldBLOB: {
       uint32_t size = 0;
       r = cursor->getBlobSize(column, &size, &blank);
@@ -157,32 +174,50 @@ std::string ReadAs(ISQLCursor* cursor, uint16_t column, uint16_t field_type) {
       length = size;
       break;
     }
-    default: return "<field type>";
+    default:
+      return "<field type>";
   }
   std::string text = std::to_string(r) + ":";
   if (r != DBXERR_NONE) return text;
   if (blank != 0) return text + "NULL";
   char number[64];
   switch (field_type) {
-    case fldZSTRING: return text + reinterpret_cast<const char*>(v);
-    case fldINT16: { int16_t x; std::memcpy(&x, v, 2); return text + std::to_string(x); }
+    case fldZSTRING:
+      return text + reinterpret_cast<const char*>(v);
+    case fldINT16: {
+      int16_t x;
+      std::memcpy(&x, v, 2);
+      return text + std::to_string(x);
+    }
     case fldINT32:
     case fldDATE:
-    case fldTIME: { int32_t x; std::memcpy(&x, v, 4); return text + std::to_string(x); }
+    case fldTIME: {
+      int32_t x;
+      std::memcpy(&x, v, 4);
+      return text + std::to_string(x);
+    }
     case fldFLOAT: {
-      double x; std::memcpy(&x, v, 8);
+      double x;
+      std::memcpy(&x, v, 8);
       std::snprintf(number, sizeof number, "%.17g", x);
       return text + number;
     }
-    case fldBCD: { TBcd x; std::memcpy(&x, v, sizeof x); return text + BcdText(x); }
+    case fldBCD: {
+      TBcd x;
+      std::memcpy(&x, v, sizeof x);
+      return text + BcdText(x);
+    }
     case fldDATETIME: {
-      TSQLTimeStamp t; std::memcpy(&t, v, sizeof t);
+      TSQLTimeStamp t;
+      std::memcpy(&t, v, sizeof t);
       std::snprintf(number, sizeof number, "%04d-%02u-%02u %02u:%02u:%02u %u", t.Year, t.Month,
                     t.Day, t.Hour, t.Minute, t.Second, t.Fractions);
       return text + number;
     }
-    case fldBYTES: return text + Hex(buffer.data(), length);
-    case fldBLOB: return text + Hex(buffer.data(), length);
+    case fldBYTES:
+      return text + Hex(buffer.data(), length);
+    case fldBLOB:
+      return text + Hex(buffer.data(), length);
   }
   return text;
 }

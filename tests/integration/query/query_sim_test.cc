@@ -64,16 +64,15 @@ TEST_P(BlockTest, DeliversEveryRowInOrder) {
   MakeTable(GetParam().rows);
   Ref<ISQLCommand> command;
   Ref<ISQLCursor> cursor;
-  Open("SELECT ID, NAME FROM " + Table("T") + " ORDER BY ID", command, cursor,
-       GetParam().rowset);
+  Open("SELECT ID, NAME FROM " + Table("T") + " ORDER BY ID", command, cursor, GetParam().rowset);
   EXPECT_EQ(Ids(cursor.get()), Range(1, GetParam().rows));
   EXPECT_EQ(cursor->next(), DBXERR_EOF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockTest,
-                         ::testing::Values(BlockCase{1, 0}, BlockCase{10, 10},
-                                           BlockCase{10, 3}, BlockCase{2500, 0},
-                                           BlockCase{2500, 100}, BlockCase{7, 1}),
+                         ::testing::Values(BlockCase{1, 0}, BlockCase{10, 10}, BlockCase{10, 3},
+                                           BlockCase{2500, 0}, BlockCase{2500, 100},
+                                           BlockCase{7, 1}),
                          [](const auto& info) {
                            return std::to_string(info.param.rows) + "RowsRowset" +
                                   std::to_string(info.param.rowset);
@@ -86,8 +85,7 @@ TEST_F(StatementTest, UpdateAndDeleteCounts) {
   uint32_t rows = 99;
   EXPECT_EQ(command->getRowsAffected(&rows), DBXERR_NONE);
   EXPECT_EQ(rows, 0u);
-  ASSERT_EQ(command->prepare(("UPDATE " + Table("T") + " SET NAME = 'x' WHERE ID <= 7").c_str(),
-                             0),
+  ASSERT_EQ(command->prepare(("UPDATE " + Table("T") + " SET NAME = 'x' WHERE ID <= 7").c_str(), 0),
             DBXERR_NONE)
       << ErrorText(command.get());
   Ref<ISQLCursor> cursor;
@@ -112,8 +110,8 @@ TEST_F(StatementTest, ExecuteImmediateThenClose) {
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
   for (int round = 0; round < 2; ++round) {
     Ref<ISQLCursor> cursor;
-    ASSERT_EQ(command->executeImmediate(
-                  ("SELECT ID FROM " + Table("T") + " ORDER BY ID").c_str(), cursor.Out()),
+    ASSERT_EQ(command->executeImmediate(("SELECT ID FROM " + Table("T") + " ORDER BY ID").c_str(),
+                                        cursor.Out()),
               DBXERR_NONE)
         << ErrorText(command.get());
     ASSERT_TRUE(cursor);
@@ -162,8 +160,8 @@ TEST_P(ReuseTest, PreparingAgainAndAgainOnOneCommand) {
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection->getSQLCommand(command.Out()), DBXERR_NONE);
   for (int limit = 1; limit <= 5; ++limit) {
-    ASSERT_EQ(command->prepare(("SELECT ID FROM " + Table("T") + " WHERE ID <= " +
-                                std::to_string(limit) + " ORDER BY ID")
+    ASSERT_EQ(command->prepare(("SELECT ID FROM " + Table("T") +
+                                " WHERE ID <= " + std::to_string(limit) + " ORDER BY ID")
                                    .c_str(),
                                0),
               DBXERR_NONE)
@@ -186,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ReuseTest, ::testing::Values("", "REUSESTMT=1"),
 TEST_F(StatementTest, ServerErrorAndItsFullText) {
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
-  EXPECT_EQ(command->prepare(("SELECT * FROM " + Table("MISSING")).c_str(), 0),
-            DBXERR_DRIVERERROR);
+  EXPECT_EQ(command->prepare(("SELECT * FROM " + Table("MISSING")).c_str(), 0), DBXERR_DRIVERERROR);
   const std::string text = ErrorText(command.get());
   EXPECT_THAT(text, HasSubstr("cwbDB_PrepareDescribe returned error code 6036."));
   EXPECT_THAT(text, HasSubstr("Server error class 1 code -204"));
@@ -206,8 +203,9 @@ TEST_F(StatementTest, ProcedureWithTwoResultSets) {
   MakeTable(3);
   Exec("CREATE PROCEDURE " + Table("P2") +
        "(INOUT c1 refcursor, INOUT c2 refcursor) LANGUAGE plpgsql AS 'BEGIN OPEN c1 FOR "
-       "SELECT ID FROM " + Table("T") + " ORDER BY ID; OPEN c2 FOR SELECT ID, NAME FROM " +
-       Table("T") + " ORDER BY ID DESC; END'");
+       "SELECT ID FROM " +
+       Table("T") + " ORDER BY ID; OPEN c2 FOR SELECT ID, NAME FROM " + Table("T") +
+       " ORDER BY ID DESC; END'");
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
   ASSERT_EQ(command->SetOption(7, 1), DBXERR_NONE);

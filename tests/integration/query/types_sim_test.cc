@@ -11,7 +11,7 @@
 namespace dbx::query_test {
 namespace {
 
-constexpr uint16_t kGetters[] = {fldZSTRING, fldINT16, fldINT32, fldFLOAT,    fldBCD,
+constexpr uint16_t kGetters[] = {fldZSTRING, fldINT16, fldINT32,    fldFLOAT, fldBCD,
                                  fldDATE,    fldTIME,  fldDATETIME, fldBYTES, fldBLOB};
 
 class TypesTest : public QueryTest {
@@ -68,37 +68,36 @@ TEST_F(TypesTest, EveryTypeWithEveryGetter) {
                                     "0:81824040404000", "7:"));
   EXPECT_THAT(row["V"], ElementsAre("1/0", "0:hello", "7:", "7:", "7:", "7:", "9:", "9:", "9:",
                                     ::testing::StartsWith("0:0005888593939600"), "7:"));
-  EXPECT_THAT(row["S"], ElementsAre("5/0", "7:", "0:-2", "0:-2", "7:", "7:", "9:", "9:", "9:",
-                                    "0:FFFE", "7:"));
-  EXPECT_THAT(row["I"], ElementsAre("6/0", "7:", "7:", "0:40000", "7:", "7:", "9:", "9:", "9:",
-                                    "0:00009C40", "7:"));
-  EXPECT_THAT(row["B"], ElementsAre("18/0", "7:", "7:", "7:", "7:", "0:3000000000", "9:", "9:",
-                                    "9:", "0:00000000B2D05E00", "7:"));
-  EXPECT_THAT(row["R"], ElementsAre("7/0", "7:", "7:", "7:", "0:1.5", "7:", "9:", "9:", "9:",
-                                    "0:3FC0000000000000", "7:"));
-  EXPECT_THAT(row["D"], ElementsAre("7/0", "7:", "7:", "7:", "0:-2.25", "7:", "9:", "9:", "9:",
-                                    "0:C002000000000000", "7:"));
+  EXPECT_THAT(row["S"], ElementsAre("5/0", "7:", "0:-2", "0:-2",
+                                    "7:", "7:", "9:", "9:", "9:", "0:FFFE", "7:"));
+  EXPECT_THAT(row["I"], ElementsAre("6/0", "7:", "7:", "0:40000",
+                                    "7:", "7:", "9:", "9:", "9:", "0:00009C40", "7:"));
+  EXPECT_THAT(row["B"], ElementsAre("18/0", "7:", "7:", "7:", "7:", "0:3000000000",
+                                    "9:", "9:", "9:", "0:00000000B2D05E00", "7:"));
+  EXPECT_THAT(row["R"], ElementsAre("7/0", "7:", "7:", "7:", "0:1.5",
+                                    "7:", "9:", "9:", "9:", "0:3FC0000000000000", "7:"));
+  EXPECT_THAT(row["D"], ElementsAre("7/0", "7:", "7:", "7:", "0:-2.25",
+                                    "7:", "9:", "9:", "9:", "0:C002000000000000", "7:"));
   EXPECT_THAT(row["P"], ElementsAre("8/0", "7:", "0:-1234", "0:-1234", "0:-1234.5599999999999",
                                     "0:-1234.56", "9:", "9:", "9:", "0:000123456D", "7:"));
-  EXPECT_THAT(row["P0"], ElementsAre("6/0", "7:", "7:", "0:99999", "0:99999", "0:99999", "9:",
-                                     "9:", "9:", "0:99999F00", "7:"));
+  EXPECT_THAT(row["P0"], ElementsAre("6/0", "7:", "7:", "0:99999", "0:99999", "0:99999",
+                                     "9:", "9:", "9:", "0:99999F00", "7:"));
   // 31 digits fit neither integer width: refused rather than wrapped.
-  EXPECT_THAT(row["PW"],
-              ElementsAre("8/0", "7:", "7:", "7:", "0:1.2345678901234568e+30",
-                          "0:1234567890123456789012345678901", "9:", "9:", "9:",
-                          "0:1234567890123456789012345678901F", "7:"));
+  EXPECT_THAT(row["PW"], ElementsAre("8/0", "7:", "7:", "7:", "0:1.2345678901234568e+30",
+                                     "0:1234567890123456789012345678901",
+                                     "9:", "9:", "9:", "0:1234567890123456789012345678901F", "7:"));
   EXPECT_THAT(row["Z"], ElementsAre("8/0", "7:", "0:-12", "0:-12", "0:-12.345000000000001",
                                     "0:-12.345", "9:", "9:", "9:", "0:F0F0F1F2F3F4D5", "7:"));
   // Dates and times: text cut to the client length of 4 bytes.
-  EXPECT_THAT(row["DT"], ElementsAre("2/31", "0:200", "7:", "7:", "7:", "7:", "0:730120", "9:",
-                                     "9:", "0:F2F0F0F0", "7:"));
-  EXPECT_THAT(row["TM"], ElementsAre("10/31", "0:13.", "7:", "7:", "7:", "7:", "9:",
-                                     "0:49530000", "9:", "0:F1F34BF4", "7:"));
+  EXPECT_THAT(row["DT"], ElementsAre("2/31", "0:200", "7:", "7:", "7:", "7:", "0:730120",
+                                     "9:", "9:", "0:F2F0F0F0", "7:"));
+  EXPECT_THAT(row["TM"], ElementsAre("10/31", "0:13.", "7:", "7:", "7:", "7:", "9:", "0:49530000",
+                                     "9:", "0:F1F34BF4", "7:"));
   EXPECT_THAT(row["TS"], ElementsAre("24/31", "0:2004-02-29-13.4", "7:", "7:", "7:", "7:", "9:",
                                      "9:", "0:2004-02-29 13:45:30 29884539",
                                      "0:F2F0F0F460F0F260F2F960F1F34BF4F5", "7:"));
-  EXPECT_THAT(row["BD"], ElementsAre("9/0", "0:\x01\x02\x03", "7:", "7:", "7:", "7:", "9:", "9:",
-                                     "9:", "0:01020304", "7:"));
+  EXPECT_THAT(row["BD"], ElementsAre("9/0", "0:\x01\x02\x03",
+                                     "7:", "7:", "7:", "7:", "9:", "9:", "9:", "0:01020304", "7:"));
   EXPECT_EQ(row["BL"][0], "3/23");
   EXPECT_EQ(row["BL"][10], "0:010203");
   EXPECT_EQ(row["CL"][0], "3/22");

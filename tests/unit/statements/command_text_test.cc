@@ -21,23 +21,23 @@ TEST_P(FlattenTest, FlattensOnlyOutsideDataAndComments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FlattenTest,
-    ::testing::Values(
-        FlattenCase{"TwoLines", "SELECT *\r\nFROM T\r\n", "SELECT *  FROM T"},
-        FlattenCase{"TrimsControls", " \t\r\nSELECT 1\r\n\r\n ", "SELECT 1"},
-        FlattenCase{"LoneCrAndLfStay", "SELECT\r1\n", "SELECT\r1"},
-        // A line break inside a literal is data the statement writes.
-        FlattenCase{"Literal", "INSERT INTO T VALUES('a\r\nb')\r\n",
-                    "INSERT INTO T VALUES('a\r\nb')"},
-        FlattenCase{"DoubledQuoteInLiteral", "VALUES('it''s\r\nx')\r\nX",
-                    "VALUES('it''s\r\nx')  X"},
-        FlattenCase{"QuotedName", "SELECT \"A\r\nB\"\r\nFROM T", "SELECT \"A\r\nB\"  FROM T"},
-        // Joining the next line to a line comment would comment it out.
-        FlattenCase{"LineComment", "DELETE FROM T -- one row\r\nWHERE ID = 1",
-                    "DELETE FROM T -- one row\r\nWHERE ID = 1"},
-        FlattenCase{"BlockComment", "SELECT /* a\r\nb */ 1\r\nFROM T",
-                    "SELECT /* a  b */ 1  FROM T"},
-        FlattenCase{"QuoteInComment", "SELECT 1 -- it's\r\nFROM T\r\nX",
-                    "SELECT 1 -- it's\r\nFROM T  X"}),
+    ::testing::Values(FlattenCase{"TwoLines", "SELECT *\r\nFROM T\r\n", "SELECT *  FROM T"},
+                      FlattenCase{"TrimsControls", " \t\r\nSELECT 1\r\n\r\n ", "SELECT 1"},
+                      FlattenCase{"LoneCrAndLfStay", "SELECT\r1\n", "SELECT\r1"},
+                      // A line break inside a literal is data the statement writes.
+                      FlattenCase{"Literal", "INSERT INTO T VALUES('a\r\nb')\r\n",
+                                  "INSERT INTO T VALUES('a\r\nb')"},
+                      FlattenCase{"DoubledQuoteInLiteral", "VALUES('it''s\r\nx')\r\nX",
+                                  "VALUES('it''s\r\nx')  X"},
+                      FlattenCase{"QuotedName", "SELECT \"A\r\nB\"\r\nFROM T",
+                                  "SELECT \"A\r\nB\"  FROM T"},
+                      // Joining the next line to a line comment would comment it out.
+                      FlattenCase{"LineComment", "DELETE FROM T -- one row\r\nWHERE ID = 1",
+                                  "DELETE FROM T -- one row\r\nWHERE ID = 1"},
+                      FlattenCase{"BlockComment", "SELECT /* a\r\nb */ 1\r\nFROM T",
+                                  "SELECT /* a  b */ 1  FROM T"},
+                      FlattenCase{"QuoteInComment", "SELECT 1 -- it's\r\nFROM T\r\nX",
+                                  "SELECT 1 -- it's\r\nFROM T  X"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CallCase {
@@ -95,11 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PackageCase{"/*PKG=P1*/ SELECT 1", "", "P1"},
                       PackageCase{"SELECT 1 /* PKGX = P1 */", "", ""},
                       PackageCase{"SELECT 1 /* PKG = P1", "", ""},
-                      PackageCase{"SELECT 1 /* pkg = lib . pkg */ /* pkg = other */", "LIB",
-                                  "PKG"},
+                      PackageCase{"SELECT 1 /* pkg = lib . pkg */ /* pkg = other */", "LIB", "PKG"},
                       // The comment must end within 40 characters of "/*".
-                      PackageCase{"SELECT 1 /* PKG = P1                                   */",
-                                  "", ""},
+                      PackageCase{"SELECT 1 /* PKG = P1                                   */", "",
+                                  ""},
                       PackageCase{"SELECT 1", "", ""}));
 
 TEST(ServerNamesTest, StatementAndCursorNames) {

@@ -18,10 +18,18 @@ class CursorTest : public StatementTest {
     Connect();
     server_->result_sets.push_back(
         {{FakeColumn{.name = "ID", .sql_type = 497},
-          FakeColumn{.name = "BIG", .host_type = CWB_PC_BIGINT, .sql_type = 492,
-                     .host_length = 8, .sql_length = 8, .precision = 19},
-          FakeColumn{.name = "NAME", .host_type = CWB_PC_VARSTRING, .sql_type = 448,
-                     .host_length = 12, .sql_length = 10, .ccsid = 37}},
+          FakeColumn{.name = "BIG",
+                     .host_type = CWB_PC_BIGINT,
+                     .sql_type = 492,
+                     .host_length = 8,
+                     .sql_length = 8,
+                     .precision = 19},
+          FakeColumn{.name = "NAME",
+                     .host_type = CWB_PC_VARSTRING,
+                     .sql_type = 448,
+                     .host_length = 12,
+                     .sql_length = 10,
+                     .ccsid = 37}},
          {FakeBlock{Be32(1) + Be64(1ull << 40) + Be16(2) + Ebcdic("AB") + std::string(8, '\0')}}});
     TTarnSQLCommand& command = NewCommand();
     ASSERT_EQ(command.prepare("SELECT ID, BIG, NAME FROM T", 0), DBXERR_NONE) << TakeError();

@@ -101,11 +101,10 @@ TEST_F(ExecuteTest, WithoutHostErrorInformationOneFurtherFetchEnds) {
 }
 
 TEST_F(ExecuteTest, ManyBlocks) {
-  server_->result_sets.push_back(
-      {{FakeColumn{.name = "ID"}},
-       {FakeBlock{IntRows(1, 2)}, FakeBlock{IntRows(3, 4)},
-        FakeBlock{IntRows(5, 5), "", CWB_RC_SQL_PARAMETER_WARNING, CWB_HOSTCLASS_SQL_PARAMETER,
-                  701}}});
+  server_->result_sets.push_back({{FakeColumn{.name = "ID"}},
+                                  {FakeBlock{IntRows(1, 2)}, FakeBlock{IntRows(3, 4)},
+                                   FakeBlock{IntRows(5, 5), "", CWB_RC_SQL_PARAMETER_WARNING,
+                                             CWB_HOSTCLASS_SQL_PARAMETER, 701}}});
   TTarnSQLCommand& command = NewCommand();
   ASSERT_EQ(command.SetOption(kCommandRowsetSize, 2), DBXERR_NONE);
   ASSERT_EQ(command.prepare("SELECT ID FROM T", 0), DBXERR_NONE);
@@ -118,9 +117,8 @@ TEST_F(ExecuteTest, ManyBlocks) {
 }
 
 TEST_F(ExecuteTest, NoDataWarningEndsTheData) {
-  TTarnSQLCommand& command =
-      Query({FakeBlock{IntRows(1, 1)},
-             FakeBlock{"", "", CWB_RC_SQL_WARNING, CWB_HOSTCLASS_SQL, 100}});
+  TTarnSQLCommand& command = Query(
+      {FakeBlock{IntRows(1, 1)}, FakeBlock{"", "", CWB_RC_SQL_WARNING, CWB_HOSTCLASS_SQL, 100}});
   RegisterHostErrors(command);
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
@@ -129,9 +127,9 @@ TEST_F(ExecuteTest, NoDataWarningEndsTheData) {
 }
 
 TEST_F(ExecuteTest, RowsThatComeWithTheNoDataWarningAreDelivered) {
-  TTarnSQLCommand& command = Query(
-      {FakeBlock{IntRows(1, 2)}, FakeBlock{IntRows(3, 4), "", CWB_RC_SQL_WARNING,
-                                           CWB_HOSTCLASS_SQL, 100}});
+  TTarnSQLCommand& command =
+      Query({FakeBlock{IntRows(1, 2)},
+             FakeBlock{IntRows(3, 4), "", CWB_RC_SQL_WARNING, CWB_HOSTCLASS_SQL, 100}});
   RegisterHostErrors(command);
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
@@ -179,8 +177,7 @@ TEST_F(ExecuteTest, RowSizeBelowTheColumnsIsAFailure) {
 }
 
 TEST_F(ExecuteTest, FetchFailureIsReportedWithItsText) {
-  TTarnSQLCommand& command =
-      Query({FakeBlock{"", "", CWB_RC_SQL_ERROR, CWB_HOSTCLASS_SQL, -802}});
+  TTarnSQLCommand& command = Query({FakeBlock{"", "", CWB_RC_SQL_ERROR, CWB_HOSTCLASS_SQL, -802}});
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
   EXPECT_EQ(cursor->next(), DBXERR_DRIVERERROR);
@@ -244,9 +241,9 @@ TEST_F(ExecuteTest, OlderClientsDescribeAgainAfterClose) {
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
   fake_.ClearCalls();
   ASSERT_EQ(command.close(), DBXERR_NONE);
-  EXPECT_THAT(CallNames(), ElementsAre("cwbDB_SetCursorNameA", "cwbDB_Close",
-                                       "cwbDB_DeleteDataFormatHandle",
-                                       "cwbDB_DeleteParameterMarkerFormatHandle"));
+  EXPECT_THAT(CallNames(),
+              ElementsAre("cwbDB_SetCursorNameA", "cwbDB_Close", "cwbDB_DeleteDataFormatHandle",
+                          "cwbDB_DeleteParameterMarkerFormatHandle"));
   fake_.ClearCalls();
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE) << TakeError();
   EXPECT_THAT(CallNames(), ElementsAre("cwbDB_CreateDataFormatHandle",
@@ -350,8 +347,7 @@ TEST_F(ExecuteTest, ProcedureWithTwoResultSets) {
   server_->result_sets = {
       FakeResultSet{},  // the call itself
       FakeResultSet{{FakeColumn{.name = "A"}}, {FakeBlock{IntRows(1, 2)}}},
-      FakeResultSet{{FakeColumn{.name = "X"}, FakeColumn{.name = "Y"}},
-                    {FakeBlock{IntRows(5, 6)}}},
+      FakeResultSet{{FakeColumn{.name = "X"}, FakeColumn{.name = "Y"}}, {FakeBlock{IntRows(5, 6)}}},
   };
   server_->result_sets_returned = 2;
   TTarnSQLCommand& command = NewCommand();
@@ -412,18 +408,35 @@ class LobTest : public ExecuteTest {
  protected:
   void SetUp() override {
     ExecuteTest::SetUp();
-    const FakeColumn blob{.name = "B", .host_type = CWB_PC_BLOB_LOCATOR, .sql_type = 961,
-                          .host_length = 100, .sql_length = 4, .ccsid = 65535,
+    const FakeColumn blob{.name = "B",
+                          .host_type = CWB_PC_BLOB_LOCATOR,
+                          .sql_type = 961,
+                          .host_length = 100,
+                          .sql_length = 4,
+                          .ccsid = 65535,
                           .lob_max_size = 100};
-    const FakeColumn clob{.name = "C", .host_type = CWB_PC_CLOB_LOCATOR, .sql_type = 965,
-                          .host_length = 6, .sql_length = 4, .ccsid = 37, .lob_max_size = 6};
-    const FakeColumn inline_blob{.name = "R", .host_type = CWB_PC_BLOB, .sql_type = 405,
-                                 .host_length = 12, .sql_length = 8, .ccsid = 65535};
-    const FakeColumn dbclob{.name = "D", .host_type = CWB_PC_DBCLOB, .sql_type = 413,
-                            .host_length = 14, .sql_length = 10, .ccsid = 13488};
+    const FakeColumn clob{.name = "C",
+                          .host_type = CWB_PC_CLOB_LOCATOR,
+                          .sql_type = 965,
+                          .host_length = 6,
+                          .sql_length = 4,
+                          .ccsid = 37,
+                          .lob_max_size = 6};
+    const FakeColumn inline_blob{.name = "R",
+                                 .host_type = CWB_PC_BLOB,
+                                 .sql_type = 405,
+                                 .host_length = 12,
+                                 .sql_length = 8,
+                                 .ccsid = 65535};
+    const FakeColumn dbclob{.name = "D",
+                            .host_type = CWB_PC_DBCLOB,
+                            .sql_type = 413,
+                            .host_length = 14,
+                            .sql_length = 10,
+                            .ccsid = 13488};
     const FakeColumn number{.name = "I"};
-    server_->lobs = {{11, "\x01\x02\x03"}, {12, Ebcdic("HELLO WORLD")}, {21, "\x09"},
-                     {22, Ebcdic("AB")}};
+    server_->lobs = {
+        {11, "\x01\x02\x03"}, {12, Ebcdic("HELLO WORLD")}, {21, "\x09"}, {22, Ebcdic("AB")}};
     auto row = [](uint32_t b, uint32_t c) {
       return Native32(b) + Native32(c) + Be32(2) + "\xAA\xBB" + std::string(6, '\0') + Be32(10) +
              std::string(10, '\0') + Be32(1);

@@ -40,21 +40,19 @@ TEST_F(PrepareTest, SetsTheRequestAttributesInOrder) {
   TTarnSQLCommand& command = NewCommand();
   ASSERT_EQ(command.SetOption(kCommandRowsetSize, 50), DBXERR_NONE);
   ASSERT_EQ(command.prepare("SELECT ID FROM T /* pkg = lib.pkg */", 0), DBXERR_NONE) << TakeError();
-  EXPECT_THAT(Between("cwbDB_CreateSQLRequestHandle", "cwbDB_PrepareDescribe"),
-              ElementsAre("cwbDB_CreateSQLRequestHandle",
-                          // the request's own error handler
-                          "cwbDB_CreateDataHandle", "cwbDB_CreateDataHandle",
-                          "cwbDB_CreateDataHandle",
-                          "cwbDB_CreateDataFormatHandle", "cwbDB_SetConversionIndicator",
-                          "cwbDB_CreateParameterMarkerFormatHandle",
-                          "cwbDB_SetConversionIndicator", "cwbDB_CreateDataHandle",
-                          "cwbDB_CreateDataHandle", "cwbDB_SetStatementNameA",
-                          "cwbDB_SetStatementText", "cwbDB_SetBlockCount",
-                          "cwbDB_SetQueryTimeoutValue", "cwbDB_SetDescribeOption",
-                          "cwbDB_SetPackageNameA", "cwbDB_SetLibraryNameA",
-                          "cwbDB_SetPrepareOption", "cwbDB_StoreRequestParameters",
-                          "cwbDB_CreatePackage", "cwbDB_ReturnParameterMarkerFormat",
-                          "cwbDB_ReturnDataFormat", "cwbDB_PrepareDescribe"));
+  EXPECT_THAT(
+      Between("cwbDB_CreateSQLRequestHandle", "cwbDB_PrepareDescribe"),
+      ElementsAre("cwbDB_CreateSQLRequestHandle",
+                  // the request's own error handler
+                  "cwbDB_CreateDataHandle", "cwbDB_CreateDataHandle", "cwbDB_CreateDataHandle",
+                  "cwbDB_CreateDataFormatHandle", "cwbDB_SetConversionIndicator",
+                  "cwbDB_CreateParameterMarkerFormatHandle", "cwbDB_SetConversionIndicator",
+                  "cwbDB_CreateDataHandle", "cwbDB_CreateDataHandle", "cwbDB_SetStatementNameA",
+                  "cwbDB_SetStatementText", "cwbDB_SetBlockCount", "cwbDB_SetQueryTimeoutValue",
+                  "cwbDB_SetDescribeOption", "cwbDB_SetPackageNameA", "cwbDB_SetLibraryNameA",
+                  "cwbDB_SetPrepareOption", "cwbDB_StoreRequestParameters", "cwbDB_CreatePackage",
+                  "cwbDB_ReturnParameterMarkerFormat", "cwbDB_ReturnDataFormat",
+                  "cwbDB_PrepareDescribe"));
   const std::string h = std::to_string(command.RequestHandle());
   EXPECT_THAT(CallsOf("cwbDB_SetStatementNameA"),
               ElementsAre("cwbDB_SetStatementNameA(" + h + ", \"DBXSTM" + h + "-1\", " +
@@ -154,12 +152,18 @@ TEST_F(PrepareTest, ServerFailureTextReachesGetErrorMessage) {
   EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSqlRequest), requests + 1);
 }
 
-TEST_F(PrepareTest, CatalogRequestsAreRefusedClearly) {
+TEST_F(PrepareTest, CatalogRequestGetsItsOwnRequestAndNoStatementNumber) {
   Connect();
   TTarnSQLCommand& command = NewCommand();
-  EXPECT_EQ(command.prepare("CATALOG Retrieve(LIBRARY)", 0), DBXERR_DRIVERERROR);
+  // Without a Retrieve attribute the request names no catalog function.
+  EXPECT_EQ(command.prepare("catalog nothing", 0), DBXERR_NOTSUPPORTED);
+  EXPECT_EQ(command.Kind(), RequestKind::kCatalog);
   EXPECT_EQ(fake_.CallCount("cwbDB_CreateCatalogRequestHandle"), 1);
-  EXPECT_THAT(TakeError(), ::testing::HasSubstr("Catalog requests"));
+  EXPECT_EQ(fake_.CallCount("cwbDB_CreateSQLRequestHandle"), 0);
+  EXPECT_EQ(connection_->StatementCount(), 0);
+  EXPECT_EQ(command.prepare("SELECT 1", 0), DBXERR_NONE);
+  EXPECT_EQ(fake_.CallCount("cwbDB_DeleteCatalogRequestHandle"), 1);
+  EXPECT_EQ(connection_->StatementCount(), 1);
 }
 
 // ---- Description ---------------------------------------------------------------------
@@ -168,8 +172,12 @@ TEST_F(PrepareTest, ColumnNamesOffsetsAndCodePages) {
   Connect("SERVERCHARSET=500");
   server_->result_sets.front().columns = {
       FakeColumn{.name = ""},
-      FakeColumn{.name = std::string(40, 'N'), .host_type = CWB_PC_STRING,
-                 .sql_type = 453, .host_length = 10, .sql_length = 10, .ccsid = 37},
+      FakeColumn{.name = std::string(40, 'N'),
+                 .host_type = CWB_PC_STRING,
+                 .sql_type = 453,
+                 .host_length = 10,
+                 .sql_length = 10,
+                 .ccsid = 37},
       FakeColumn{.name = "  "},
   };
   TTarnSQLCommand& command = NewCommand();
@@ -190,10 +198,14 @@ TEST_F(PrepareTest, ColumnNamesOffsetsAndCodePages) {
 
 TEST_F(PrepareTest, LocatorColumnsTakeTheLocatorLengthAndMaximum) {
   Connect();
-  server_->result_sets.front().columns = {
-      FakeColumn{.name = "B", .host_type = CWB_PC_BLOB_LOCATOR, .sql_type = 961,
-                 .host_length = 1000, .sql_length = 4, .ccsid = 65535, .lob_max_size = 1000},
-      FakeColumn{.name = "I"}};
+  server_->result_sets.front().columns = {FakeColumn{.name = "B",
+                                                     .host_type = CWB_PC_BLOB_LOCATOR,
+                                                     .sql_type = 961,
+                                                     .host_length = 1000,
+                                                     .sql_length = 4,
+                                                     .ccsid = 65535,
+                                                     .lob_max_size = 1000},
+                                          FakeColumn{.name = "I"}};
   TTarnSQLCommand& command = NewCommand();
   ASSERT_EQ(command.prepare("SELECT B, I FROM T", 0), DBXERR_NONE) << TakeError();
   EXPECT_EQ(command.Columns()[0].HostLength, 4u);
@@ -205,9 +217,13 @@ TEST_F(PrepareTest, ClobLocatorWithoutLobMaxSizeReportsLengthZero) {
   fake_.RemoveEntry("cwbDB_GetLOBMaxSize");
   fake_.Bind();
   Connect();
-  server_->result_sets.front().columns = {
-      FakeColumn{.name = "C", .host_type = CWB_PC_CLOB_LOCATOR, .sql_type = 965,
-                 .host_length = 4, .sql_length = 4, .ccsid = 37, .lob_max_size = 1000}};
+  server_->result_sets.front().columns = {FakeColumn{.name = "C",
+                                                     .host_type = CWB_PC_CLOB_LOCATOR,
+                                                     .sql_type = 965,
+                                                     .host_length = 4,
+                                                     .sql_length = 4,
+                                                     .ccsid = 37,
+                                                     .lob_max_size = 1000}};
   TTarnSQLCommand& command = NewCommand();
   ASSERT_EQ(command.prepare("SELECT C FROM T", 0), DBXERR_NONE) << TakeError();
   EXPECT_EQ(command.Columns()[0].Length, 0u);
@@ -218,8 +234,12 @@ TEST_F(PrepareTest, ParameterBuffersAndOutputHandles) {
   Connect();
   server_->result_sets.front().columns.clear();
   server_->markers = {FakeColumn{.name = "", .host_length = 4},
-                      FakeColumn{.name = "P2", .host_type = CWB_PC_STRING, .sql_type = 453,
-                                 .host_length = 6, .sql_length = 6, .ccsid = 0}};
+                      FakeColumn{.name = "P2",
+                                 .host_type = CWB_PC_STRING,
+                                 .sql_type = 453,
+                                 .host_length = 6,
+                                 .sql_length = 6,
+                                 .ccsid = 0}};
   TTarnSQLCommand& command = NewCommand();
   ASSERT_EQ(command.prepare("UPDATE T SET A = ? WHERE B = ?", 2), DBXERR_NONE) << TakeError();
   ASSERT_EQ(command.ParamCount(), 2u);

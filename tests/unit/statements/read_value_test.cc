@@ -72,9 +72,9 @@ class ReadValueTest : public StatementTest, public ::testing::WithParamInterface
     d.HostPrecision = c.precision;
     d.HostScale = c.scale;
     d.HostCodePage = c.code_page;
-    TTarnSQLCommand::MapColumnType(d, ColumnMapping{connection_->ClientCodePage(),
-                                                    connection_->MapFloat(),
-                                                    connection_->Int64AsBcd()});
+    TTarnSQLCommand::MapColumnType(
+        d, ColumnMapping{connection_->ClientCodePage(), connection_->MapFloat(),
+                         connection_->Int64AsBcd()});
     row_ = c.host;
     row_.resize(std::max<size_t>(row_.size(), c.host_length), '\0');
     command.SetCurrentRowForTesting(reinterpret_cast<const uint8_t*>(row_.data()), nullptr);
@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Integer, ReadValueTest,
     ::testing::Values(
         ValueCase{"40000AsInt16", 2, 496, 4, 0, 0, 0, Be32(40000), fldINT16, 7, ""},
-        ValueCase{"Minus5AsInt16", 2, 496, 4, 0, 0, 0, Be32(-5), fldINT16, 0,
-                  Bytes<int16_t>(-5)},
+        ValueCase{"Minus5AsInt16", 2, 496, 4, 0, 0, 0, Be32(-5), fldINT16, 0, Bytes<int16_t>(-5)},
         ValueCase{"AsInt32", 2, 496, 4, 0, 0, 0, Be32(0x80000000u), fldINT32, 0,
                   Bytes<int32_t>(INT32_MIN)},
         ValueCase{"AsInt64", 2, 496, 4, 0, 0, 0, Be32(-7), fldINT64, 0, Bytes<int64_t>(-7)},
@@ -141,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"3e9AsInt32", 20, 492, 8, 19, 0, 0, Be64(3000000000u), fldINT32, 7, ""},
         ValueCase{"3e9AsInt64", 20, 492, 8, 19, 0, 0, Be64(3000000000u), fldINT64, 0,
                   Bytes<int64_t>(3000000000)},
-        ValueCase{"Minus2AsInt32", 20, 492, 8, 19, 0, 0, Be64(static_cast<uint64_t>(-2)),
-                  fldINT32, 0, Bytes<int32_t>(-2)},
+        ValueCase{"Minus2AsInt32", 20, 492, 8, 19, 0, 0, Be64(static_cast<uint64_t>(-2)), fldINT32,
+                  0, Bytes<int32_t>(-2)},
         ValueCase{"AsBcd", 20, 492, 8, 19, 0, 0, Be64(12345), fldBCD, 0,
                   Bcd("12345", 20, 0, false)},
-        ValueCase{"NegativeAsBcd", 20, 492, 8, 19, 0, 0, Be64(static_cast<uint64_t>(-9)), fldBCD,
-                  0, Bcd("9", 20, 0, true)},
+        ValueCase{"NegativeAsBcd", 20, 492, 8, 19, 0, 0, Be64(static_cast<uint64_t>(-9)), fldBCD, 0,
+                  Bcd("9", 20, 0, true)},
         ValueCase{"AsFloat", 20, 492, 8, 19, 0, 0, Be64(1), fldFLOAT, 7, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"Double", 5, 480, 8, 53, 0, 0, "\xC0\x02\x00\x00\x00\x00\x00\x00", fldFLOAT, 0,
                   Bytes<double>(-2.25)},
         ValueCase{"RealAsInt32", 4, 480, 4, 24, 0, 0, "\x3F\x80\x00\x00", fldINT32, 7, ""},
-        ValueCase{"DoubleAsString", 5, 480, 8, 53, 0, 0, std::string(8, '\0'), fldZSTRING, 7,
-                  ""}),
+        ValueCase{"DoubleAsString", 5, 480, 8, 53, 0, 0, std::string(8, '\0'), fldZSTRING, 7, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,12 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"AsInt32Truncates", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldINT32, 0,
                   Bytes<int32_t>(-12)},
-        ValueCase{"AsInt16", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldINT16, 0,
-                  Bytes<int16_t>(-12)},
-        ValueCase{"AsInt64", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldINT64, 0,
-                  Bytes<int64_t>(-12)},
-        ValueCase{"AsFloat", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldFLOAT, 0,
-                  Bytes<double>(-12.3)},
+        ValueCase{"AsInt16", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldINT16, 0, Bytes<int16_t>(-12)},
+        ValueCase{"AsInt64", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldINT64, 0, Bytes<int64_t>(-12)},
+        ValueCase{"AsFloat", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldFLOAT, 0, Bytes<double>(-12.3)},
         ValueCase{"AsBcd", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldBCD, 0, Bcd("123", 3, 1, true)},
         ValueCase{"SignBIsPositive", 6, 484, 2, 3, 1, 0, "\x12\x3B", fldINT32, 0,
                   Bytes<int32_t>(12)},
@@ -183,28 +178,24 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"99999AsInt32", 6, 484, 3, 5, 0, 0, "\x99\x99\x9F", fldINT32, 0,
                   Bytes<int32_t>(99999)},
         // A 31-digit value does not fit 64 bits: refused, not wrapped.
-        ValueCase{"Wide31AsInt64", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F",
-                  fldINT64, 7, ""},
-        ValueCase{"Wide31AsInt32", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F",
-                  fldINT32, 7, ""},
-        ValueCase{"Wide31AsBcd", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F", fldBCD,
-                  0, Bcd(std::string(31, '9'), 31, 0, false)},
+        ValueCase{"Wide31AsInt64", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F", fldINT64,
+                  7, ""},
+        ValueCase{"Wide31AsInt32", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F", fldINT32,
+                  7, ""},
+        ValueCase{"Wide31AsBcd", 6, 484, 16, 31, 0, 0, std::string(15, '\x99') + "\x9F", fldBCD, 0,
+                  Bcd(std::string(31, '9'), 31, 0, false)},
         ValueCase{"AsDate", 6, 484, 2, 3, 1, 0, kPacked123Neg, fldDATE, 9, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Zoned, ReadValueTest,
     ::testing::Values(
-        ValueCase{"AsInt32", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldINT32, 0,
-                  Bytes<int32_t>(-123)},
-        ValueCase{"AsInt16", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldINT16, 0,
-                  Bytes<int16_t>(-123)},
+        ValueCase{"AsInt32", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldINT32, 0, Bytes<int32_t>(-123)},
+        ValueCase{"AsInt16", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldINT16, 0, Bytes<int16_t>(-123)},
         ValueCase{"AsFloatWithScale", 7, 488, 3, 3, 2, 0, kZoned123Neg, fldFLOAT, 0,
                   Bytes<double>(-1.23)},
-        ValueCase{"AsBcd", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldBCD, 0,
-                  Bcd("123", 3, 0, true)},
-        ValueCase{"Wide19AsInt64", 7, 488, 19, 19, 0, 0, std::string(19, '\xF9'), fldINT64, 7,
-                  ""},
+        ValueCase{"AsBcd", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldBCD, 0, Bcd("123", 3, 0, true)},
+        ValueCase{"Wide19AsInt64", 7, 488, 19, 19, 0, 0, std::string(19, '\xF9'), fldINT64, 7, ""},
         ValueCase{"AsString", 7, 488, 3, 3, 0, 0, kZoned123Neg, fldZSTRING, 7, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -213,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"CharKeepsBlanks", 1, 453, 5, 0, 0, 37, Ebcdic("AB   "), fldZSTRING, 0,
                   Text("AB   ")},
-        ValueCase{"CharAsBytesStopsAtTheValue", 1, 453, 5, 0, 0, 37, Ebcdic("ABCDE"), fldBYTES,
-                  0, Ebcdic("ABCDE") + '\0'},
+        ValueCase{"CharAsBytesStopsAtTheValue", 1, 453, 5, 0, 0, 37, Ebcdic("ABCDE"), fldBYTES, 0,
+                  Ebcdic("ABCDE") + '\0'},
         ValueCase{"CharForBitDataAsBytes", 1, 453, 3, 0, 0, 65535, "\x01\x02\x03", fldBYTES, 0,
                   "\x01\x02\x03"},
         ValueCase{"Varchar", 9, 449, 12, 0, 0, 37, Be16(5) + Ebcdic("HELLO"), fldZSTRING, 0,
@@ -236,21 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Lobs, ReadValueTest,
-    ::testing::Values(
-        ValueCase{"BlobInRow", 13, 405, 10, 0, 0, 65535, Be32(3) + "\x01\x02\x03", fldBLOB, 0,
-                  "\x01\x02\x03"},
-        // A length beyond the column is held to the column.
-        ValueCase{"BlobLengthBeyondColumn", 13, 405, 7, 0, 0, 65535, Be32(99) + "\x01\x02\x03",
-                  fldBLOB, 0, "\x01\x02\x03"},
-        ValueCase{"ClobInRow", 14, 409, 14, 0, 0, 37, Be32(3) + Ebcdic("ABC"), fldBLOB, 0,
-                  Text("ABC")},
-        // CLOB text is cut at the column length - 1 and ends with a zero.
-        ValueCase{"ClobCutAtLengthLessOne", 14, 409, 9, 0, 0, 37, Be32(5) + Ebcdic("HELLO"),
-                  fldBLOB, 0, Text("HELL")},
-        ValueCase{"DbclobInRow", 15, 413, 12, 0, 0, 13488, Be32(4) + "\x00\x41\x00\x42", fldBLOB,
-                  7, ""},
-        ValueCase{"BlobAsString", 13, 405, 10, 0, 0, 65535, Be32(3) + "abc", fldZSTRING, 7,
-                  ""}),
+    ::testing::Values(ValueCase{"BlobInRow", 13, 405, 10, 0, 0, 65535, Be32(3) + "\x01\x02\x03",
+                                fldBLOB, 0, "\x01\x02\x03"},
+                      // A length beyond the column is held to the column.
+                      ValueCase{"BlobLengthBeyondColumn", 13, 405, 7, 0, 0, 65535,
+                                Be32(99) + "\x01\x02\x03", fldBLOB, 0, "\x01\x02\x03"},
+                      ValueCase{"ClobInRow", 14, 409, 14, 0, 0, 37, Be32(3) + Ebcdic("ABC"),
+                                fldBLOB, 0, Text("ABC")},
+                      // CLOB text is cut at the column length - 1 and ends with a zero.
+                      ValueCase{"ClobCutAtLengthLessOne", 14, 409, 9, 0, 0, 37,
+                                Be32(5) + Ebcdic("HELLO"), fldBLOB, 0, Text("HELL")},
+                      ValueCase{"DbclobInRow", 15, 413, 12, 0, 0, 13488,
+                                Be32(4) + "\x00\x41\x00\x42", fldBLOB, 7, ""},
+                      ValueCase{"BlobAsString", 13, 405, 10, 0, 0, 65535, Be32(3) + "abc",
+                                fldZSTRING, 7, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,9 +315,8 @@ TEST_P(ReadNullTest, NoCurrentRowReadsAsNull) {
 
 INSTANTIATE_TEST_SUITE_P(FieldTypes, ReadNullTest,
                          ::testing::Values(fldUNKNOWN, fldZSTRING, fldDATE, fldBLOB, fldBOOL,
-                                           fldINT16, fldINT32, fldFLOAT, fldBCD, fldBYTES,
-                                           fldTIME, fldTIMESTAMP, fldINT64, fldDATETIME,
-                                           fldFMTBCD, 99));
+                                           fldINT16, fldINT32, fldFLOAT, fldBCD, fldBYTES, fldTIME,
+                                           fldTIMESTAMP, fldINT64, fldDATETIME, fldFMTBCD, 99));
 
 // ---- Text options, output values and failures underneath ----------------------------------
 

@@ -4,9 +4,7 @@
 
 namespace dbx::test {
 
-std::string Be16(uint16_t v) {
-  return {static_cast<char>(v >> 8), static_cast<char>(v)};
-}
+std::string Be16(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
 
 std::string Be32(uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -87,14 +85,14 @@ FakeServer::FakeServer(FakeClientAccess& fake) : fake_(fake) {
       return 0;
     };
   };
-  for (const char* name : {"cwbDB_GetColumnType", "cwbDB_GetColumnLength",
-                           "cwbDB_GetColumnPrecision", "cwbDB_GetColumnScale",
-                           "cwbDB_GetColumnCCSID"}) {
+  for (const char* name :
+       {"cwbDB_GetColumnType", "cwbDB_GetColumnLength", "cwbDB_GetColumnPrecision",
+        "cwbDB_GetColumnScale", "cwbDB_GetColumnCCSID"}) {
     fake.On(name, describe(column));
   }
-  for (const char* name : {"cwbDB_GetParameterType", "cwbDB_GetParameterLength",
-                           "cwbDB_GetParameterPrecision", "cwbDB_GetParameterScale",
-                           "cwbDB_GetParameterCCSID"}) {
+  for (const char* name :
+       {"cwbDB_GetParameterType", "cwbDB_GetParameterLength", "cwbDB_GetParameterPrecision",
+        "cwbDB_GetParameterScale", "cwbDB_GetParameterCCSID"}) {
     fake.On(name, describe(marker));
   }
   fake.On("cwbDB_GetLOBMaxSize", [column](FakeCall& c) -> uint32_t {

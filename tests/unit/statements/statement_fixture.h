@@ -38,8 +38,7 @@ struct FakeColumn {
   bool input_output = false;  // markers only
   // Bytes the value takes in a row.
   uint32_t RowLength() const {
-    return host_type >= CWB_PC_BLOB_LOCATOR && host_type <= CWB_PC_DBCLOB_LOCATOR ? 4
-                                                                                   : host_length;
+    return host_type >= CWB_PC_BLOB_LOCATOR && host_type <= CWB_PC_DBCLOB_LOCATOR ? 4 : host_length;
   }
 };
 
