@@ -455,7 +455,12 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Execute(cwb_Handle req, cwb_Handle E) {
     Operation op = Begin(req);
     RequireSql(*op.req, "cwbDB_Execute");
     RequestObject& r = *op.req;
-    auto o = op.job->Execute(r.EffectiveStatementName(), r.params, r.indicators, r.query_timeout);
+    // A call's output parameters go to the data handles registered for it.
+    std::shared_ptr<DataObject> data, ind;
+    if (op.data != 0) data = Registry::Get().Find<DataObject>(op.data, Kind::kData);
+    if (op.indicators != 0) ind = Registry::Get().Find<DataObject>(op.indicators, Kind::kData);
+    auto o = op.job->Execute(r.EffectiveStatementName(), r.params, r.indicators, r.query_timeout,
+                             data ? &data->bytes : nullptr, ind ? &ind->bytes : nullptr);
     return Finish(r, std::move(o), op.sqlca, errors);
   });
 }
@@ -468,13 +473,14 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Open(cwb_Handle req, uint16_t options, cwb_Handl
     RequestObject& r = *op.req;
     host::Description desc;
     if (op.job->Describe(r.EffectiveStatementName(), &desc).failed() == false &&
-        !desc.is_query) {
+        !desc.is_query && !desc.is_call) {
       Fail(CWB_RC_STMT_NOT_SELECT, "The statement " + r.EffectiveStatementName() +
                                        " is not a query: it cannot be opened.");
     }
+    host::Description opened;
     auto o = op.job->Open(r.EffectiveStatementName(), r.EffectiveCursorName(), r.params,
-                          r.indicators, r.hold != 0, r.query_timeout);
-    if (!o.failed()) FillFormat(op.data_format, false, desc.columns, *r.connection);
+                          r.indicators, r.hold != 0, r.query_timeout, &opened);
+    if (!o.failed()) FillFormat(op.data_format, false, opened.columns, *r.connection);
     return Finish(r, std::move(o), op.sqlca, errors);
   });
 }

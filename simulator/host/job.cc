@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "simulator/common/host_names.h"
+#include "simulator/host/call.h"
 #include "simulator/common/sql_translate.h"
 #include "simulator/common/sqlcode.h"
 
@@ -143,10 +144,16 @@ struct Job::Statement {
   TranslatedStatement translated;
   Description description;
   std::vector<Oid> param_oids;
+  // A procedure call: the procedure's parameters and, for each, the marker
+  // (0-based) that stands for it, or -1.
+  std::vector<ProcParam> proc_params;
+  std::vector<int> param_marker;
+  uint32_t result_set_params = 0;
 };
 
 struct Job::Cursor {
   bool hold = false;
+  bool engine_hold = true;  // declared WITH HOLD (a call's result set is not)
   bool alive = true;
   bool in_engine = true;  // the engine still has the cursor
   uint64_t generation = 0;  // transaction it was declared in
@@ -432,6 +439,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   if (auto old = statements_.find(statement_name); old != statements_.end()) {
     if (!old->second->pg_name.empty()) Deallocate(old->second->pg_name);
     statements_.erase(old);
+    DropResultSets(statement_name);
   }
 
   st->pg_name = "cwbsim_s" + std::to_string(++statement_counter_);
@@ -442,8 +450,13 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   if (!transaction_control && !nothing_to_run) {
     const bool in_tx = tx_ != TxState::kNone;
     if (in_tx && !BeginStatement(false, 0, &outcome)) return outcome;
-    ResultPtr r(PQprepare(conn_, st->pg_name.c_str(), tr.sql.c_str(), 0, nullptr));
-    bool ok = Check(r.get(), &outcome);
+    std::string sql = tr.sql;
+    bool ok = tr.kind != StatementKind::kCall || ShapeCall(st.get(), &sql, &outcome);
+    ResultPtr r;
+    if (ok) {
+      r.reset(PQprepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr));
+      ok = Check(r.get(), &outcome);
+    }
     const bool prepared = ok;
     ResultPtr d;
     if (ok) {
@@ -458,6 +471,21 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     }
   }
   st->description.is_query = !st->description.columns.empty();
+  if (tr.kind == StatementKind::kCall) {
+    // A call returns no rows of its own: its output parameters travel in the
+    // parameter buffer and its result sets open one by one.
+    st->description.columns.clear();
+    st->description.row_size = 0;
+    st->description.is_query = false;
+    st->description.is_call = true;
+    for (size_t k = 0; k < st->param_marker.size(); ++k) {
+      const int m = st->param_marker[k];
+      if (m < 0 || static_cast<size_t>(m) >= st->description.markers.size()) continue;
+      const char mode = st->proc_params[k].mode;
+      st->description.markers[static_cast<size_t>(m)].input = mode != 'o';
+      st->description.markers[static_cast<size_t>(m)].output = mode != 'i';
+    }
+  }
   if (out != nullptr) *out = st->description;
   statements_.emplace(std::string(statement_name), std::move(st));
   return outcome;
@@ -599,7 +627,8 @@ bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
 }
 
 Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> params,
-                     std::span<const int16_t> indicators, int32_t timeout_seconds) {
+                     std::span<const int16_t> indicators, int32_t timeout_seconds,
+                     std::vector<uint8_t>* out_params, std::vector<uint8_t>* out_indicators) {
   Absorb();
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return HostErr(-518, statement_name);
@@ -607,16 +636,21 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (st.translated.kind == StatementKind::kCommit) return Commit(st.translated.hold);
   if (st.translated.kind == StatementKind::kRollback) return Rollback(st.translated.hold);
   if (st.translated.sql.empty()) return Outcome{};
+  const bool is_call = st.description.is_call;
+  if (is_call) DropResultSets(statement_name);
 
   Outcome outcome;
   std::vector<std::string> texts;
   std::vector<const char*> values;
   if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
-  if (!BeginStatement(false, timeout_seconds, &outcome)) return outcome;
+  // A call that can return result sets runs in a transaction, where they live.
+  if (!BeginStatement(st.result_set_params > 0, timeout_seconds, &outcome)) return outcome;
   ResultPtr r(PQexecPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),
                              values.data(), nullptr, nullptr, 0));
-  const bool ok = Check(r.get(), &outcome);
-  if (ok) {
+  bool ok = Check(r.get(), &outcome);
+  if (ok && is_call) {
+    ok = CallOutputs(st, r.get(), statement_name, out_params, out_indicators, &outcome);
+  } else if (ok) {
     const char* n = PQcmdTuples(r.get());
     outcome.rows_affected = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
     if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) outcome.rows_affected = PQntuples(r.get());
@@ -630,17 +664,127 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
     // The new default library, as the library list and messages show it.
     attributes_.default_library = "\"" + HostToPgName(st.translated.set_schema) + "\"";
   }
-  if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind)) {
+  if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind) && outcome.result_sets == 0) {
     // Each statement stands alone: commit now. The open cursors were declared
-    // WITH HOLD and stay open.
-    savepoint_open_ = false;
-    Outcome commit;
-    if (!Run("COMMIT", &commit)) return commit;
-    tx_ = TxState::kNone;
-    cursors_in_tx_ = 0;
-    for (auto& [name, c] : cursors_) c->in_cursor_tx = false;
+    // WITH HOLD and stay open. (A call's result sets are not held: its unit of
+    // work ends when the last of them closes.)
+    bool portals = false;
+    for (auto& [name, c] : cursors_) portals |= c->alive && !c->engine_hold;
+    if (!portals && result_sets_.empty()) {
+      savepoint_open_ = false;
+      Outcome commit;
+      if (!Run("COMMIT", &commit)) return commit;
+      tx_ = TxState::kNone;
+      cursors_in_tx_ = 0;
+      for (auto& [name, c] : cursors_) c->in_cursor_tx = false;
+    }
   }
   return outcome;
+}
+
+bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view statement_name,
+                      std::vector<uint8_t>* out_params, std::vector<uint8_t>* out_indicators,
+                      Outcome* outcome) {
+  const Description& desc = st.description;
+  if (out_params != nullptr) out_params->assign(desc.param_size, 0);
+  if (out_indicators != nullptr) out_indicators->assign(desc.markers.size() * sizeof(int16_t), 0);
+  int16_t* ind = out_indicators != nullptr && !desc.markers.empty()
+                     ? reinterpret_cast<int16_t*>(out_indicators->data())
+                     : nullptr;
+  // Markers that are not output come back null.
+  for (size_t m = 0; ind != nullptr && m < desc.markers.size(); ++m) {
+    if (!desc.markers[m].output) ind[m] = -1;
+  }
+  std::vector<std::string> portals;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
+    int field = 0;
+    for (size_t k = 0; k < st.proc_params.size() && field < PQnfields(r); ++k) {
+      const ProcParam& p = st.proc_params[k];
+      if (p.mode == 'i') continue;
+      const int f = field++;
+      const bool null = PQgetisnull(r, 0, f);
+      if (IsResultSet(p)) {
+        if (!null) portals.emplace_back(PQgetvalue(r, 0, f));
+        continue;
+      }
+      const int m = st.param_marker[k];
+      if (m < 0 || static_cast<size_t>(m) >= desc.markers.size() || out_params == nullptr) continue;
+      const ItemDescription& item = desc.markers[static_cast<size_t>(m)];
+      if (null) {
+        if (ind != nullptr) ind[m] = -1;
+        continue;
+      }
+      std::span<uint8_t> slot(out_params->data() + item.offset, item.host.RowBytes());
+      const std::string_view v(PQgetvalue(r, 0, f), static_cast<size_t>(PQgetlength(r, 0, f)));
+      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
+      if (cs != CodecStatus::kOk) {
+        *outcome = FromHostError(MakeHostError(-802, "PARAM" + std::to_string(m + 1), "", "",
+                                               CodecStatusText(cs)));
+        return false;
+      }
+    }
+  }
+  outcome->result_sets = static_cast<int32_t>(portals.size());
+  if (!portals.empty()) {
+    if (tx_ == TxState::kCursors) cursors_in_tx_ += static_cast<uint32_t>(portals.size());
+    result_sets_[std::string(statement_name)] = std::move(portals);
+  }
+  return true;
+}
+
+void Job::DropResultSets(std::string_view statement_name) {
+  auto it = result_sets_.find(statement_name);
+  if (it == result_sets_.end()) return;
+  std::vector<std::string> portals = std::move(it->second);
+  result_sets_.erase(it);
+  for (const auto& p : portals) {
+    Cursor c;
+    c.quoted = QuoteIdent(p);
+    c.in_cursor_tx = tx_ == TxState::kCursors;
+    Discard(&c);
+  }
+}
+
+bool Job::ShapeCall(Statement* st, std::string* sql, Outcome* outcome) {
+  CallShape shape;
+  if (!ParseCall(st->translated.sql, &shape)) return true;  // the engine judges it
+  const char* values[] = {shape.proc.c_str(), shape.schema.c_str()};
+  ResultPtr r(PQexecParams(
+      conn_,
+      "SELECT coalesce(p.proargmodes::text, ''), "
+      "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ',') "
+      "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+      "WHERE p.prokind = 'p' AND p.proname = $1 AND "
+      "CASE WHEN $2 = '' THEN pg_function_is_visible(p.oid) ELSE n.nspname = $2 END",
+      2, nullptr, values, nullptr, nullptr, 0));
+  if (!Check(r.get(), outcome)) return false;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    std::vector<ProcParam> params;
+    if (!ParseProcParams(PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), &params)) continue;
+    size_t wanted = 0;
+    for (const auto& p : params) wanted += IsResultSet(p) ? 0 : 1;
+    if (wanted != shape.args.size()) continue;
+    // This procedure: its result-set parameters get NULL in the engine's call.
+    std::string args;
+    size_t next = 0;
+    st->param_marker.assign(params.size(), -1);
+    st->result_set_params = 0;
+    for (size_t k = 0; k < params.size(); ++k) {
+      if (!args.empty()) args += ", ";
+      if (IsResultSet(params[k])) {
+        args += "NULL::refcursor";
+        ++st->result_set_params;
+        continue;
+      }
+      const std::string& a = shape.args[next++];
+      st->param_marker[k] = MarkerOf(a) - 1;
+      args += a;
+    }
+    st->proc_params = std::move(params);
+    *sql = shape.head + "(" + args + ")" + shape.tail;
+    return true;
+  }
+  return true;  // no procedure fits: the engine's own error tells why
 }
 
 void Job::RecordDeclaredTypes(const TranslatedStatement& tr) {
@@ -679,13 +823,15 @@ void Job::RecordDeclaredTypes(const TranslatedStatement& tr) {
 
 Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
                   std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
-                  int32_t timeout_seconds) {
+                  int32_t timeout_seconds, Description* opened) {
   Absorb();
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return HostErr(-518, statement_name);
   const Statement& st = *it->second;
+  if (st.description.is_call) return OpenResultSet(statement_name, cursor_name, hold, opened);
   if (!st.description.is_query) return HostErr(-507, cursor_name);
   std::shared_ptr<const Statement> keep = it->second;
+  if (opened != nullptr) *opened = st.description;
   if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
     if (c->second->alive) return HostErr(-502, cursor_name);
     cursors_.erase(c);  // closed by a commit, rollback or failure: the name is free
@@ -713,6 +859,40 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
     cursors_.emplace(std::string(cursor_name), std::move(cursor));
   }
   EndStatement(ok);
+  return outcome;
+}
+
+Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cursor_name,
+                           bool hold, Description* opened) {
+  auto sets = result_sets_.find(statement_name);
+  if (sets == result_sets_.end() || sets->second.empty()) {
+    return HostErr(-501, cursor_name);  // no result set left to open
+  }
+  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
+    if (c->second->alive) return HostErr(-502, cursor_name);
+    cursors_.erase(c);
+  }
+  const std::string portal = sets->second.front();
+  sets->second.erase(sets->second.begin());
+  if (sets->second.empty()) result_sets_.erase(sets);
+
+  auto cursor = std::make_unique<Cursor>();
+  cursor->hold = hold;
+  cursor->engine_hold = false;
+  cursor->quoted = QuoteIdent(portal);
+  cursor->generation = tx_generation_;
+  cursor->in_cursor_tx = tx_ == TxState::kCursors;  // counted when the call returned it
+  Outcome outcome;
+  auto described = std::make_shared<Statement>();
+  ResultPtr d(PQdescribePortal(conn_, portal.c_str()));
+  if (!Check(d.get(), &outcome) || !DescribeResult(d.get(), described.get(), &outcome)) {
+    Discard(cursor.get());
+    return outcome;
+  }
+  described->description.is_query = true;
+  if (opened != nullptr) *opened = described->description;
+  cursor->statement = std::move(described);
+  cursors_.emplace(std::string(cursor_name), std::move(cursor));
   return outcome;
 }
 
@@ -977,7 +1157,7 @@ Outcome Job::Commit(bool hold) {
   savepoint_open_ = false;
   CloseCursorsAtEnd(true, hold);
   if (!Run("COMMIT", &outcome)) return outcome;
-  tx_ = TxState::kNone;
+  EndOfUnit();
   return outcome;
 }
 
@@ -995,9 +1175,21 @@ Outcome Job::Rollback(bool hold) {
       Discard(c.get());
     }
   }
-  tx_ = TxState::kNone;
+  EndOfUnit();
   timeout_ms_ = -1;
   return outcome;
+}
+
+void Job::EndOfUnit() {
+  tx_ = TxState::kNone;
+  // A call's result sets end with their unit of work.
+  for (auto& [name, c] : cursors_) {
+    if (c->alive && !c->engine_hold) {
+      c->in_engine = false;
+      Discard(c.get());
+    }
+  }
+  result_sets_.clear();
 }
 
 }  // namespace cwbsim::host

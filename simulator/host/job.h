@@ -90,6 +90,7 @@ struct Description {
   uint32_t row_size = 0;    // sum of the columns' row bytes
   uint32_t param_size = 0;  // sum of the markers' row bytes
   bool is_query = false;
+  bool is_call = false;  // a procedure call: result sets open after Execute
 };
 
 // A block of rows in host format.
@@ -131,13 +132,20 @@ class Job {
 
   // Runs a prepared statement that is not a query (or discards the rows of
   // one). `params` and `indicators` hold the marker values in host format.
+  // For a procedure call, `out_params` / `out_indicators` (when given)
+  // receive the parameter buffer with the output values and one indicator
+  // per marker, and the outcome counts the result sets it returned.
   Outcome Execute(std::string_view statement_name, std::span<const uint8_t> params,
-                  std::span<const int16_t> indicators, int32_t timeout_seconds);
+                  std::span<const int16_t> indicators, int32_t timeout_seconds,
+                  std::vector<uint8_t>* out_params = nullptr,
+                  std::vector<uint8_t>* out_indicators = nullptr);
 
-  // Opens a cursor over a prepared query.
+  // Opens a cursor over a prepared query, or over the next result set of the
+  // last execution of a procedure call. *opened (when given) receives the
+  // cursor's description.
   Outcome Open(std::string_view statement_name, std::string_view cursor_name,
                std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
-               int32_t timeout_seconds);
+               int32_t timeout_seconds, Description* opened = nullptr);
 
   // Fetches the next block: at most `max_rows` rows (0: as many as the byte
   // budget allows) and never more bytes than the budget unless one row is
@@ -191,6 +199,16 @@ class Job {
   // Ends the statement's savepoint: released on success, rolled back on failure.
   void EndStatement(bool ok);
   bool DescribeResult(const PGresult* described, Statement* statement, Outcome* outcome);
+  // Lines a CALL up with its procedure; *sql receives the call the engine runs.
+  bool ShapeCall(Statement* statement, std::string* sql, Outcome* outcome);
+  // Closes the result sets of a call that were never opened.
+  void DropResultSets(std::string_view statement_name);
+  bool CallOutputs(const Statement& statement, const PGresult* result,
+                   std::string_view statement_name, std::vector<uint8_t>* out_params,
+                   std::vector<uint8_t>* out_indicators, Outcome* outcome);
+  Outcome OpenResultSet(std::string_view statement_name, std::string_view cursor_name, bool hold,
+                        Description* opened);
+  void EndOfUnit();
   using Origins = std::map<std::pair<uint32_t, int>,
                            std::pair<bool, std::optional<Db2DeclaredType>>>;
   void LookupDeclaredTypes(const std::string& ids, Origins* origins);
@@ -226,6 +244,9 @@ class Job {
   Cursor* inflight_ = nullptr;  // the cursor whose FETCH is under way
   uint32_t next_locator_ = 1;
   std::map<uint32_t, std::string> lobs_;  // locator -> value in host form
+  // Result sets of the last execution of each call statement, not yet opened
+  // (the engine's portal names).
+  std::map<std::string, std::vector<std::string>, std::less<>> result_sets_;
   void FreeLocators(Cursor* cursor);
   // Ends a cursor in the engine and in the unit of work; it stays listed,
   // closed, until the client closes it or opens the name again.

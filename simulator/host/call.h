@@ -1,0 +1,52 @@
+// Procedure calls: the shape of a CALL in the engine's SQL and how its
+// arguments line up with the procedure's parameters.
+//
+// The host's rule: a procedure's refcursor OUT/INOUT parameters are its result
+// sets, not markers, so the caller leaves them out; the host puts NULL in their
+// places before the engine sees the call (the engine wants every argument).
+#ifndef CWBSIM_HOST_CALL_H_
+#define CWBSIM_HOST_CALL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cwbsim::host {
+
+struct CallShape {
+  std::string schema;  // engine name, empty when unqualified
+  std::string proc;    // engine name
+  std::string head;    // "CALL name" as written
+  std::vector<std::string> args;  // the caller's arguments, as written
+  std::string tail;    // what follows the closing parenthesis
+};
+
+// Reads "CALL name[(args)]..." (names plain or double-quoted, arguments split
+// at top-level commas, outside literals and parentheses). False when the text
+// is not a call of that form.
+[[nodiscard]] bool ParseCall(std::string_view sql, CallShape* out);
+
+// A parameter of the procedure: mode 'i', 'o' or 'b' (INOUT), and type OID.
+struct ProcParam {
+  char mode = 'i';
+  uint32_t type = 0;
+};
+
+inline constexpr uint32_t kRefcursorOid = 1790;
+
+[[nodiscard]] inline bool IsResultSet(const ProcParam& p) {
+  return p.type == kRefcursorOid && (p.mode == 'o' || p.mode == 'b');
+}
+
+// Parses the engine's proargmodes text ("{i,o,b}", empty for all IN) and the
+// comma-separated type OIDs into parameters; false when they disagree.
+[[nodiscard]] bool ParseProcParams(std::string_view modes, std::string_view types,
+                                   std::vector<ProcParam>* out);
+
+// The marker number ($n) when `arg` is exactly one marker, else 0.
+[[nodiscard]] int MarkerOf(std::string_view arg);
+
+}  // namespace cwbsim::host
+
+#endif  // CWBSIM_HOST_CALL_H_

@@ -1,0 +1,153 @@
+// Procedure calls: input, input/output and output markers; refcursor output
+// parameters become result sets that open one after another on the request.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include "api_support.h"
+
+namespace {
+
+using dbx::testing::SimSystem;
+using simtest::Connection;
+using simtest::ConnectionOptions;
+using simtest::Request;
+
+// Runs engine SQL directly (procedure bodies are written in the engine's own
+// language), signed on as the fixture's user.
+void EngineSql(const std::string& sql) {
+  const std::string conninfo = "host=" + SimSystem().directory + "/run dbname=ibmi user=" +
+                               "dbxtest password=" + SimSystem().password;
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+  PGresult* r = PQexec(c, sql.c_str());
+  EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+  PQclear(r);
+  PQfinish(c);
+}
+
+std::string Int32(int32_t v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)) & 0xFF);
+  return b;
+}
+
+class Procedures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SIM_REQUIRE_SYSTEM();
+    lib_ = simtest::TestLibrary("PR");
+    std::string pg = lib_;
+    for (char& ch : pg) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EngineSql("DROP SCHEMA IF EXISTS " + pg + " CASCADE; CREATE SCHEMA " + pg + ";" +
+              "CREATE PROCEDURE " + pg + ".two_sets(IN n integer, INOUT total integer, "
+              "OUT rs1 refcursor, OUT rs2 refcursor) LANGUAGE plpgsql AS $$ BEGIN "
+              "total := total + n; "
+              "OPEN rs1 FOR SELECT g AS num FROM generate_series(1, n) g; "
+              "OPEN rs2 FOR SELECT 'x' || g AS txt FROM generate_series(1, 2) g; END $$;" +
+              "CREATE PROCEDURE " + pg + ".twice(IN a integer, OUT b integer) "
+              "LANGUAGE plpgsql AS $$ BEGIN b := a * 2; END $$;");
+    ConnectionOptions o;
+    o.default_library = lib_;
+    conn_ = std::make_unique<Connection>(o);
+    ASSERT_TRUE(conn_->ok()) << conn_->error().All();
+  }
+  std::string lib_;
+  std::unique_ptr<Connection> conn_;
+};
+
+TEST_F(Procedures, OutputParameterComesBackInTheParameterBuffer) {
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("CALL " + lib_ + ".TWICE(?, ?)"), 0u) << r.error().All();
+  ASSERT_EQ(r.ParamCount(), 2u);
+  int32_t in = 0, inout = 9;
+  cwbDB_IsParameterInput(r.param_format(), 1, &in, 0);
+  EXPECT_EQ(in, 1);
+  cwbDB_IsParameterInput(r.param_format(), 2, &in, 0);
+  cwbDB_IsParameterInputOutput(r.param_format(), 2, &inout, 0);
+  EXPECT_EQ(in, 0);
+  EXPECT_EQ(inout, 0);
+  uint32_t out_size = 0;
+  cwbDB_GetSizeOfOutputParameters(r.param_format(), 1, &out_size, 0);
+  EXPECT_EQ(out_size, 4u);
+
+  ASSERT_EQ(r.SetParams(Int32(21) + Int32(0), {0, -1}), 0u);
+  cwb_Handle out = 0, ind = 0;
+  cwbDB_CreateDataHandle(&out, 0);
+  cwbDB_CreateDataHandle(&ind, 0);
+  cwbDB_ReturnData(r.handle(), out, ind, r.param_format(), 0);
+  ASSERT_EQ(r.Execute(), 0u) << r.error().All();
+  const std::string values = simtest::DataBytes(out);
+  ASSERT_EQ(values.size(), 8u);
+  EXPECT_EQ(values.substr(4), Int32(42));
+  const std::string inds = simtest::DataBytes(ind);
+  ASSERT_EQ(inds.size(), 4u);
+  int16_t i2[2];
+  std::memcpy(i2, inds.data(), 4);
+  EXPECT_EQ(i2[0], -1) << "an input-only marker brings nothing back";
+  EXPECT_EQ(i2[1], 0);
+  int32_t sets = -1;
+  std::memcpy(&sets, r.sqlca() + CWB_SQLCA_SQLERRD_OFFSET + 4, 4);
+  EXPECT_EQ(sets, 0);
+  cwbDB_DeleteDataHandle(out, 0);
+  cwbDB_DeleteDataHandle(ind, 0);
+}
+
+TEST_F(Procedures, ResultSetsOpenOneAfterAnother) {
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("CALL " + lib_ + ".TWO_SETS(?, ?)"), 0u) << r.error().All();
+  ASSERT_EQ(r.ParamCount(), 2u) << "the refcursor parameters are not markers";
+  ASSERT_EQ(r.ColumnCount(), 0u);
+  int32_t inout = 0;
+  cwbDB_IsParameterInputOutput(r.param_format(), 2, &inout, 0);
+  EXPECT_EQ(inout, 1);
+  ASSERT_EQ(r.SetParams(Int32(3) + Int32(10), {0, 0}), 0u);
+  cwb_Handle out = 0, ind = 0;
+  cwbDB_CreateDataHandle(&out, 0);
+  cwbDB_CreateDataHandle(&ind, 0);
+  cwbDB_ReturnData(r.handle(), out, ind, r.param_format(), 0);
+  ASSERT_EQ(r.Execute(), 0u) << r.error().All();
+  EXPECT_EQ(simtest::DataBytes(out).substr(4), Int32(13));
+  int32_t sets = 0;
+  std::memcpy(&sets, r.sqlca() + CWB_SQLCA_SQLERRD_OFFSET + 4, 4);
+  EXPECT_EQ(sets, 2);
+
+  // First result set: three integers.
+  cwbDB_ReturnDataFormat(r.handle(), r.data_format(), 0);
+  ASSERT_EQ(r.Open("RS"), 0u) << r.error().All();
+  ASSERT_EQ(r.ColumnCount(), 1u);
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  const std::string rows = r.rows();
+  EXPECT_EQ(rows, Int32(1) + Int32(2) + Int32(3));
+  ASSERT_EQ(r.Close(), 0u);
+  // Second: two texts.
+  cwbDB_ReturnDataFormat(r.handle(), r.data_format(), 0);
+  ASSERT_EQ(r.Open("RS"), 0u) << r.error().All();
+  uint16_t type = 0;
+  cwbDB_GetColumnType(r.data_format(), 1, 1, &type, 0);
+  EXPECT_EQ(type, CWB_PC_VARSTRING);
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  EXPECT_FALSE(r.rows().empty());
+  ASSERT_EQ(r.Close(), 0u);
+  // None left.
+  EXPECT_EQ(r.Open("RS"), CWB_RC_SQL_ERROR);
+
+  // The connection goes on as before.
+  Request q(*conn_);
+  ASSERT_EQ(q.Prepare("SELECT 1 AS one"), 0u);
+  ASSERT_EQ(q.Open(), 0u) << q.error().All();
+  EXPECT_EQ(q.Fetch(), CWB_RC_SQL_PARAMETER_WARNING);
+  cwbDB_DeleteDataHandle(out, 0);
+  cwbDB_DeleteDataHandle(ind, 0);
+}
+
+TEST_F(Procedures, ExecutingAgainDropsResultSetsNotOpened) {
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("CALL " + lib_ + ".TWO_SETS(?, ?)"), 0u) << r.error().All();
+  ASSERT_EQ(r.SetParams(Int32(2) + Int32(0), {0, 0}), 0u);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(r.Execute(), 0u) << r.error().All();
+  ASSERT_EQ(r.Open("RS"), 0u) << r.error().All();
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  EXPECT_EQ(r.rows(), Int32(1) + Int32(2));
+}
+
+}  // namespace
