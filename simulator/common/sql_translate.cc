@@ -187,6 +187,10 @@ size_t Translator::EmitOne(size_t i, size_t e, std::string& out) {
         out += '.';
         return i + 1;
       }
+      if (t.text == "||") {
+        Put(out, kConcat, true);
+        return i + 1;
+      }
       Put(out, t.text, t.space_before);
       return i + 1;
     case TokenKind::kIdent:
@@ -201,7 +205,7 @@ size_t Translator::EmitOne(size_t i, size_t e, std::string& out) {
       const size_t next = EmitRegister(i, out);
       if (next != kNone) return next;
       if (t.Is("CONCAT")) {
-        Put(out, "||", true);
+        Put(out, kConcat, true);
         return i + 1;
       }
     }

@@ -12,7 +12,8 @@
 //   INTEGER(x), SMALLINT(x), BIGINT(x), DECIMAL/DEC(x[,p[,s]]), CHAR(x[,n]),
 //   VARCHAR(x[,n]), DOUBLE(x), REAL(x)  -> casts that truncate like DB2
 //   CURRENT DATE/TIME/TIMESTAMP/SCHEMA/SERVER/USER, USER
-//   CONCAT(a,b) and a CONCAT b        -> (a || b)
+//   CONCAT(a,b), a CONCAT b, a || b   -> DB2's concatenation (CHAR values
+//                                        keep their blanks; NULL gives NULL)
 //   POSSTR(s,f), LOCATE(f,s[,n]), VALUE(..), IFNULL(..), UCASE, LCASE, STRIP
 //   VALUES a, b (a statement)         -> VALUES (a), (b)
 //   WITH UR|CS|RS|RR|NC|CHG|ALL, FOR READ ONLY, FOR FETCH ONLY,

@@ -147,7 +147,9 @@ size_t Translator::EmitFunction(size_t i, std::string& out) {
   if (word == "TIMESTAMP" && argc == 2) {
     return done("(CAST((" + arg(0) + ") AS date) + CAST((" + arg(1) + ") AS time))");
   }
-  if (word == "CONCAT" && argc == 2) return done("((" + arg(0) + ") || (" + arg(1) + "))");
+  if (word == "CONCAT" && argc == 2) {
+    return done("((" + arg(0) + ") " + kConcat + " (" + arg(1) + "))");
+  }
   if (word == "POSSTR" && argc == 2) return done("strpos(" + arg(0) + ", " + arg(1) + ")");
   if (word == "LOCATE" && argc == 2) return done("strpos(" + arg(1) + ", " + arg(0) + ")");
   if (word == "LOCATE" && argc == 3) {

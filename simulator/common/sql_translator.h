@@ -20,6 +20,9 @@ namespace cwbsim::sql_internal {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
+// DB2's concatenation: CHAR values keep their blanks (010_host_schemas.sql).
+constexpr const char* kConcat = "OPERATOR(cwbsim.||)";
+
 struct Range {
   size_t begin, end;
   [[nodiscard]] bool empty() const { return begin >= end; }

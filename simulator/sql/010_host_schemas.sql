@@ -99,6 +99,40 @@ RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
          END
 $$;
 
+-- DB2's concatenation (CONCAT and ||): a CHAR value keeps its trailing
+-- blanks, as on the host (the engine's || drops them), and NULL gives NULL.
+-- Numbers, dates and other values are concatenated in their text form.
+CREATE OR REPLACE FUNCTION cwbsim.concat(a text, b text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT a || b $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a bpchar, b text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT pg_catalog.concat(a, b) $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a text, b bpchar) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT pg_catalog.concat(a, b) $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a bpchar, b bpchar) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT pg_catalog.concat(a, b) $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a anynonarray, b text) RETURNS text
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$ SELECT pg_catalog.concat(a, b) $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a text, b anynonarray) RETURNS text
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $$ SELECT pg_catalog.concat(a, b) $$;
+CREATE OR REPLACE FUNCTION cwbsim.concat(a bytea, b bytea) RETURNS bytea
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT a || b $$;
+
+DO $$
+DECLARE
+  pair text[];
+BEGIN
+  FOREACH pair SLICE 1 IN ARRAY ARRAY[['text', 'text'], ['bpchar', 'text'], ['text', 'bpchar'],
+                                      ['bpchar', 'bpchar'], ['anynonarray', 'text'],
+                                      ['text', 'anynonarray'], ['bytea', 'bytea']] LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_operator o
+                    WHERE o.oprnamespace = 'cwbsim'::regnamespace AND o.oprname = '||'
+                      AND o.oprleft = pair[1]::regtype AND o.oprright = pair[2]::regtype) THEN
+      EXECUTE format('CREATE OPERATOR cwbsim.|| (LEFTARG = %s, RIGHTARG = %s, '
+                     'FUNCTION = cwbsim.concat)', pair[1], pair[2]);
+    END IF;
+  END LOOP;
+END $$;
+
 GRANT EXECUTE ON FUNCTION cwbsim.host_name(text), cwbsim.current_server(),
   cwbsim.current_path(), cwbsim.locate(text, text, integer) TO PUBLIC;
 

@@ -370,6 +370,59 @@ TEST_F(CatalogSql, DroppedTableForgetsItsTypes) {
   EXPECT_EQ(rows[0][0], "0");
 }
 
+// Translated DB2 statements run on the engine and give DB2's results.
+TEST_F(CatalogSql, TranslatedStatementsGiveDb2Results) {
+  struct Case {
+    const char* db2;
+    std::vector<std::string> row;
+  };
+  const Case cases[] = {
+      {"SELECT INTEGER(12.7), INTEGER(-12.7), DECIMAL(1.239, 5, 2), SMALLINT('42') FROM "
+       "SYSIBM.SYSDUMMY1",
+       {"12", "-12", "1.23", "42"}},
+      {"SELECT CAST(9.99 AS DECIMAL(3,1)), CAST(2.9 AS INTEGER), CAST('abc' AS CHAR(5)) CONCAT "
+       "'|' FROM SYSIBM.SYSDUMMY1",
+       {"9.9", "2", "abc  |"}},
+      {"SELECT LOCATE('b', 'abcabc', 3), LOCATE('b', 'abc'), POSSTR('abc', 'c'), "
+       "STRIP('  x  '), VALUE(NULL, 'd') FROM SYSIBM.SYSDUMMY1",
+       {"5", "2", "3", "x", "d"}},
+      {"SELECT CURRENT SERVER, CURRENT SCHEMA, USER FROM SYSIBM.SYSDUMMY1",
+       {"POSTGRES", "PUBLIC", "POSTGRES"}},
+      {"VALUES 1, 2 FETCH FIRST 1 ROW ONLY", {"1"}},
+      {"SELECT CONCAT(CAST('a' AS CHAR(3)), 'b'), 'x' || 1, 'a' || NULL, X'01' || X'02' FROM "
+       "SYSIBM.SYSDUMMY1",
+       {"a  b", "x1", "<null>", "\\x0102"}},
+      {"SELECT YEAR(DATE('2004-02-29')), MONTH(TIMESTAMP('2004-02-29 13:45:30')), X'4142' FROM "
+       "SYSIBM.SYSDUMMY1 WITH UR",
+       {"2004", "2", "\\x4142"}},
+      {"SELECT COUNT(*) FROM MYLIB.EMP FOR READ ONLY OPTIMIZE FOR 1 ROWS", {"0"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string sql = Translate(c.db2, false);
+    const Rows rows = cluster->Query(sql, &error);
+    ASSERT_EQ(error, "") << sql;
+    ASSERT_EQ(rows.size(), 1u) << sql;
+    EXPECT_EQ(rows[0], c.row) << sql;
+  }
+  // DDL and statements that return no rows.
+  for (const char* db2 :
+       {"DECLARE GLOBAL TEMPORARY TABLE SESSION.WORK (A INT, B CHAR(3) FOR BIT DATA) WITH "
+        "REPLACE",
+        "INSERT INTO QTEMP.WORK VALUES (1, X'010203')", "LABEL ON TABLE MYLIB.EMP IS 'Employees'",
+        "ALTER TABLE MYLIB.EMP ADD COLUMN EXTRA VARGRAPHIC(4) NOT NULL WITH DEFAULT",
+        "CREATE INDEX MYLIB.EMPEXTRA ON MYLIB.EMP (EXTRA)", "DROP INDEX MYLIB.EMPEXTRA",
+        "ALTER TABLE MYLIB.EMP DROP COLUMN EXTRA", "SET TRANSACTION ISOLATION LEVEL CS"}) {
+    const std::string sql = Translate(db2, false);
+    EXPECT_EQ(cluster->Exec(sql), "") << db2 << " -> " << sql;
+  }
+  std::string error;
+  const Rows dbxtxt = cluster->Query(
+      "SELECT dbxtxt FROM qsys.qadbxatr WHERE dbxlib = 'MYLIB' AND dbxfil = 'EMP'", &error);
+  ASSERT_EQ(dbxtxt.size(), 1u);
+  EXPECT_EQ(dbxtxt[0][0], "Employees");
+}
+
 // The catalog's mapping of engine types agrees with the describer's.
 TEST_F(CatalogSql, EngineTypesListAsDescribed) {
   ASSERT_EQ(cluster->Exec(

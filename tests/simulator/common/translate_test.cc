@@ -75,7 +75,8 @@ const Case kCases[] = {
      kSel, 0, false},
     {"CurrentOfCursorStays", "UPDATE T SET A = 1 WHERE CURRENT OF C1",
      "update t set a = 1 where current of c1", StatementKind::kUpdate, 0, false},
-    {"Concat", "SELECT CONCAT(A, ?), A CONCAT B FROM T", "select ((a) || ($1)), a || b from t",
+    {"Concat", "SELECT CONCAT(A, ?), A CONCAT B || C FROM T",
+     "select ((a) OPERATOR(cwbsim.||) ($1)), a OPERATOR(cwbsim.||) b OPERATOR(cwbsim.||) c from t",
      kSel, 1, false},
     {"StringFunctions",
      "SELECT POSSTR(A, 'x'), LOCATE('x', A), LOCATE('x', A, 3), UCASE(A), "
