@@ -107,8 +107,8 @@ void BM_SimulatorFetch(benchmark::State& state) {
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
-  const std::string conninfo = "host=" + g_dir + "/run dbname=ibmi user=" + "dbxtest" +
-                               " passfile=" + g_dir + "/pgpass";
+  const std::string conninfo =
+      "host=" + g_dir + "/run dbname=ibmi user=" + "dbxtest" + " passfile=" + g_dir + "/pgpass";
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) {
     state.SkipWithError(PQerrorMessage(conn));
@@ -124,7 +124,8 @@ void BM_LibpqFetch(benchmark::State& state) {
     const int n = PQntuples(r), nf = PQnfields(r);
     uint64_t checksum = 0;
     for (int i = 0; i < n; ++i) {
-      for (int f = 0; f < nf; ++f) checksum += static_cast<unsigned char>(PQgetvalue(r, i, f)[0]) + PQgetlength(r, i, f);
+      for (int f = 0; f < nf; ++f)
+        checksum += static_cast<unsigned char>(PQgetvalue(r, i, f)[0]) + PQgetlength(r, i, f);
     }
     PQclear(r);
     benchmark::DoNotOptimize(checksum);
@@ -159,14 +160,16 @@ int main(int argc, char** argv) {
   setenv("CWBSIM_SYSTEMS", (g_dir + "/systems.conf").c_str(), 1);
   {
     SimConnection c;
-    c.Exec("CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
-           "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
-           "SMALL SMALLINT, QTY INTEGER)");
+    c.Exec(
+        "CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
+        "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
+        "SMALL SMALLINT, QTY INTEGER)");
     const std::string fill =
         "INSERT INTO BENCH SELECT g, g * 1000, g / 100.0, g / 7.0, 'name ' || g, "
         "'C' || (g % 1000), DATE '2020-01-01' + (g % 3000), "
         "TIMESTAMP '2020-01-01 00:00:00' + g * INTERVAL '1 second', g % 30000, g % 97 "
-        "FROM generate_series(1, " + std::to_string(g_rows) + ") AS g";
+        "FROM generate_series(1, " +
+        std::to_string(g_rows) + ") AS g";
     c.Exec(fill.c_str());
     c.Exec("ANALYZE BENCH");
   }

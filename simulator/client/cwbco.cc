@@ -28,8 +28,7 @@ std::string UserOf(const SystemObject& s) {
 
 extern "C" {
 
-CWB_EXPORT cwb_RC CWB_API cwbCO_CreateSystemA(const char* system, cwb_Handle* sys,
-                                              cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbCO_CreateSystemA(const char* system, cwb_Handle* sys, cwb_Handle E) {
   return RunEntry("cwbCO_CreateSystemA", E, [&](Errors&) -> cwb_RC {
     if (sys == nullptr) FailNull("system object handle");
     *sys = 0;
@@ -54,18 +53,18 @@ CWB_EXPORT cwb_RC CWB_API cwbCO_SetUserIDExA(cwb_Handle sys, const char* user, c
     auto s = NeedSystem(sys);
     if (user == nullptr) FailNull("user ID");
     std::string u = NormalizeName(user);
-    if (u.size() > 128) Fail(CWB_RC_INVALID_PARAMETER, "The user ID is longer than 128 characters.");
+    if (u.size() > 128)
+      Fail(CWB_RC_INVALID_PARAMETER, "The user ID is longer than 128 characters.");
     if (s->connected && u != s->signed_on_user) {
-      Fail(CWB_RC_INVALID_PARAMETER, "The user ID cannot change while system " + s->name +
-                                         " is connected.");
+      Fail(CWB_RC_INVALID_PARAMETER,
+           "The user ID cannot change while system " + s->name + " is connected.");
     }
     s->user = std::move(u);
     return CWB_RC_OK;
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbCO_SetPasswordA(cwb_Handle sys, const char* password,
-                                             cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbCO_SetPasswordA(cwb_Handle sys, const char* password, cwb_Handle E) {
   return RunEntry("cwbCO_SetPasswordA", E, [&](Errors&) -> cwb_RC {
     auto s = NeedSystem(sys);
     if (password == nullptr) FailNull("password");
@@ -77,8 +76,9 @@ CWB_EXPORT cwb_RC CWB_API cwbCO_SetPasswordA(cwb_Handle sys, const char* passwor
 CWB_EXPORT cwb_RC CWB_API cwbCO_SetPromptMode(cwb_Handle sys, uint32_t mode, cwb_Handle E) {
   return RunEntry("cwbCO_SetPromptMode", E, [&](Errors&) -> cwb_RC {
     auto s = NeedSystem(sys);
-    if (mode > 2) Fail(CWB_RC_INVALID_PARAMETER, "Prompt mode " + std::to_string(mode) +
-                                                     " is not valid (0, 1 or 2).");
+    if (mode > 2)
+      Fail(CWB_RC_INVALID_PARAMETER,
+           "Prompt mode " + std::to_string(mode) + " is not valid (0, 1 or 2).");
     s->prompt_mode = mode;  // the simulator never prompts
     return CWB_RC_OK;
   });

@@ -56,8 +56,7 @@ std::string Pattern(const std::string& given) {
   return out;
 }
 
-constexpr const char* kHostName =
-    "CASE WHEN %s = lower(%s) THEN upper(%s) ELSE %s END";
+constexpr const char* kHostName = "CASE WHEN %s = lower(%s) THEN upper(%s) ELSE %s END";
 
 std::string HostNameOf(const std::string& column) {
   char buf[256];
@@ -159,21 +158,21 @@ Query MemberQuery(RequestObject& r, host::Job& job) {
 
 Query FieldQuery(RequestObject& r, host::Job& job) {
   Query q;
-  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
-               Varchar("FIELD_NAME", 128),   Varchar("DATA_TYPE", 30),
-               Integer("LENGTH"),            Integer("SCALE"),
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FIELD_NAME", 128),
+               Varchar("DATA_TYPE", 30),     Integer("LENGTH"),         Integer("SCALE"),
                Char("NULLABLE", 1),          Varchar("FIELD_TEXT", 50)};
-  q.expressions = {HostNameOf("n.nspname"),
-                   HostNameOf("c.relname"),
-                   HostNameOf("a.attname"),
-                   "upper(format_type(a.atttypid, NULL))",
-                   "CASE WHEN a.atttypmod > 4 AND a.atttypid IN (1042, 1043) THEN a.atttypmod - 4 "
-                   "WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) >> 16) "
-                   "ELSE nullif(a.attlen, -1)::int END",
-                   "CASE WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) & 65535) "
-                   "END",
-                   "CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END",
-                   "coalesce(col_description(c.oid, a.attnum), '')"};
+  q.expressions = {
+      HostNameOf("n.nspname"),
+      HostNameOf("c.relname"),
+      HostNameOf("a.attname"),
+      "upper(format_type(a.atttypid, NULL))",
+      "CASE WHEN a.atttypmod > 4 AND a.atttypid IN (1042, 1043) THEN a.atttypmod - 4 "
+      "WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) >> 16) "
+      "ELSE nullif(a.attlen, -1)::int END",
+      "CASE WHEN a.atttypid = 1700 AND a.atttypmod > 4 THEN ((a.atttypmod - 4) & 65535) "
+      "END",
+      "CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END",
+      "coalesce(col_description(c.oid, a.attnum), '')"};
   q.from = FileFrom(r, job, &q, "JOIN pg_attribute a ON a.attrelid = c.oid") +
            " AND a.attnum > 0 AND NOT a.attisdropped AND " + HostNameOf("a.attname") +
            " LIKE $3 ORDER BY 1, 2, a.attnum";
@@ -229,9 +228,9 @@ cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
 
 extern "C" {
 
-#define CWBSIM_RETRIEVE(Entry, build)                                                   \
-  CWB_EXPORT cwb_RC CWB_API Entry(cwb_Handle req, uint32_t mask, cwb_Handle E) {         \
-    return Retrieve(#Entry, req, mask, E, build);                                       \
+#define CWBSIM_RETRIEVE(Entry, build)                                            \
+  CWB_EXPORT cwb_RC CWB_API Entry(cwb_Handle req, uint32_t mask, cwb_Handle E) { \
+    return Retrieve(#Entry, req, mask, E, build);                                \
   }
 
 CWBSIM_RETRIEVE(cwbDB_RetrieveLibraryInformation, LibraryQuery)

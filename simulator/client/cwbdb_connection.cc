@@ -51,7 +51,8 @@ cwb_RC StartServer(ConnectionObject& c) {
   }
   if (user.empty()) user = c.system.default_user;
   host::Outcome outcome;
-  c.job = host::Job::Start(std::move(session), c.system, NormalizeName(user), c.attributes, &outcome);
+  c.job =
+      host::Job::Start(std::move(session), c.system, NormalizeName(user), c.attributes, &outcome);
   if (!c.job) {
     Fail(CWB_RC_CANNOT_CONTACT_SERVER, "The database server of system " + c.system.name +
                                            " cannot be started: " + outcome.text1 + " " +
@@ -103,8 +104,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_CreateConnectionHandleA(const char* system, cwb_
     if (system == nullptr) FailNull("system name");
     auto cfg = FindSystem(system);
     if (!cfg) {
-      Fail(CWB_RC_COMMUNICATIONS_ERROR, "System " + NormalizeName(system) +
-                                            " is not configured (" + SystemsPath() + ").");
+      Fail(CWB_RC_COMMUNICATIONS_ERROR,
+           "System " + NormalizeName(system) + " is not configured (" + SystemsPath() + ").");
     }
     auto c = std::make_shared<ConnectionObject>();
     c->system = *cfg;
@@ -127,9 +128,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteConnectionHandle(cwb_Handle conn, cwb_Hand
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_StartServer(cwb_Handle conn, cwb_Handle E) {
-  return RunEntry("cwbDB_StartServer", E, [&](Errors&) -> cwb_RC {
-    return StartServer(*NeedConnection(conn));
-  });
+  return RunEntry("cwbDB_StartServer", E,
+                  [&](Errors&) -> cwb_RC { return StartServer(*NeedConnection(conn)); });
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_StartServerDetailed(cwb_Handle conn, uint32_t* detail,
@@ -179,8 +179,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetServerFunctionalLevel(cwb_Handle conn, char* 
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetClientDataCCSID(cwb_Handle conn, uint16_t ccsid,
-                                                   cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetClientDataCCSID(cwb_Handle conn, uint16_t ccsid, cwb_Handle E) {
   return SetAttribute("cwbDB_SetClientDataCCSID", conn, E, [&](host::JobAttributes& a) {
     CheckCcsid(ccsid);
     a.data_ccsid = ccsid;
@@ -195,8 +194,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_SetClientHostErrorCCSID(cwb_Handle conn, uint16_
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetClientInputCCSID(cwb_Handle conn, uint16_t ccsid,
-                                                    cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetClientInputCCSID(cwb_Handle conn, uint16_t ccsid, cwb_Handle E) {
   return SetAttribute("cwbDB_SetClientInputCCSID", conn, E, [&](host::JobAttributes& a) {
     CheckCcsid(ccsid);
     a.input_ccsid = ccsid;
@@ -266,8 +264,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_SetLOBFieldThreshold(cwb_Handle conn, uint32_t b
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetDefaultSQLLibraryNameA(cwb_Handle conn,
-                                                          const char* library, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetDefaultSQLLibraryNameA(cwb_Handle conn, const char* library,
+                                                          cwb_Handle E) {
   return SetAttribute("cwbDB_SetDefaultSQLLibraryNameA", conn, E, [&](host::JobAttributes& a) {
     if (library == nullptr) FailNull("library name");
     std::string lib(library);
@@ -276,9 +274,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_SetDefaultSQLLibraryNameA(cwb_Handle conn,
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetNLSSA(cwb_Handle conn, uint16_t sortType,
-                                         const char* sortTable, const char* sortLibrary,
-                                         cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetNLSSA(cwb_Handle conn, uint16_t sortType, const char* sortTable,
+                                         const char* sortLibrary, cwb_Handle E) {
   return SetAttribute("cwbDB_SetNLSSA", conn, E, [&](host::JobAttributes& a) {
     CheckRange(sortType, 0, 3, "sort sequence type (0 to 3)");
     a.sort_type = sortType;

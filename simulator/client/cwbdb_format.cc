@@ -98,13 +98,11 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_CreateDataFormatHandle(cwb_Handle conn, cwb_Hand
 CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteDataFormatHandle(cwb_Handle fmt, cwb_Handle E) {
   return DeleteFormat("cwbDB_DeleteDataFormatHandle", fmt, false, E);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_CreateParameterMarkerFormatHandle(cwb_Handle conn,
-                                                                  cwb_Handle* fmt,
+CWB_EXPORT cwb_RC CWB_API cwbDB_CreateParameterMarkerFormatHandle(cwb_Handle conn, cwb_Handle* fmt,
                                                                   cwb_Handle E) {
   return CreateFormat("cwbDB_CreateParameterMarkerFormatHandle", conn, fmt, true, E);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteParameterMarkerFormatHandle(cwb_Handle fmt,
-                                                                  cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteParameterMarkerFormatHandle(cwb_Handle fmt, cwb_Handle E) {
   return DeleteFormat("cwbDB_DeleteParameterMarkerFormatHandle", fmt, true, E);
 }
 
@@ -112,8 +110,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_SetConversionIndicator(cwb_Handle fmt, uint16_t 
                                                        cwb_Handle E) {
   return RunEntry("cwbDB_SetConversionIndicator", E, [&](Errors&) -> cwb_RC {
     Kind kind;
-    auto f = Registry::Get().FindAny<FormatObject>(fmt, Kind::kDataFormat, Kind::kParamFormat,
-                                                   &kind);
+    auto f =
+        Registry::Get().FindAny<FormatObject>(fmt, Kind::kDataFormat, Kind::kParamFormat, &kind);
     if (!f) FailHandle(fmt, Kind::kDataFormat);
     if (indicator != 0) {
       Fail(CWB_RC_INVALID_CONVERSION,
@@ -128,8 +126,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetConversionIndicator(cwb_Handle fmt, uint16_t*
                                                        cwb_Handle E) {
   return RunEntry("cwbDB_GetConversionIndicator", E, [&](Errors&) -> cwb_RC {
     Kind kind;
-    auto f = Registry::Get().FindAny<FormatObject>(fmt, Kind::kDataFormat, Kind::kParamFormat,
-                                                   &kind);
+    auto f =
+        Registry::Get().FindAny<FormatObject>(fmt, Kind::kDataFormat, Kind::kParamFormat, &kind);
     if (!f) FailHandle(fmt, Kind::kDataFormat);
     if (indicator == nullptr) FailNull("indicator");
     *indicator = f->conversion_indicator;
@@ -154,9 +152,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnType(cwb_Handle fmt, uint16_t selector,
                                               uint16_t* type, cwb_Handle E) {
   return Attribute("cwbDB_GetColumnType", fmt, false, selector, column, type, E, TypeOf);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnLength(cwb_Handle fmt, uint16_t selector,
-                                                uint32_t column, uint32_t* length,
-                                                cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnLength(cwb_Handle fmt, uint16_t selector, uint32_t column,
+                                                uint32_t* length, cwb_Handle E) {
   return Attribute("cwbDB_GetColumnLength", fmt, false, selector, column, length, E, LengthOf);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnPrecision(cwb_Handle fmt, uint16_t selector,
@@ -165,12 +162,12 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnPrecision(cwb_Handle fmt, uint16_t sele
   return Attribute("cwbDB_GetColumnPrecision", fmt, false, selector, column, precision, E,
                    PrecisionOf);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnScale(cwb_Handle fmt, uint16_t selector,
-                                               uint32_t column, uint16_t* scale, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnScale(cwb_Handle fmt, uint16_t selector, uint32_t column,
+                                               uint16_t* scale, cwb_Handle E) {
   return Attribute("cwbDB_GetColumnScale", fmt, false, selector, column, scale, E, ScaleOf);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnCCSID(cwb_Handle fmt, uint16_t selector,
-                                               uint32_t column, uint16_t* ccsid, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetColumnCCSID(cwb_Handle fmt, uint16_t selector, uint32_t column,
+                                               uint16_t* ccsid, cwb_Handle E) {
   return Attribute("cwbDB_GetColumnCCSID", fmt, false, selector, column, ccsid, E, CcsidOf);
 }
 
@@ -199,8 +196,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetLOBMaxSize(cwb_Handle fmt, uint32_t column, u
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterCount(cwb_Handle fmt, uint32_t* count,
-                                                  cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterCount(cwb_Handle fmt, uint32_t* count, cwb_Handle E) {
   return RunEntry("cwbDB_GetParameterCount", E, [&](Errors&) -> cwb_RC {
     auto f = NeedFormat(fmt, true);
     if (count == nullptr) FailNull("count");
@@ -209,13 +205,12 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterCount(cwb_Handle fmt, uint32_t* coun
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterName(cwb_Handle fmt, uint32_t marker,
-                                                 cwb_Handle data, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterName(cwb_Handle fmt, uint32_t marker, cwb_Handle data,
+                                                 cwb_Handle E) {
   return Name("cwbDB_GetParameterName", fmt, true, marker, data, E);
 }
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterType(cwb_Handle fmt, uint16_t selector,
-                                                 uint32_t marker, uint16_t* type,
-                                                 cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterType(cwb_Handle fmt, uint16_t selector, uint32_t marker,
+                                                 uint16_t* type, cwb_Handle E) {
   return Attribute("cwbDB_GetParameterType", fmt, true, selector, marker, type, E, TypeOf);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterLength(cwb_Handle fmt, uint16_t selector,
@@ -230,13 +225,11 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterPrecision(cwb_Handle fmt, uint16_t s
                    PrecisionOf);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterScale(cwb_Handle fmt, uint16_t selector,
-                                                  uint32_t marker, uint16_t* scale,
-                                                  cwb_Handle E) {
+                                                  uint32_t marker, uint16_t* scale, cwb_Handle E) {
   return Attribute("cwbDB_GetParameterScale", fmt, true, selector, marker, scale, E, ScaleOf);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterCCSID(cwb_Handle fmt, uint16_t selector,
-                                                  uint32_t marker, uint16_t* ccsid,
-                                                  cwb_Handle E) {
+                                                  uint32_t marker, uint16_t* ccsid, cwb_Handle E) {
   return Attribute("cwbDB_GetParameterCCSID", fmt, true, selector, marker, ccsid, E, CcsidOf);
 }
 
@@ -280,8 +273,7 @@ cwb_RC SizeOf(const char* entry, cwb_Handle fmt, bool input, bool output, uint32
 
 }  // namespace
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetSizeOfParameters(cwb_Handle fmt, uint32_t* size,
-                                                    cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetSizeOfParameters(cwb_Handle fmt, uint32_t* size, cwb_Handle E) {
   return SizeOf("cwbDB_GetSizeOfParameters", fmt, true, true, size, E);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetSizeOfInputParameters(cwb_Handle fmt, uint16_t selector,
@@ -295,15 +287,15 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetSizeOfOutputParameters(cwb_Handle fmt, uint16
   return SizeOf("cwbDB_GetSizeOfOutputParameters", fmt, false, true, size, E);
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_GetLOBLocator(cwb_Handle fmt, uint32_t marker,
-                                              uint32_t* locator, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_GetLOBLocator(cwb_Handle fmt, uint32_t marker, uint32_t* locator,
+                                              cwb_Handle E) {
   return RunEntry("cwbDB_GetLOBLocator", E, [&](Errors&) -> cwb_RC {
     auto f = NeedFormat(fmt, true);
     if (locator == nullptr) FailNull("locator");
     const auto& item = Item(*f, marker, true);
     if (!item.host.is_locator()) {
-      Fail(CWB_RC_INVALID_COLUMN_TYPE, "Parameter marker " + std::to_string(marker) +
-                                           " is not a LOB locator.");
+      Fail(CWB_RC_INVALID_COLUMN_TYPE,
+           "Parameter marker " + std::to_string(marker) + " is not a LOB locator.");
     }
     *locator = 0;  // input locators are not handed out by the simulated host
     return CWB_RC_OK;

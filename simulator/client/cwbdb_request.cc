@@ -10,16 +10,15 @@ namespace cwbsim {
 
 std::shared_ptr<RequestObject> NeedRequest(cwb_Handle req) {
   Kind kind;
-  auto r = Registry::Get().FindAny<RequestObject>(req, Kind::kSqlRequest, Kind::kNdbRequest,
-                                                  &kind);
+  auto r = Registry::Get().FindAny<RequestObject>(req, Kind::kSqlRequest, Kind::kNdbRequest, &kind);
   if (!r) FailHandle(req, Kind::kSqlRequest);
   return r;
 }
 
 host::Job& NeedJob(ConnectionObject& connection) {
   if (!connection.job) {
-    Fail(CWB_RC_SERVER_NOT_ACTIVE, "The database server of system " + connection.system.name +
-                                       " is not active.");
+    Fail(CWB_RC_SERVER_NOT_ACTIVE,
+         "The database server of system " + connection.system.name + " is not active.");
   }
   return *connection.job;
 }
@@ -27,12 +26,16 @@ host::Job& NeedJob(ConnectionObject& connection) {
 cwb_RC CodeFor(const host::Outcome& o) {
   const bool negative = o.return_code < 0;
   switch (o.error_class) {
-    case host::kClassNone: return CWB_RC_OK;
-    case host::kClassSql: return negative ? CWB_RC_SQL_ERROR : CWB_RC_SQL_WARNING;
+    case host::kClassNone:
+      return CWB_RC_OK;
+    case host::kClassSql:
+      return negative ? CWB_RC_SQL_ERROR : CWB_RC_SQL_WARNING;
     case host::kClassSqlParameter:
       return negative ? CWB_RC_SQL_PARAMETER_ERROR : CWB_RC_SQL_PARAMETER_WARNING;
-    case host::kClassList: return negative ? CWB_RC_LIST_SERVER_ERROR : CWB_RC_LIST_SERVER_WARNING;
-    default: return negative ? CWB_RC_GENERAL_SERVER_ERROR : CWB_RC_GENERAL_SERVER_WARNING;
+    case host::kClassList:
+      return negative ? CWB_RC_LIST_SERVER_ERROR : CWB_RC_LIST_SERVER_WARNING;
+    default:
+      return negative ? CWB_RC_GENERAL_SERVER_ERROR : CWB_RC_GENERAL_SERVER_WARNING;
   }
 }
 
@@ -64,8 +67,8 @@ cwb_RC Finish(RequestObject& req, host::Outcome outcome, void* sqlca, Errors& er
   if (rc != CWB_RC_OK && !outcome.text1.empty()) {
     const uint16_t ccsid = req.connection->attributes.host_error_ccsid;
     auto& codecs = req.connection->client_codecs;
-    std::string first = outcome.message_id.empty() ? std::string()
-                                                   : "[" + outcome.message_id + "] ";
+    std::string first =
+        outcome.message_id.empty() ? std::string() : "[" + outcome.message_id + "] ";
     errors.Add(ToClient(first + outcome.text1, ccsid, codecs));
     if (!outcome.text2.empty()) errors.Add(ToClient(outcome.text2, ccsid, codecs));
   }
@@ -76,8 +79,8 @@ cwb_RC Finish(RequestObject& req, host::Outcome outcome, void* sqlca, Errors& er
 void FillFormat(cwb_Handle format, bool is_param, const std::vector<host::ItemDescription>& items,
                 ConnectionObject& connection) {
   if (format == 0) return;
-  auto f = Registry::Get().Find<FormatObject>(format,
-                                              is_param ? Kind::kParamFormat : Kind::kDataFormat);
+  auto f =
+      Registry::Get().Find<FormatObject>(format, is_param ? Kind::kParamFormat : Kind::kDataFormat);
   if (!f) return;  // deleted since it was registered
   f->items = items;
   f->client_names.clear();
@@ -93,8 +96,7 @@ void FillFormat(cwb_Handle format, bool is_param, const std::vector<host::ItemDe
 
 namespace {
 
-cwb_RC CreateRequest(const char* entry, cwb_Handle conn, cwb_Handle* req, Kind kind,
-                     cwb_Handle E) {
+cwb_RC CreateRequest(const char* entry, cwb_Handle conn, cwb_Handle* req, Kind kind, cwb_Handle E) {
   return RunEntry(entry, E, [&](Errors&) -> cwb_RC {
     if (req == nullptr) FailNull("request handle");
     *req = 0;
@@ -135,13 +137,13 @@ std::string Text(const char* text, const char* what, size_t limit) {
   if (text == nullptr) FailNull(what);
   std::string s(text);
   if (s.size() > limit) {
-    Fail(CWB_RC_STRING_ARG_TOO_LONG, std::string("The ") + what + " is longer than " +
-                                         std::to_string(limit) + " characters.");
+    Fail(CWB_RC_STRING_ARG_TOO_LONG,
+         std::string("The ") + what + " is longer than " + std::to_string(limit) + " characters.");
   }
   return s;
 }
 
-#define CWBSIM_TEXT_SETTER(Entry, member, what, limit)                               \
+#define CWBSIM_TEXT_SETTER(Entry, member, what, limit)                                \
   CWB_EXPORT cwb_RC CWB_API Entry(cwb_Handle req, const char* name, cwb_Handle E) {   \
     return SetRequest(#Entry, req, E,                                                 \
                       [&](RequestObject& r) { r.member = Text(name, what, limit); }); \
@@ -219,16 +221,14 @@ CWBSIM_TEXT_SETTER(cwbDB_SetFormatNameA, format_name, "format name", 128)
 CWBSIM_TEXT_SETTER(cwbDB_SetLongFileNameA, long_file_name, "long file name", 258)
 CWBSIM_TEXT_SETTER(cwbDB_SetRDBNameA, rdb_name, "relational database name", 128)
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetStatementText(cwb_Handle req, const char* text,
-                                                 cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetStatementText(cwb_Handle req, const char* text, cwb_Handle E) {
   return SetRequest("cwbDB_SetStatementText", req, E, [&](RequestObject& r) {
     r.statement_text = Text(text, "statement text", 2097152);
   });
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_SetBlockCount(cwb_Handle req, uint32_t rows, cwb_Handle E) {
-  return SetRequest("cwbDB_SetBlockCount", req, E,
-                    [&](RequestObject& r) { r.block_count = rows; });
+  return SetRequest("cwbDB_SetBlockCount", req, E, [&](RequestObject& r) { r.block_count = rows; });
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_SetQueryTimeoutValue(cwb_Handle req, int32_t seconds,
@@ -239,19 +239,18 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_SetQueryTimeoutValue(cwb_Handle req, int32_t sec
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetDescribeOption(cwb_Handle req, uint16_t option,
-                                                  cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetDescribeOption(cwb_Handle req, uint16_t option, cwb_Handle E) {
   return SetRequest("cwbDB_SetDescribeOption", req, E, [&](RequestObject& r) {
     if (option != CWB_DESCRIBE_ALIAS && option != CWB_DESCRIBE_NAMES &&
         option != CWB_DESCRIBE_LABELS) {
-      Fail(CWB_RC_INVALID_PARAMETER, "Describe option " + std::to_string(option) + " is not valid.");
+      Fail(CWB_RC_INVALID_PARAMETER,
+           "Describe option " + std::to_string(option) + " is not valid.");
     }
     r.describe_option = option;
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_SetPrepareOption(cwb_Handle req, uint16_t option,
-                                                 cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetPrepareOption(cwb_Handle req, uint16_t option, cwb_Handle E) {
   return SetRequest("cwbDB_SetPrepareOption", req, E,
                     [&](RequestObject& r) { r.prepare_option = option; });
 }
@@ -317,9 +316,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnDataFormat(cwb_Handle req, cwb_Handle fmt,
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnData(cwb_Handle req, cwb_Handle data,
-                                           cwb_Handle indicators, cwb_Handle fmt,
-                                           cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnData(cwb_Handle req, cwb_Handle data, cwb_Handle indicators,
+                                           cwb_Handle fmt, cwb_Handle E) {
   return RunEntry("cwbDB_ReturnData", E, [&](Errors&) -> cwb_RC {
     auto r = NeedRequest(req);
     Need<DataObject>(data, Kind::kData);
@@ -346,8 +344,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnSQLCA(cwb_Handle req, void* sqlca, cwb_Han
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_ReturnHostErrorInfo(cwb_Handle req, uint16_t* errorClass,
                                                     int32_t* returnCode, cwb_Handle msgIdData,
-                                                    cwb_Handle text1Data,
-                                                    cwb_Handle text2Data, cwb_Handle E) {
+                                                    cwb_Handle text1Data, cwb_Handle text2Data,
+                                                    cwb_Handle E) {
   return RunEntry("cwbDB_ReturnHostErrorInfo", E, [&](Errors&) -> cwb_RC {
     auto r = NeedRequest(req);
     for (cwb_Handle h : {msgIdData, text1Data, text2Data}) {
@@ -433,8 +431,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_DescribeParameterMarkers(cwb_Handle req, cwb_Han
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbDB_SetParameterMarkers(cwb_Handle req, cwb_Handle fmt,
-                                                    const void* data,
-                                                    const int16_t* indicators, cwb_Handle E) {
+                                                    const void* data, const int16_t* indicators,
+                                                    cwb_Handle E) {
   return RunEntry("cwbDB_SetParameterMarkers", E, [&](Errors&) -> cwb_RC {
     auto r = NeedRequest(req);
     auto f = Need<FormatObject>(fmt, Kind::kParamFormat);
@@ -472,10 +470,10 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Open(cwb_Handle req, uint16_t options, cwb_Handl
     (void)options;  // cursors are read-only
     RequestObject& r = *op.req;
     host::Description desc;
-    if (op.job->Describe(r.EffectiveStatementName(), &desc).failed() == false &&
-        !desc.is_query && !desc.is_call) {
-      Fail(CWB_RC_STMT_NOT_SELECT, "The statement " + r.EffectiveStatementName() +
-                                       " is not a query: it cannot be opened.");
+    if (op.job->Describe(r.EffectiveStatementName(), &desc).failed() == false && !desc.is_query &&
+        !desc.is_call) {
+      Fail(CWB_RC_STMT_NOT_SELECT,
+           "The statement " + r.EffectiveStatementName() + " is not a query: it cannot be opened.");
     }
     host::Description opened;
     auto o = op.job->Open(r.EffectiveStatementName(), r.EffectiveCursorName(), r.params,
@@ -527,10 +525,9 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Rollback(cwb_Handle req, cwb_Handle E) {
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbDB_RetrieveLOBData(cwb_Handle req, cwb_Handle data,
-                                                uint32_t locator, uint32_t maxLength,
-                                                uint32_t offset, uint32_t column,
-                                                cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_RetrieveLOBData(cwb_Handle req, cwb_Handle data, uint32_t locator,
+                                                uint32_t maxLength, uint32_t offset,
+                                                uint32_t column, cwb_Handle E) {
   return RunEntry("cwbDB_RetrieveLOBData", E, [&](Errors& errors) -> cwb_RC {
     Operation op = Begin(req);
     auto d = Need<DataObject>(data, Kind::kData);
@@ -541,18 +538,18 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_RetrieveLOBData(cwb_Handle req, cwb_Handle data,
 }
 
 // Locators handed out by the simulated host are read-only.
-CWB_EXPORT cwb_RC CWB_API cwbDB_WriteLOBData(cwb_Handle req, const void* bytes,
-                                             uint32_t locator, uint16_t ccsid,
-                                             uint32_t length, uint32_t offset, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbDB_WriteLOBData(cwb_Handle req, const void* bytes, uint32_t locator,
+                                             uint16_t ccsid, uint32_t length, uint32_t offset,
+                                             cwb_Handle E) {
   return RunEntry("cwbDB_WriteLOBData", E, [&](Errors& errors) -> cwb_RC {
     Operation op = Begin(req);
     (void)bytes;
     (void)ccsid;
     (void)length;
     (void)offset;
-    host::Outcome o = host::SqlOutcome(-423, "0F001",
-                                       "Locator " + std::to_string(locator) + " not valid.",
-                                       "The simulated host does not write through locators.");
+    host::Outcome o =
+        host::SqlOutcome(-423, "0F001", "Locator " + std::to_string(locator) + " not valid.",
+                         "The simulated host does not write through locators.");
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }

@@ -26,7 +26,8 @@ cwb_RC ConvertInto(ConverterObject& c, uint32_t sourceLength, uint32_t targetLen
   std::span<uint8_t> out(reinterpret_cast<uint8_t*>(target), targetLength);
   const ConvertResult r = c.converter->Convert(in, out);
   if (errors != nullptr) *errors = r.substitutions;
-  if (firstError != nullptr) *firstError = r.substitutions > 0 ? static_cast<uint32_t>(r.first_error + 1) : 0;
+  if (firstError != nullptr)
+    *firstError = r.substitutions > 0 ? static_cast<uint32_t>(r.first_error + 1) : 0;
   if (requiredLength != nullptr) *requiredLength = static_cast<uint32_t>(r.required);
   if (r.status == ConvertStatus::kInvalid) {
     Fail(CWB_RC_NL_CONVERSION_ERROR, "The text cannot be converted from CCSID " +
@@ -60,19 +61,19 @@ CWB_EXPORT cwb_RC CWB_API cwbNL_GetANSICodePage(uint32_t* codePage, cwb_Handle E
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbNL_CodePageToCCSID(uint32_t codePage, uint32_t* ccsid,
-                                                cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbNL_CodePageToCCSID(uint32_t codePage, uint32_t* ccsid, cwb_Handle E) {
   return RunEntry("cwbNL_CodePageToCCSID", E, [&](Errors&) -> cwb_RC {
     if (ccsid == nullptr) FailNull("CCSID");
     auto c = CodePageToCcsid(codePage);
-    if (!c) Fail(CWB_RC_INVALID_PARAMETER, "Code page " + std::to_string(codePage) + " is not supported.");
+    if (!c)
+      Fail(CWB_RC_INVALID_PARAMETER,
+           "Code page " + std::to_string(codePage) + " is not supported.");
     *ccsid = *c;
     return CWB_RC_OK;
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbNL_CCSIDToCodePage(uint32_t ccsid, uint32_t* codePage,
-                                                cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbNL_CCSIDToCodePage(uint32_t ccsid, uint32_t* codePage, cwb_Handle E) {
   return RunEntry("cwbNL_CCSIDToCodePage", E, [&](Errors&) -> cwb_RC {
     if (codePage == nullptr) FailNull("code page");
     // CCSID 0 (a value that is not text, e.g. a number column) has code page 0.
@@ -110,8 +111,8 @@ CWB_EXPORT cwb_RC CWB_API cwbNL_CreateConverter(uint32_t sourceCcsid, uint32_t t
 }
 
 CWB_EXPORT cwb_RC CWB_API cwbNL_Convert(cwb_Handle converter, uint32_t sourceLength,
-                                        uint32_t targetLength, const char* source,
-                                        char* target, uint32_t* errors, uint32_t* firstError,
+                                        uint32_t targetLength, const char* source, char* target,
+                                        uint32_t* errors, uint32_t* firstError,
                                         uint32_t* requiredLength, cwb_Handle E) {
   return RunEntry("cwbNL_Convert", E, [&](Errors&) -> cwb_RC {
     auto c = Need<ConverterObject>(converter, Kind::kConverter);
@@ -129,12 +130,11 @@ CWB_EXPORT cwb_RC CWB_API cwbNL_DeleteConverter(cwb_Handle converter, cwb_Handle
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbNL_ConvertCodePages(uint32_t sourceCodePage,
-                                                 uint32_t targetCodePage,
+CWB_EXPORT cwb_RC CWB_API cwbNL_ConvertCodePages(uint32_t sourceCodePage, uint32_t targetCodePage,
                                                  uint32_t sourceLength, uint32_t targetLength,
-                                                 const char* source, char* target,
-                                                 uint32_t* errors, uint32_t* firstError,
-                                                 uint32_t* requiredLength, cwb_Handle E) {
+                                                 const char* source, char* target, uint32_t* errors,
+                                                 uint32_t* firstError, uint32_t* requiredLength,
+                                                 cwb_Handle E) {
   return RunEntry("cwbNL_ConvertCodePages", E, [&](Errors&) -> cwb_RC {
     auto from = CodePageToCcsid(sourceCodePage);
     auto to = CodePageToCcsid(targetCodePage);

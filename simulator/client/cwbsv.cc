@@ -35,9 +35,8 @@ CWB_EXPORT cwb_RC CWB_API cwbSV_GetErrCount(cwb_Handle handle, uint32_t* count) 
   return CWB_RC_OK;
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbSV_GetErrTextIndexed(cwb_Handle handle, uint32_t index,
-                                                  char* buffer, uint32_t bufferSize,
-                                                  uint32_t* length) {
+CWB_EXPORT cwb_RC CWB_API cwbSV_GetErrTextIndexed(cwb_Handle handle, uint32_t index, char* buffer,
+                                                  uint32_t bufferSize, uint32_t* length) {
   if (buffer == nullptr) return CWB_RC_INVALID_POINTER;
   auto list = Registry::Get().Find<ErrorList>(handle, Kind::kError);
   if (!list) return CWB_RC_INVALID_HANDLE;

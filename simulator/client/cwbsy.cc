@@ -39,8 +39,8 @@ CWB_EXPORT cwb_RC CWB_API cwbSY_SetSysA(cwb_Handle sec, const char* system, cwb_
   });
 }
 
-CWB_EXPORT cwb_RC CWB_API cwbSY_LogonUserA(cwb_Handle sec, const char* user,
-                                           const char* password, cwb_Handle E) {
+CWB_EXPORT cwb_RC CWB_API cwbSY_LogonUserA(cwb_Handle sec, const char* user, const char* password,
+                                           cwb_Handle E) {
   return RunEntry("cwbSY_LogonUserA", E, [&](Errors&) -> cwb_RC {
     auto s = Need<SecurityObject>(sec, Kind::kSecurity);
     if (user == nullptr) FailNull("user ID");

@@ -66,7 +66,7 @@ uint32_t RunEntry(std::string_view entry, uint32_t error_handle, Body&& body);
 
 // Shorthand failures.
 [[noreturn]] void Fail(uint32_t code, std::string text);
-[[noreturn]] void FailNull(std::string_view what);            // 4014
+[[noreturn]] void FailNull(std::string_view what);             // 4014
 [[noreturn]] void FailHandle(uint32_t handle, Kind expected);  // 6
 
 // Looks up a handle of one kind or fails with 6.

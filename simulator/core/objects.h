@@ -117,8 +117,6 @@ struct RequestObject {
 
 }  // namespace cwbsim
 
-
-
 namespace cwbsim {
 
 // Sign-ons made through security objects (cwbSY_LogonUserA), waiting for the

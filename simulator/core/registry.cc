@@ -6,17 +6,28 @@ namespace cwbsim {
 
 std::string_view KindName(Kind kind) {
   switch (kind) {
-    case Kind::kError: return "error handle";
-    case Kind::kSystem: return "system object";
-    case Kind::kSecurity: return "security object";
-    case Kind::kConnection: return "database connection";
-    case Kind::kSqlRequest: return "SQL request";
-    case Kind::kCatalogRequest: return "catalog request";
-    case Kind::kNdbRequest: return "native database request";
-    case Kind::kDataFormat: return "data format";
-    case Kind::kParamFormat: return "parameter marker format";
-    case Kind::kData: return "data handle";
-    case Kind::kConverter: return "converter";
+    case Kind::kError:
+      return "error handle";
+    case Kind::kSystem:
+      return "system object";
+    case Kind::kSecurity:
+      return "security object";
+    case Kind::kConnection:
+      return "database connection";
+    case Kind::kSqlRequest:
+      return "SQL request";
+    case Kind::kCatalogRequest:
+      return "catalog request";
+    case Kind::kNdbRequest:
+      return "native database request";
+    case Kind::kDataFormat:
+      return "data format";
+    case Kind::kParamFormat:
+      return "parameter marker format";
+    case Kind::kData:
+      return "data handle";
+    case Kind::kConverter:
+      return "converter";
   }
   return "handle";
 }

@@ -70,7 +70,7 @@ class Registry {
   std::shared_ptr<void> FindRawAny(uint32_t handle, Kind first, Kind last, Kind* found) const;
 
   mutable std::mutex mutex_;
-  uint32_t next_ = 1;  // guarded by mutex_
+  uint32_t next_ = 1;                            // guarded by mutex_
   std::unordered_map<uint32_t, Entry> entries_;  // guarded by mutex_
 };
 

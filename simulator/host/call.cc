@@ -116,16 +116,15 @@ bool ParseCall(std::string_view s, CallShape* out) {
   return true;
 }
 
-bool ParseProcParams(std::string_view modes, std::string_view types,
-                     std::vector<ProcParam>* out) {
+bool ParseProcParams(std::string_view modes, std::string_view types, std::vector<ProcParam>* out) {
   out->clear();
   size_t p = 0;
   while (p < types.size()) {
     size_t q = types.find(',', p);
     if (q == std::string_view::npos) q = types.size();
     ProcParam param;
-    param.type = static_cast<uint32_t>(std::strtoul(std::string(types.substr(p, q - p)).c_str(),
-                                                    nullptr, 10));
+    param.type = static_cast<uint32_t>(
+        std::strtoul(std::string(types.substr(p, q - p)).c_str(), nullptr, 10));
     out->push_back(param);
     p = q + 1;
   }

@@ -15,11 +15,11 @@
 namespace cwbsim::host {
 
 struct CallShape {
-  std::string schema;  // engine name, empty when unqualified
-  std::string proc;    // engine name
-  std::string head;    // "CALL name" as written
+  std::string schema;             // engine name, empty when unqualified
+  std::string proc;               // engine name
+  std::string head;               // "CALL name" as written
   std::vector<std::string> args;  // the caller's arguments, as written
-  std::string tail;    // what follows the closing parenthesis
+  std::string tail;               // what follows the closing parenthesis
 };
 
 // Reads "CALL name[(args)]..." (names plain or double-quoted, arguments split

@@ -1,5 +1,3 @@
-#include "simulator/host/job.h"
-
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -7,9 +5,10 @@
 #include <cstring>
 
 #include "simulator/common/host_names.h"
-#include "simulator/host/call.h"
 #include "simulator/common/sql_translate.h"
 #include "simulator/common/sqlcode.h"
+#include "simulator/host/call.h"
+#include "simulator/host/job_internal.h"
 
 namespace cwbsim::host {
 
@@ -29,17 +28,11 @@ void SessionDeleter::operator()(Session* s) const { delete s; }
 
 namespace {
 
-// Where the host catalog records the DB2 types of columns created through it.
-constexpr const char* kDeclaredTypesTable = "cwbsim.declared_columns";
-
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
+
+}  // namespace
 
 std::string FirstLine(const char* text) {
   std::string s = text != nullptr ? text : "";
@@ -60,7 +53,7 @@ Outcome FromHostError(const HostError& e) {
 
 // Host errors the runtime raises itself; codes the shared table has come
 // from it, these few the runtime words on its own.
-Outcome HostErr(int32_t sqlcode, std::string_view token = {}, std::string_view detail = {}) {
+Outcome HostErr(int32_t sqlcode, std::string_view token, std::string_view detail) {
   struct Own {
     int32_t code;
     const char* state;
@@ -89,8 +82,6 @@ bool IsQueryKind(StatementKind kind) {
   return kind == StatementKind::kSelect || kind == StatementKind::kValues;
 }
 
-}  // namespace
-
 // ---- Sign-on -----------------------------------------------------------------
 
 SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Secret* password) {
@@ -103,11 +94,14 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     return r;
   }
   const std::string role = HostToPgRole(r.user);
-  const char* keys[] = {"dbname", "user", "password", "connect_timeout", "application_name",
-                        nullptr};
-  const char* values[] = {system.conninfo.c_str(), role.c_str(),
+  const char* keys[] = {"dbname",           "user", "password", "connect_timeout",
+                        "application_name", nullptr};
+  const char* values[] = {system.conninfo.c_str(),
+                          role.c_str(),
                           password != nullptr && password->set() ? password->c_str() : nullptr,
-                          "10", "cwbsim", nullptr};
+                          "10",
+                          "cwbsim",
+                          nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (conn == nullptr) {
     r.code = 8;
@@ -116,7 +110,8 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
   }
   if (PQstatus(conn) == CONNECTION_OK) {
     // The engine's notices are not the host's messages: never printed.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     r.session.reset(new Session(conn));
     return r;
   }
@@ -139,39 +134,6 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
 
 // ---- Job state ---------------------------------------------------------------
 
-struct Job::Statement {
-  std::string pg_name;  // the engine's prepared statement name
-  TranslatedStatement translated;
-  Description description;
-  std::vector<Oid> param_oids;
-  // A procedure call: the procedure's parameters and, for each, the marker
-  // (0-based) that stands for it, or -1.
-  std::vector<ProcParam> proc_params;
-  std::vector<int> param_marker;
-  uint32_t result_set_params = 0;
-};
-
-struct Job::Cursor {
-  bool hold = false;
-  bool engine_hold = true;  // declared WITH HOLD (a call's result set is not)
-  bool alive = true;
-  bool in_engine = true;  // the engine still has the cursor
-  uint64_t generation = 0;  // transaction it was declared in
-  bool in_cursor_tx = false;
-  std::shared_ptr<const Statement> statement;
-  std::string quoted;  // the engine identifier
-  ResultPtr pending;   // rows fetched ahead of the client
-  int pending_pos = 0;
-  bool done = false;   // the engine has no more rows
-  std::vector<uint32_t> locators;
-  // The next block, asked for ahead of the client (see Prefetch).
-  ResultPtr prefetched;
-  std::optional<Outcome> prefetch_error;
-  uint32_t prefetch_chunk = 0;
-  bool prefetch_savepoint = false;
-  int32_t prefetch_timeout_ms = 0;
-};
-
 Job::Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes)
     : session_(std::move(session)),
       conn_(session_->conn()),
@@ -192,8 +154,6 @@ std::string Job::QuoteIdent(std::string_view name) const {
   return out;
 }
 
-namespace {
-
 // The engine name of a library the client named: "x" quoted keeps its case,
 // anything else folds to upper case first.
 std::string LibraryPgName(std::string_view given) {
@@ -205,8 +165,6 @@ std::string LibraryPgName(std::string_view given) {
   }
   return HostToPgName(NormalizeName(s));
 }
-
-}  // namespace
 
 std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, std::string user,
                                 const JobAttributes& attributes, Outcome* outcome) {
@@ -270,7 +228,8 @@ void Job::LoadUserLibraries() {
                            "ORDER BY position",
                            1, nullptr, values, nullptr, nullptr, 0));
   if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
-    for (int i = 0; i < PQntuples(r.get()); ++i) user_libraries_.push_back(PQgetvalue(r.get(), i, 0));
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      user_libraries_.push_back(PQgetvalue(r.get(), i, 0));
     return;
   }
   // The shipped user part: QGPL, QTEMP and the profile's own library.
@@ -324,29 +283,18 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
 
 // ---- Statement frame -----------------------------------------------------------
 
-namespace {
-
-// What a statement needs before it runs: a transaction, a timeout, a savepoint.
-struct Frame {
-  std::string prefix;
-  bool begins = false;
-  bool savepoint = false;
-  int32_t timeout_ms = 0;
-};
-
-}  // namespace
-
 // Builds the commands that go before a statement (sent with it when the
 // statement uses the simple protocol, else on their own).
-static Frame MakeFrame(bool savepoint_open, bool in_tx, bool begin, int32_t current_timeout_ms,
-                       int32_t timeout_seconds) {
+Frame MakeFrame(bool savepoint_open, bool in_tx, bool begin, int32_t current_timeout_ms,
+                int32_t timeout_seconds) {
   Frame f;
   if (savepoint_open) f.prefix += "RELEASE SAVEPOINT cwbsim_stmt; ";
   if (begin) {
     f.prefix += "BEGIN; ";
     f.begins = true;
   }
-  f.timeout_ms = timeout_seconds > 0 ? (timeout_seconds > 2000000 ? 2000000000 : timeout_seconds * 1000) : 0;
+  f.timeout_ms =
+      timeout_seconds > 0 ? (timeout_seconds > 2000000 ? 2000000000 : timeout_seconds * 1000) : 0;
   if (f.timeout_ms != current_timeout_ms) {
     f.prefix += "SET statement_timeout TO " + std::to_string(f.timeout_ms) + "; ";
   }
@@ -401,7 +349,6 @@ void Job::EndStatement(bool ok) {
 }
 
 // ---- Prepare and describe --------------------------------------------------------
-
 namespace {
 
 std::string ColumnName(const char* pg_name) {
@@ -409,6 +356,8 @@ std::string ColumnName(const char* pg_name) {
   if (n == "?column?") return {};
   return PgToHostName(n);
 }
+
+}  // namespace
 
 void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
   uint32_t offset = 0;
@@ -418,8 +367,6 @@ void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
   }
   *size = offset;
 }
-
-}  // namespace
 
 Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out) {
   Absorb();
@@ -509,8 +456,11 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   }
   if (!ids.empty()) {
     ResultPtr r(PQexec(conn_, ("SELECT a.attrelid, a.attnum, a.attnotnull FROM pg_attribute a "
-                               "JOIN (VALUES " + ids + ") v(r, n) ON a.attrelid = v.r::oid "
-                               "AND a.attnum = v.n").c_str()));
+                               "JOIN (VALUES " +
+                               ids +
+                               ") v(r, n) ON a.attrelid = v.r::oid "
+                               "AND a.attnum = v.n")
+                                  .c_str()));
     if (!Check(r.get(), outcome)) return false;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
       const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
@@ -562,15 +512,14 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   return true;
 }
 
-void Job::LookupDeclaredTypes(
-    const std::string& ids,
-    Origins* origins) {
+void Job::LookupDeclaredTypes(const std::string& ids, Origins* origins) {
   if (!has_declared_types_) return;
-  ResultPtr r(PQexec(
-      conn_, ("SELECT d.table_oid, d.attnum, d.db2_type, d.length, d.precision, d.scale, "
-              "d.ccsid FROM " + std::string(kDeclaredTypesTable) +
-              " d JOIN (VALUES " + ids + ") v(r, n) ON d.table_oid = v.r::oid AND d.attnum = v.n")
-                 .c_str()));
+  ResultPtr r(
+      PQexec(conn_, ("SELECT d.table_oid, d.attnum, d.db2_type, d.length, d.precision, d.scale, "
+                     "d.ccsid FROM " +
+                     std::string(kDeclaredTypesTable) + " d JOIN (VALUES " + ids +
+                     ") v(r, n) ON d.table_oid = v.r::oid AND d.attnum = v.n")
+                        .c_str()));
   if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
     has_declared_types_ = false;  // a host catalog without the table
     return;
@@ -578,11 +527,12 @@ void Job::LookupDeclaredTypes(
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
     const int num = std::atoi(PQgetvalue(r.get(), i, 1));
-    auto t = Db2TypeFromCatalog(PQgetvalue(r.get(), i, 2),
-                                static_cast<uint32_t>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
-                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 4))),
-                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 5))),
-                                static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 6))));
+    auto t = Db2TypeFromCatalog(
+        PQgetvalue(r.get(), i, 2),
+        static_cast<uint32_t>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 4))),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 5))),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 6))));
     auto it = origins->find({rel, num});
     if (it != origins->end()) it->second.second = t;
   }
@@ -682,582 +632,40 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   return outcome;
 }
 
-bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view statement_name,
-                      std::vector<uint8_t>* out_params, std::vector<uint8_t>* out_indicators,
-                      Outcome* outcome) {
-  const Description& desc = st.description;
-  if (out_params != nullptr) out_params->assign(desc.param_size, 0);
-  if (out_indicators != nullptr) out_indicators->assign(desc.markers.size() * sizeof(int16_t), 0);
-  int16_t* ind = out_indicators != nullptr && !desc.markers.empty()
-                     ? reinterpret_cast<int16_t*>(out_indicators->data())
-                     : nullptr;
-  // Markers that are not output come back null.
-  for (size_t m = 0; ind != nullptr && m < desc.markers.size(); ++m) {
-    if (!desc.markers[m].output) ind[m] = -1;
-  }
-  std::vector<std::string> portals;
-  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
-    int field = 0;
-    for (size_t k = 0; k < st.proc_params.size() && field < PQnfields(r); ++k) {
-      const ProcParam& p = st.proc_params[k];
-      if (p.mode == 'i') continue;
-      const int f = field++;
-      const bool null = PQgetisnull(r, 0, f);
-      if (IsResultSet(p)) {
-        if (!null) portals.emplace_back(PQgetvalue(r, 0, f));
-        continue;
-      }
-      const int m = st.param_marker[k];
-      if (m < 0 || static_cast<size_t>(m) >= desc.markers.size() || out_params == nullptr) continue;
-      const ItemDescription& item = desc.markers[static_cast<size_t>(m)];
-      if (null) {
-        if (ind != nullptr) ind[m] = -1;
-        continue;
-      }
-      std::span<uint8_t> slot(out_params->data() + item.offset, item.host.RowBytes());
-      const std::string_view v(PQgetvalue(r, 0, f), static_cast<size_t>(PQgetlength(r, 0, f)));
-      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
-      if (cs != CodecStatus::kOk) {
-        *outcome = FromHostError(MakeHostError(-802, "PARAM" + std::to_string(m + 1), "", "",
-                                               CodecStatusText(cs)));
-        return false;
-      }
-    }
-  }
-  outcome->result_sets = static_cast<int32_t>(portals.size());
-  if (!portals.empty()) {
-    if (tx_ == TxState::kCursors) cursors_in_tx_ += static_cast<uint32_t>(portals.size());
-    result_sets_[std::string(statement_name)] = std::move(portals);
-  }
-  return true;
-}
-
-void Job::DropResultSets(std::string_view statement_name) {
-  auto it = result_sets_.find(statement_name);
-  if (it == result_sets_.end()) return;
-  std::vector<std::string> portals = std::move(it->second);
-  result_sets_.erase(it);
-  for (const auto& p : portals) {
-    Cursor c;
-    c.quoted = QuoteIdent(p);
-    c.in_cursor_tx = tx_ == TxState::kCursors;
-    Discard(&c);
-  }
-}
-
-bool Job::ShapeCall(Statement* st, std::string* sql, Outcome* outcome) {
-  CallShape shape;
-  if (!ParseCall(st->translated.sql, &shape)) return true;  // the engine judges it
-  const char* values[] = {shape.proc.c_str(), shape.schema.c_str()};
-  ResultPtr r(PQexecParams(
-      conn_,
-      "SELECT coalesce(p.proargmodes::text, ''), "
-      "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ',') "
-      "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-      "WHERE p.prokind = 'p' AND p.proname = $1 AND "
-      "CASE WHEN $2 = '' THEN pg_function_is_visible(p.oid) ELSE n.nspname = $2 END",
-      2, nullptr, values, nullptr, nullptr, 0));
-  if (!Check(r.get(), outcome)) return false;
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
-    std::vector<ProcParam> params;
-    if (!ParseProcParams(PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), &params)) continue;
-    size_t wanted = 0;
-    for (const auto& p : params) wanted += IsResultSet(p) ? 0 : 1;
-    if (wanted != shape.args.size()) continue;
-    // This procedure: its result-set parameters get NULL in the engine's call.
-    std::string args;
-    size_t next = 0;
-    st->param_marker.assign(params.size(), -1);
-    st->result_set_params = 0;
-    for (size_t k = 0; k < params.size(); ++k) {
-      if (!args.empty()) args += ", ";
-      if (IsResultSet(params[k])) {
-        args += "NULL::refcursor";
-        ++st->result_set_params;
-        continue;
-      }
-      const std::string& a = shape.args[next++];
-      st->param_marker[k] = MarkerOf(a) - 1;
-      args += a;
-    }
-    st->proc_params = std::move(params);
-    *sql = shape.head + "(" + args + ")" + shape.tail;
-    return true;
-  }
-  return true;  // no procedure fits: the engine's own error tells why
-}
-
 void Job::RecordDeclaredTypes(const TranslatedStatement& tr) {
   if (!has_declared_types_) return;
   // The table as the engine resolved it, found the same way the statement did.
-  std::string table = tr.table_schema.empty()
-                          ? QuotePgIdentifier(tr.table_name)
-                          : QuotePgIdentifier(tr.table_schema) + "." + QuotePgIdentifier(tr.table_name);
+  std::string table = tr.table_schema.empty() ? QuotePgIdentifier(tr.table_name)
+                                              : QuotePgIdentifier(tr.table_schema) + "." +
+                                                    QuotePgIdentifier(tr.table_name);
   std::vector<std::string> texts;
   for (const auto& col : tr.declared_columns) {
     const std::string type_name(col.type.TypeName());
-    texts = {table, col.pg_name, type_name, std::to_string(col.type.length),
-             std::to_string(col.type.precision), std::to_string(col.type.scale),
+    texts = {table,
+             col.pg_name,
+             type_name,
+             std::to_string(col.type.length),
+             std::to_string(col.type.precision),
+             std::to_string(col.type.scale),
              std::to_string(col.type.ccsid)};
     const char* v[7];
     for (int i = 0; i < 7; ++i) v[i] = texts[static_cast<size_t>(i)].c_str();
-    ResultPtr r(PQexecParams(
-        conn_,
-        ("INSERT INTO " + std::string(kDeclaredTypesTable) +
-         " (table_oid, attnum, db2_type, length, precision, scale, ccsid) "
-         "SELECT a.attrelid, a.attnum, $3, $4::int, $5::int, $6::int, $7::int "
-         "FROM pg_attribute a WHERE a.attrelid = $1::regclass AND a.attname = $2 "
-         "ON CONFLICT (table_oid, attnum) DO UPDATE SET db2_type = EXCLUDED.db2_type, "
-         "length = EXCLUDED.length, precision = EXCLUDED.precision, "
-         "scale = EXCLUDED.scale, ccsid = EXCLUDED.ccsid")
-            .c_str(),
-        7, nullptr, v, nullptr, nullptr, 0));
+    ResultPtr r(
+        PQexecParams(conn_,
+                     ("INSERT INTO " + std::string(kDeclaredTypesTable) +
+                      " (table_oid, attnum, db2_type, length, precision, scale, ccsid) "
+                      "SELECT a.attrelid, a.attnum, $3, $4::int, $5::int, $6::int, $7::int "
+                      "FROM pg_attribute a WHERE a.attrelid = $1::regclass AND a.attname = $2 "
+                      "ON CONFLICT (table_oid, attnum) DO UPDATE SET db2_type = EXCLUDED.db2_type, "
+                      "length = EXCLUDED.length, precision = EXCLUDED.precision, "
+                      "scale = EXCLUDED.scale, ccsid = EXCLUDED.ccsid")
+                         .c_str(),
+                     7, nullptr, v, nullptr, nullptr, 0));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
       has_declared_types_ = false;
       return;
     }
   }
-}
-
-// ---- Cursors ---------------------------------------------------------------------
-
-Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
-                  std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
-                  int32_t timeout_seconds, Description* opened) {
-  Absorb();
-  auto it = statements_.find(statement_name);
-  if (it == statements_.end()) return HostErr(-518, statement_name);
-  const Statement& st = *it->second;
-  if (st.description.is_call) return OpenResultSet(statement_name, cursor_name, hold, opened);
-  if (!st.description.is_query) return HostErr(-507, cursor_name);
-  std::shared_ptr<const Statement> keep = it->second;
-  if (opened != nullptr) *opened = st.description;
-  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
-    if (c->second->alive) return HostErr(-502, cursor_name);
-    cursors_.erase(c);  // closed by a commit, rollback or failure: the name is free
-  }
-  Outcome outcome;
-  std::vector<std::string> texts;
-  std::vector<const char*> values;
-  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
-  auto cursor = std::make_unique<Cursor>();
-  cursor->hold = hold;
-  cursor->statement = std::move(keep);
-  cursor->quoted = QuoteIdent(cursor_name);
-  if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
-  // Every cursor is WITH HOLD to the engine: whether it survives a commit is
-  // decided here (its own hold, or the hold of the commit).
-  const std::string sql =
-      "DECLARE " + cursor->quoted + " NO SCROLL CURSOR WITH HOLD FOR " + st.translated.sql;
-  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
-                           st.param_oids.data(), values.data(), nullptr, nullptr, 0));
-  const bool ok = Check(r.get(), &outcome);
-  if (ok) {
-    cursor->generation = tx_generation_;
-    cursor->in_cursor_tx = tx_ == TxState::kCursors;
-    if (cursor->in_cursor_tx) ++cursors_in_tx_;
-    cursors_.emplace(std::string(cursor_name), std::move(cursor));
-  }
-  EndStatement(ok);
-  return outcome;
-}
-
-Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cursor_name,
-                           bool hold, Description* opened) {
-  auto sets = result_sets_.find(statement_name);
-  if (sets == result_sets_.end() || sets->second.empty()) {
-    return HostErr(-501, cursor_name);  // no result set left to open
-  }
-  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
-    if (c->second->alive) return HostErr(-502, cursor_name);
-    cursors_.erase(c);
-  }
-  const std::string portal = sets->second.front();
-  sets->second.erase(sets->second.begin());
-  if (sets->second.empty()) result_sets_.erase(sets);
-
-  auto cursor = std::make_unique<Cursor>();
-  cursor->hold = hold;
-  cursor->engine_hold = false;
-  cursor->quoted = QuoteIdent(portal);
-  cursor->generation = tx_generation_;
-  cursor->in_cursor_tx = tx_ == TxState::kCursors;  // counted when the call returned it
-  Outcome outcome;
-  auto described = std::make_shared<Statement>();
-  ResultPtr d(PQdescribePortal(conn_, portal.c_str()));
-  if (!Check(d.get(), &outcome) || !DescribeResult(d.get(), described.get(), &outcome)) {
-    Discard(cursor.get());
-    return outcome;
-  }
-  described->description.is_query = true;
-  if (opened != nullptr) *opened = described->description;
-  cursor->statement = std::move(described);
-  cursors_.emplace(std::string(cursor_name), std::move(cursor));
-  return outcome;
-}
-
-bool Job::IsOpen(std::string_view cursor_name) const {
-  auto it = cursors_.find(cursor_name);
-  return it != cursors_.end() && it->second->alive;
-}
-
-void Job::FreeLocators(Cursor* cursor) {
-  for (uint32_t l : cursor->locators) lobs_.erase(l);
-  cursor->locators.clear();
-}
-
-Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
-                   Block* block) {
-  Absorb();
-  block->row_count = 0;
-  block->rows->clear();
-  block->indicators->clear();
-  auto it = cursors_.find(cursor_name);
-  if (it == cursors_.end() || !it->second->alive) {
-    return HostErr(-501, cursor_name);
-  }
-  Cursor& c = *it->second;
-  FreeLocators(&c);
-  const Description& desc = c.statement->description;
-  const uint32_t row_size = std::max<uint32_t>(desc.row_size, 1);
-  uint32_t wanted = std::max<uint32_t>(1, kBlockByteBudget / row_size);
-  if (max_rows > 0) wanted = std::min(wanted, max_rows);
-  const size_t ncols = desc.columns.size();
-  block->rows->resize(static_cast<size_t>(wanted) * desc.row_size);
-  block->indicators->resize(static_cast<size_t>(wanted) * ncols * sizeof(int16_t));
-  uint8_t* out = block->rows->data();
-  Outcome outcome;
-  uint32_t count = 0;
-  while (count < wanted) {
-    if (!c.pending || c.pending_pos >= PQntuples(c.pending.get())) {
-      if (c.done) break;
-      c.pending.reset();
-      c.pending_pos = 0;
-      ResultPtr r;
-      uint32_t chunk = 0;
-      bool ok = true;
-      if (c.prefetch_error) {
-        outcome = std::move(*c.prefetch_error);
-        c.prefetch_error.reset();
-        ok = false;
-      } else if (c.prefetched) {
-        r = std::move(c.prefetched);  // asked for while the client worked
-        chunk = c.prefetch_chunk;
-      } else {
-        // One row more than this block needs: tells whether it is the last.
-        chunk = wanted - count + 1;
-        Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_,
-                            timeout_seconds);
-        savepoint_open_ = false;
-        const std::string sql =
-            f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
-        r.reset(PQexec(conn_, sql.c_str()));
-        statement_savepoint_ = f.savepoint;
-        ok = Check(r.get(), &outcome);
-        if (ok) timeout_ms_ = f.timeout_ms;
-        EndStatement(ok);
-      }
-      if (!ok) {
-        // The engine cannot continue a cursor whose query failed.
-        Discard(&c);
-        block->rows->clear();
-        block->indicators->clear();
-        return outcome;
-      }
-      if (static_cast<uint32_t>(PQntuples(r.get())) < chunk) c.done = true;
-      c.pending = std::move(r);
-      if (PQntuples(c.pending.get()) == 0) break;
-    }
-    const PGresult* r = c.pending.get();
-    const int row = c.pending_pos++;
-    uint8_t* row_out = out + static_cast<size_t>(count) * desc.row_size;
-    int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + count * ncols;
-    for (size_t col = 0; col < ncols; ++col) {
-      const ItemDescription& item = desc.columns[col];
-      std::span<uint8_t> slot(row_out + item.offset, item.host.RowBytes());
-      if (PQgetisnull(r, row, static_cast<int>(col))) {
-        ind[col] = -1;
-        std::memset(slot.data(), 0, slot.size());
-        continue;
-      }
-      ind[col] = 0;
-      std::string_view value(PQgetvalue(r, row, static_cast<int>(col)),
-                             static_cast<size_t>(PQgetlength(r, row, static_cast<int>(col))));
-      CodecStatus cs;
-      if (item.host.is_locator()) {
-        cs = StoreLob(item.host, value, &c, slot);
-      } else {
-        cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
-      }
-      if (cs != CodecStatus::kOk) {
-        block->rows->clear();
-        block->indicators->clear();
-        return FromHostError(MakeHostError(-802, item.name.empty() ? "*N" : item.name, "", "",
-                                           CodecStatusText(cs)));
-      }
-    }
-    ++count;
-  }
-  block->rows->resize(static_cast<size_t>(count) * desc.row_size);
-  block->indicators->resize(static_cast<size_t>(count) * ncols * sizeof(int16_t));
-  block->row_count = count;
-  const int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
-  const bool last = c.done && left <= 0;
-  if (!c.done && count == wanted && !c.prefetched && !c.prefetch_error) {
-    // The engine produces the next block while the client reads this one.
-    Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
-  }
-  if (count == 0) {
-    Outcome o = FromHostError(NoDataWarning(cursor_name));
-    o.error_class = kClassSql;
-    o.return_code = 100;
-    o.sqlcode = 100;
-    return o;
-  }
-  if (last) {
-    outcome = Outcome{};
-    outcome.error_class = kClassSqlParameter;
-    outcome.return_code = 701;
-  }
-  return outcome;
-}
-
-CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
-                          std::span<uint8_t> slot) {
-  std::string bytes;
-  if (desc.host_type == HostType::kBlobLocator) {
-    const CodecStatus cs = ByteaTextToBytes(value, &bytes);
-    if (cs != CodecStatus::kOk) return cs;
-  } else {
-    Converter* conv = codecs_.ToHost(desc.ccsid);
-    if (conv == nullptr) return CodecStatus::kConversion;
-    ConvertResult cr;
-    bytes = conv->ConvertToString(value, &cr);
-    if (cr.status != ConvertStatus::kOk) return CodecStatus::kConversion;
-  }
-  if (desc.lob_max_length > 0 && bytes.size() > desc.lob_max_length) return CodecStatus::kTooLong;
-  if (next_locator_ == 0) next_locator_ = 1;
-  const uint32_t locator = next_locator_++;
-  lobs_.emplace(locator, std::move(bytes));
-  cursor->locators.push_back(locator);
-  std::memcpy(slot.data(), &locator, sizeof(locator));  // the client's byte order
-  return CodecStatus::kOk;
-}
-
-Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
-                         std::vector<uint8_t>* out) const {
-  out->clear();
-  auto it = lobs_.find(locator);
-  if (it == lobs_.end()) return HostErr(-423, std::to_string(locator));
-  const std::string& v = it->second;
-  if (offset < v.size()) {
-    const size_t n = std::min<size_t>(max_length, v.size() - offset);
-    out->assign(v.begin() + offset, v.begin() + static_cast<std::ptrdiff_t>(offset + n));
-  }
-  return Outcome{};
-}
-
-Outcome Job::Close(std::string_view cursor_name) {
-  Absorb();
-  auto it = cursors_.find(cursor_name);
-  if (it == cursors_.end()) return HostErr(-501, cursor_name);
-  const bool was_open = it->second->alive;
-  Discard(it->second.get());
-  cursors_.erase(it);
-  if (!was_open) return HostErr(-501, cursor_name);
-  return Outcome{};
-}
-
-void Job::Prefetch(Cursor* c, uint32_t chunk, int32_t timeout_seconds) {
-  Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_, timeout_seconds);
-  const std::string sql = f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c->quoted;
-  if (PQsendQuery(conn_, sql.c_str()) == 0) return;  // the next fetch asks itself
-  savepoint_open_ = false;
-  c->prefetch_chunk = chunk;
-  c->prefetch_savepoint = f.savepoint;
-  c->prefetch_timeout_ms = f.timeout_ms;
-  inflight_ = c;
-}
-
-void Job::Absorb() {
-  if (inflight_ == nullptr) return;
-  Cursor* c = inflight_;
-  inflight_ = nullptr;
-  ResultPtr rows, error;
-  while (PGresult* r = PQgetResult(conn_)) {
-    const ExecStatusType st = PQresultStatus(r);
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
-      rows.reset(r);
-    } else if (!error) {
-      error.reset(r);
-    } else {
-      PQclear(r);
-    }
-  }
-  Outcome outcome;
-  const bool ok = error ? Check(error.get(), &outcome) : Check(rows.get(), &outcome);
-  statement_savepoint_ = c->prefetch_savepoint;
-  if (ok) timeout_ms_ = c->prefetch_timeout_ms;
-  EndStatement(ok);
-  if (ok) {
-    c->prefetched = std::move(rows);
-  } else {
-    c->prefetch_error = std::move(outcome);
-  }
-}
-
-void Job::Deallocate(const std::string& pg_name) {
-  // Not transactional in the engine, and never fails for a prepared name.
-  Run("DEALLOCATE " + QuoteIdent(pg_name), nullptr);
-}
-
-void Job::Discard(Cursor* c) {
-  if (inflight_ == c) Absorb();
-  FreeLocators(c);
-  c->pending.reset();
-  c->prefetched.reset();
-  c->prefetch_error.reset();
-  c->alive = false;
-  if (c->in_engine) {
-    std::string sql;
-    if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
-    savepoint_open_ = false;
-    Run(sql + "CLOSE " + c->quoted, nullptr);
-    c->in_engine = false;
-  }
-  if (c->in_cursor_tx) {
-    c->in_cursor_tx = false;
-    if (tx_ == TxState::kCursors && cursors_in_tx_ > 0 && --cursors_in_tx_ == 0) {
-      // The transaction only existed for cursors and none is left.
-      Run("COMMIT", nullptr);
-      tx_ = TxState::kNone;
-      timeout_ms_ = -1;
-    }
-  }
-}
-
-// ---- Units of work ---------------------------------------------------------------
-
-void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
-  for (auto it = cursors_.begin(); it != cursors_.end();) {
-    Cursor& c = *it->second;
-    if (!c.alive || c.hold || hold) {
-      ++it;
-      continue;
-    }
-    Discard(&c);
-    ++it;
-  }
-}
-
-Outcome Job::Commit(bool hold) {
-  Absorb();
-  Outcome outcome;
-  if (tx_ != TxState::kExplicit) return outcome;  // nothing uncommitted
-  savepoint_open_ = false;
-  CloseCursorsAtEnd(true, hold);
-  if (!Run("COMMIT", &outcome)) return outcome;
-  EndOfUnit();
-  return outcome;
-}
-
-Outcome Job::Rollback(bool hold) {
-  Absorb();
-  Outcome outcome;
-  if (tx_ != TxState::kExplicit) return outcome;
-  savepoint_open_ = false;
-  CloseCursorsAtEnd(false, hold);
-  if (!Run("ROLLBACK", &outcome)) return outcome;
-  // The engine drops cursors declared in the transaction it rolled back.
-  for (auto& [name, c] : cursors_) {
-    if (c->alive && c->generation == tx_generation_) {
-      c->in_engine = false;
-      Discard(c.get());
-    }
-  }
-  EndOfUnit();
-  timeout_ms_ = -1;
-  return outcome;
-}
-
-void Job::EndOfUnit() {
-  tx_ = TxState::kNone;
-  // A call's result sets end with their unit of work.
-  for (auto& [name, c] : cursors_) {
-    if (c->alive && !c->engine_hold) {
-      c->in_engine = false;
-      Discard(c.get());
-    }
-  }
-  result_sets_.clear();
-}
-
-}  // namespace cwbsim::host
-
-namespace cwbsim::host {
-
-Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& params,
-                     const std::vector<CatalogColumn>& columns, Description* description,
-                     Block* block) {
-  Absorb();
-  DescribeOptions options;
-  options.system_ccsid = system_.ccsid;
-  options.lob_threshold = attributes_.lob_threshold;
-  Description& desc = *description;
-  desc = Description{};
-  for (const auto& c : columns) {
-    ItemDescription item;
-    item.name = c.name;
-    item.host = DescribeDeclared(c.type, c.nullable, options);
-    desc.columns.push_back(std::move(item));
-  }
-  Layout(&desc.columns, &desc.row_size);
-  desc.is_query = true;
-  block->rows->clear();
-  block->indicators->clear();
-  block->row_count = 0;
-
-  Outcome outcome;
-  std::vector<const char*> values;
-  for (const auto& p : params) values.push_back(p.c_str());
-  std::string prefix;
-  if (savepoint_open_) {
-    Run("RELEASE SAVEPOINT cwbsim_stmt", nullptr);
-    savepoint_open_ = false;
-  }
-  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                           values.data(), nullptr, nullptr, 0));
-  if (!Check(r.get(), &outcome)) {
-    outcome.error_class = kClassList;
-    return outcome;
-  }
-  const int rows = PQntuples(r.get());
-  const size_t ncols = std::min<size_t>(columns.size(), static_cast<size_t>(PQnfields(r.get())));
-  block->rows->assign(static_cast<size_t>(rows) * desc.row_size, 0);
-  block->indicators->assign(static_cast<size_t>(rows) * columns.size() * sizeof(int16_t), 0);
-  for (int row = 0; row < rows; ++row) {
-    uint8_t* out = block->rows->data() + static_cast<size_t>(row) * desc.row_size;
-    int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + row * columns.size();
-    for (size_t col = 0; col < ncols; ++col) {
-      const ItemDescription& item = desc.columns[col];
-      std::span<uint8_t> slot(out + item.offset, item.host.RowBytes());
-      if (PQgetisnull(r.get(), row, static_cast<int>(col))) {
-        ind[col] = -1;
-        continue;
-      }
-      std::string_view v(PQgetvalue(r.get(), row, static_cast<int>(col)),
-                         static_cast<size_t>(PQgetlength(r.get(), row, static_cast<int>(col))));
-      // Catalog names longer than their column are cut: what fits is written.
-      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
-      if (cs != CodecStatus::kOk && cs != CodecStatus::kTooLong) {
-        Outcome o = FromHostError(MakeHostError(-802, item.name, "", "", CodecStatusText(cs)));
-        o.error_class = kClassList;
-        return o;
-      }
-    }
-  }
-  block->row_count = static_cast<uint32_t>(rows);
-  return outcome;
 }
 
 }  // namespace cwbsim::host

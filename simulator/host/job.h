@@ -20,8 +20,8 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +49,7 @@ using SessionPtr = std::unique_ptr<Session, SessionDeleter>;
 struct SignOnResult {
   uint32_t code = 0;  // 0, 8002 (profile or password not correct), 8011, 4019
   std::string text;
-  std::string user;   // the profile signed on, upper case
+  std::string user;  // the profile signed on, upper case
   SessionPtr session;
 };
 
@@ -70,8 +70,8 @@ struct JobAttributes {
   std::string default_library;  // as the client gave it (DB2 case rules)
   uint16_t sort_type = 0;
   std::string sort_table, sort_library;
-  uint16_t data_ccsid = 1252;       // client text (names) CCSID
-  uint16_t host_error_ccsid = 1252; // client CCSID of message texts
+  uint16_t data_ccsid = 1252;        // client text (names) CCSID
+  uint16_t host_error_ccsid = 1252;  // client CCSID of message texts
   uint16_t input_ccsid = 1252;
 };
 
@@ -209,8 +209,8 @@ class Job {
   Outcome OpenResultSet(std::string_view statement_name, std::string_view cursor_name, bool hold,
                         Description* opened);
   void EndOfUnit();
-  using Origins = std::map<std::pair<uint32_t, int>,
-                           std::pair<bool, std::optional<Db2DeclaredType>>>;
+  using Origins =
+      std::map<std::pair<uint32_t, int>, std::pair<bool, std::optional<Db2DeclaredType>>>;
   void LookupDeclaredTypes(const std::string& ids, Origins* origins);
   void RecordDeclaredTypes(const TranslatedStatement& translated);
   void CloseCursorsAtEnd(bool commit, bool hold);
@@ -230,11 +230,11 @@ class Job {
   enum class TxState : uint8_t { kNone, kCursors, kExplicit };
   TxState tx_ = TxState::kNone;
   uint64_t tx_generation_ = 0;
-  uint32_t cursors_in_tx_ = 0;     // kCursors: open cursors of the transaction
-  bool savepoint_open_ = false;    // a statement savepoint waits for release
+  uint32_t cursors_in_tx_ = 0;        // kCursors: open cursors of the transaction
+  bool savepoint_open_ = false;       // a statement savepoint waits for release
   bool statement_savepoint_ = false;  // the running statement has a savepoint
   bool has_declared_types_ = true;    // the host catalog records DB2 types
-  int32_t timeout_ms_ = -1;        // statement_timeout as last set; -1 unknown
+  int32_t timeout_ms_ = -1;           // statement_timeout as last set; -1 unknown
 
   // Cursors share their statement's description, so a statement prepared
   // again under the same name leaves open cursors intact.

@@ -25,8 +25,8 @@
 namespace cwbsim {
 
 struct SystemConfig {
-  std::string name;       // upper case
-  std::string conninfo;   // libpq connection string of the host's cluster
+  std::string name;      // upper case
+  std::string conninfo;  // libpq connection string of the host's cluster
   uint16_t ccsid = 37;
   uint32_t code_page = 1252;
   bool is_default = false;

@@ -147,8 +147,8 @@ class Request {
 std::string TestLibrary(const std::string& prefix);
 
 // Skips the test when the fixture's system is not there.
-#define SIM_REQUIRE_SYSTEM()                                                     \
-  do {                                                                           \
+#define SIM_REQUIRE_SYSTEM()                                                         \
+  do {                                                                               \
     if (!dbx::testing::SimSystem().available) GTEST_SKIP() << "no simulated system"; \
   } while (0)
 

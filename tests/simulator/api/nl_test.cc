@@ -48,11 +48,14 @@ TEST(Nl, ConvertsBetweenEbcdicAndAnsi) {
   char host[64], back[64];
   uint32_t errors = 9, first = 9, needed = 0;
   ASSERT_EQ(cwbNL_Convert(to37, text.size(), sizeof host, text.data(), host, &errors, &first,
-                          &needed, err), 0u) << err.All();
+                          &needed, err),
+            0u)
+      << err.All();
   EXPECT_EQ(needed, text.size());
   EXPECT_EQ(errors, 0u);
   EXPECT_EQ(std::string(host, needed), simtest::Ebcdic(text));
-  ASSERT_EQ(cwbNL_Convert(to1252, needed, sizeof back, host, back, &errors, &first, &needed, err), 0u);
+  ASSERT_EQ(cwbNL_Convert(to1252, needed, sizeof back, host, back, &errors, &first, &needed, err),
+            0u);
   EXPECT_EQ(std::string(back, needed), text);
   EXPECT_EQ(cwbNL_DeleteConverter(to37, err), 0u);
   EXPECT_EQ(cwbNL_DeleteConverter(to1252, err), 0u);
@@ -82,7 +85,7 @@ TEST(Nl, UnmappedCharactersAreSubstitutedAndCounted) {
   uint32_t errors = 0, first = 0, needed = 0;
   ASSERT_EQ(cwbNL_Convert(conv, 3, sizeof out, src, out, &errors, &first, &needed, err), 0u);
   EXPECT_EQ(errors, 1u);
-  EXPECT_EQ(first, 2u);  // the second byte, counted from 1
+  EXPECT_EQ(first, 2u);                                  // the second byte, counted from 1
   EXPECT_EQ(static_cast<unsigned char>(out[1]), 0x3Fu);  // EBCDIC substitute
   cwbNL_DeleteConverter(conv, 0);
 }
@@ -103,8 +106,10 @@ TEST(Nl, ConvertCodePagesInOneCall) {
   ErrorHandle err;
   char out[16];
   uint32_t errors = 0, first = 0, needed = 0;
-  ASSERT_EQ(cwbNL_ConvertCodePages(1252, 37, 3, sizeof out, "abc", out, &errors, &first, &needed,
-                                   err), 0u) << err.All();
+  ASSERT_EQ(
+      cwbNL_ConvertCodePages(1252, 37, 3, sizeof out, "abc", out, &errors, &first, &needed, err),
+      0u)
+      << err.All();
   EXPECT_EQ(std::string(out, needed), simtest::Ebcdic("abc"));
 }
 

@@ -27,7 +27,8 @@ void EngineSql(const std::string& sql) {
 
 std::string Int32(int32_t v) {
   std::string b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<char>((static_cast<uint32_t>(v) >> (24 - 8 * i)) & 0xFF);
   return b;
 }
 
@@ -39,12 +40,14 @@ class Procedures : public ::testing::Test {
     std::string pg = lib_;
     for (char& ch : pg) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EngineSql("DROP SCHEMA IF EXISTS " + pg + " CASCADE; CREATE SCHEMA " + pg + ";" +
-              "CREATE PROCEDURE " + pg + ".two_sets(IN n integer, INOUT total integer, "
+              "CREATE PROCEDURE " + pg +
+              ".two_sets(IN n integer, INOUT total integer, "
               "OUT rs1 refcursor, OUT rs2 refcursor) LANGUAGE plpgsql AS $$ BEGIN "
               "total := total + n; "
               "OPEN rs1 FOR SELECT g AS num FROM generate_series(1, n) g; "
               "OPEN rs2 FOR SELECT 'x' || g AS txt FROM generate_series(1, 2) g; END $$;" +
-              "CREATE PROCEDURE " + pg + ".twice(IN a integer, OUT b integer) "
+              "CREATE PROCEDURE " + pg +
+              ".twice(IN a integer, OUT b integer) "
               "LANGUAGE plpgsql AS $$ BEGIN b := a * 2; END $$;");
     ConnectionOptions o;
     o.default_library = lib_;

@@ -155,7 +155,8 @@ TEST(PathB, LogonUserSignsOnTheNextConnectionAsThatUser) {
   ASSERT_EQ(cwbSY_CreateSecurityObj(&sec, err), 0u);
   ASSERT_EQ(cwbSY_SetSysA(sec, SimSystem().system.c_str(), err), 0u);
   ASSERT_EQ(cwbSY_LogonUserA(sec, SimSystem().user2.c_str(), SimSystem().password2.c_str(), err),
-            0u) << err.All();
+            0u)
+      << err.All();
   char user[128] = {};
   ASSERT_EQ(cwbSY_GetUserIDA(sec, SimSystem().system.c_str(), user, err), 0u);
   EXPECT_EQ(std::string(user), SimSystem().user2);

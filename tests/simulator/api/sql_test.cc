@@ -135,18 +135,15 @@ TEST_F(SqlTest, DescribesAndFetchesEveryTypeAndNulls) {
   ASSERT_EQ(ind.size(), 2u * std::size(kAllTypes));
 
   // The first row, value by value, in host format.
-  const std::string expected = Ebcdic("abc  ") + std::string("\x00\x05", 2) + Ebcdic("Hello") +
-                               std::string(15, '\0') + "\xFF\xFE" +
-                               std::string("\x00\x01\xE2\x40", 4) +
-                               std::string("\xFF\xFF\xFF\xFD\xE7\x8E\xE6\x00", 8) +
-                               std::string("\x3F\xC0\x00\x00", 4) +
-                               std::string("\xC0\x02\x00\x00\x00\x00\x00\x00", 8) +
-                               std::string("\x12\x34\x56\x7F", 4) + "\xF1\xF2\xF3\xF4\xD5" +
-                               std::string("\x00\x61\x00\x62\x00\x20", 6) +
-                               std::string("\x00\x04\x00\x78\x00\x79", 6) +
-                               std::string(16, '\0') + Ebcdic("2024-02-29") +
-                               Ebcdic("13.45.30") + Ebcdic("2024-02-29-13.45.30.123456") +
-                               "\xDE\xAD\xBE\xEF" + std::string("\x00\x00\x00\x07", 4);
+  const std::string expected =
+      Ebcdic("abc  ") + std::string("\x00\x05", 2) + Ebcdic("Hello") + std::string(15, '\0') +
+      "\xFF\xFE" + std::string("\x00\x01\xE2\x40", 4) +
+      std::string("\xFF\xFF\xFF\xFD\xE7\x8E\xE6\x00", 8) + std::string("\x3F\xC0\x00\x00", 4) +
+      std::string("\xC0\x02\x00\x00\x00\x00\x00\x00", 8) + std::string("\x12\x34\x56\x7F", 4) +
+      "\xF1\xF2\xF3\xF4\xD5" + std::string("\x00\x61\x00\x62\x00\x20", 6) +
+      std::string("\x00\x04\x00\x78\x00\x79", 6) + std::string(16, '\0') + Ebcdic("2024-02-29") +
+      Ebcdic("13.45.30") + Ebcdic("2024-02-29-13.45.30.123456") + "\xDE\xAD\xBE\xEF" +
+      std::string("\x00\x00\x00\x07", 4);
   ASSERT_EQ(expected.size(), row_size);
   EXPECT_EQ(Hex(rows.substr(0, row_size)), Hex(expected));
   for (size_t i = 0; i < std::size(kAllTypes); ++i) EXPECT_EQ(ind[i], 0) << kAllTypes[i].name;
@@ -370,8 +367,10 @@ TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
     const std::string digits = std::string(63 - 20, '0') + "1234567" + std::string(13, '0');
     for (size_t i = 0; i < 63; ++i) {
       const int d = digits[i] - '0';
-      if (i % 2 == 0) packed[i / 2] = static_cast<char>(d << 4);
-      else packed[i / 2] = static_cast<char>(packed[i / 2] | d);
+      if (i % 2 == 0)
+        packed[i / 2] = static_cast<char>(d << 4);
+      else
+        packed[i / 2] = static_cast<char>(packed[i / 2] | d);
     }
     packed.back() = static_cast<char>(packed.back() | 0x0F);
     put(packed, 5);
@@ -388,11 +387,12 @@ TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
   ASSERT_EQ(ins.Execute(), 0u) << ins.error().All();
 
   Request sel(conn());
-  ASSERT_EQ(sel.Prepare("SELECT CAST(C_SMALLINT AS VARCHAR(10)) || '|' || C_INTEGER || '|' || "
-                        "C_BIGINT || '|' || C_REAL || '|' || C_DOUBLE || '|' || C_DECIMAL || '|' || "
-                        "C_VARCHAR || '|' || C_DATE || '|' || C_TIME || '|' || C_TIMESTAMP || '|' || "
-                        "encode(C_BLOB, 'hex') FROM T_P WHERE C_INTEGER IS NOT NULL"),
-            0u)
+  ASSERT_EQ(
+      sel.Prepare("SELECT CAST(C_SMALLINT AS VARCHAR(10)) || '|' || C_INTEGER || '|' || "
+                  "C_BIGINT || '|' || C_REAL || '|' || C_DOUBLE || '|' || C_DECIMAL || '|' || "
+                  "C_VARCHAR || '|' || C_DATE || '|' || C_TIME || '|' || C_TIMESTAMP || '|' || "
+                  "encode(C_BLOB, 'hex') FROM T_P WHERE C_INTEGER IS NOT NULL"),
+      0u)
       << sel.error().All();
   ASSERT_EQ(sel.Open(), 0u) << sel.error().All();
   sel.Fetch();

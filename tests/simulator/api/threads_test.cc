@@ -35,9 +35,11 @@ TEST(Threads, ConnectionsOfDifferentThreadsRunAtOnce) {
         cwbDB_CreateDataHandle(&inds, 0);
         {
           std::lock_guard<std::mutex> lock(mutex);
-          for (cwb_Handle h : {c.handle(), req, fmt, rows, inds}) duplicate |= !seen.insert(h).second;
+          for (cwb_Handle h : {c.handle(), req, fmt, rows, inds})
+            duplicate |= !seen.insert(h).second;
         }
-        const std::string sql = "SELECT g FROM generate_series(1, " + std::to_string(100 + t) + ") g";
+        const std::string sql =
+            "SELECT g FROM generate_series(1, " + std::to_string(100 + t) + ") g";
         cwbDB_SetStatementNameA(req, "T", 0);
         cwbDB_SetStatementText(req, sql.c_str(), 0);
         cwbDB_ReturnDataFormat(req, fmt, 0);

@@ -1,0 +1,156 @@
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "simulator/common/host_names.h"
+#include "simulator/common/sql_translate.h"
+#include "simulator/common/sqlcode.h"
+#include "simulator/host/call.h"
+#include "simulator/host/job_internal.h"
+
+namespace cwbsim::host {
+
+// ---- Procedure calls --------------------------------------------------------------
+
+bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view statement_name,
+                      std::vector<uint8_t>* out_params, std::vector<uint8_t>* out_indicators,
+                      Outcome* outcome) {
+  const Description& desc = st.description;
+  if (out_params != nullptr) out_params->assign(desc.param_size, 0);
+  if (out_indicators != nullptr) out_indicators->assign(desc.markers.size() * sizeof(int16_t), 0);
+  int16_t* ind = out_indicators != nullptr && !desc.markers.empty()
+                     ? reinterpret_cast<int16_t*>(out_indicators->data())
+                     : nullptr;
+  // Markers that are not output come back null.
+  for (size_t m = 0; ind != nullptr && m < desc.markers.size(); ++m) {
+    if (!desc.markers[m].output) ind[m] = -1;
+  }
+  std::vector<std::string> portals;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
+    int field = 0;
+    for (size_t k = 0; k < st.proc_params.size() && field < PQnfields(r); ++k) {
+      const ProcParam& p = st.proc_params[k];
+      if (p.mode == 'i') continue;
+      const int f = field++;
+      const bool null = PQgetisnull(r, 0, f);
+      if (IsResultSet(p)) {
+        if (!null) portals.emplace_back(PQgetvalue(r, 0, f));
+        continue;
+      }
+      const int m = st.param_marker[k];
+      if (m < 0 || static_cast<size_t>(m) >= desc.markers.size() || out_params == nullptr) continue;
+      const ItemDescription& item = desc.markers[static_cast<size_t>(m)];
+      if (null) {
+        if (ind != nullptr) ind[m] = -1;
+        continue;
+      }
+      std::span<uint8_t> slot(out_params->data() + item.offset, item.host.RowBytes());
+      const std::string_view v(PQgetvalue(r, 0, f), static_cast<size_t>(PQgetlength(r, 0, f)));
+      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
+      if (cs != CodecStatus::kOk) {
+        *outcome = FromHostError(
+            MakeHostError(-802, "PARAM" + std::to_string(m + 1), "", "", CodecStatusText(cs)));
+        return false;
+      }
+    }
+  }
+  outcome->result_sets = static_cast<int32_t>(portals.size());
+  if (!portals.empty()) {
+    if (tx_ == TxState::kCursors) cursors_in_tx_ += static_cast<uint32_t>(portals.size());
+    result_sets_[std::string(statement_name)] = std::move(portals);
+  }
+  return true;
+}
+
+void Job::DropResultSets(std::string_view statement_name) {
+  auto it = result_sets_.find(statement_name);
+  if (it == result_sets_.end()) return;
+  std::vector<std::string> portals = std::move(it->second);
+  result_sets_.erase(it);
+  for (const auto& p : portals) {
+    Cursor c;
+    c.quoted = QuoteIdent(p);
+    c.in_cursor_tx = tx_ == TxState::kCursors;
+    Discard(&c);
+  }
+}
+
+bool Job::ShapeCall(Statement* st, std::string* sql, Outcome* outcome) {
+  CallShape shape;
+  if (!ParseCall(st->translated.sql, &shape)) return true;  // the engine judges it
+  const char* values[] = {shape.proc.c_str(), shape.schema.c_str()};
+  ResultPtr r(
+      PQexecParams(conn_,
+                   "SELECT coalesce(p.proargmodes::text, ''), "
+                   "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ',') "
+                   "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                   "WHERE p.prokind = 'p' AND p.proname = $1 AND "
+                   "CASE WHEN $2 = '' THEN pg_function_is_visible(p.oid) ELSE n.nspname = $2 END",
+                   2, nullptr, values, nullptr, nullptr, 0));
+  if (!Check(r.get(), outcome)) return false;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    std::vector<ProcParam> params;
+    if (!ParseProcParams(PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), &params)) continue;
+    size_t wanted = 0;
+    for (const auto& p : params) wanted += IsResultSet(p) ? 0 : 1;
+    if (wanted != shape.args.size()) continue;
+    // This procedure: its result-set parameters get NULL in the engine's call.
+    std::string args;
+    size_t next = 0;
+    st->param_marker.assign(params.size(), -1);
+    st->result_set_params = 0;
+    for (size_t k = 0; k < params.size(); ++k) {
+      if (!args.empty()) args += ", ";
+      if (IsResultSet(params[k])) {
+        args += "NULL::refcursor";
+        ++st->result_set_params;
+        continue;
+      }
+      const std::string& a = shape.args[next++];
+      st->param_marker[k] = MarkerOf(a) - 1;
+      args += a;
+    }
+    st->proc_params = std::move(params);
+    *sql = shape.head + "(" + args + ")" + shape.tail;
+    return true;
+  }
+  return true;  // no procedure fits: the engine's own error tells why
+}
+
+Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cursor_name, bool hold,
+                           Description* opened) {
+  auto sets = result_sets_.find(statement_name);
+  if (sets == result_sets_.end() || sets->second.empty()) {
+    return HostErr(-501, cursor_name);  // no result set left to open
+  }
+  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
+    if (c->second->alive) return HostErr(-502, cursor_name);
+    cursors_.erase(c);
+  }
+  const std::string portal = sets->second.front();
+  sets->second.erase(sets->second.begin());
+  if (sets->second.empty()) result_sets_.erase(sets);
+
+  auto cursor = std::make_unique<Cursor>();
+  cursor->hold = hold;
+  cursor->engine_hold = false;
+  cursor->quoted = QuoteIdent(portal);
+  cursor->generation = tx_generation_;
+  cursor->in_cursor_tx = tx_ == TxState::kCursors;  // counted when the call returned it
+  Outcome outcome;
+  auto described = std::make_shared<Statement>();
+  ResultPtr d(PQdescribePortal(conn_, portal.c_str()));
+  if (!Check(d.get(), &outcome) || !DescribeResult(d.get(), described.get(), &outcome)) {
+    Discard(cursor.get());
+    return outcome;
+  }
+  described->description.is_query = true;
+  if (opened != nullptr) *opened = described->description;
+  cursor->statement = std::move(described);
+  cursors_.emplace(std::string(cursor_name), std::move(cursor));
+  return outcome;
+}
+
+}  // namespace cwbsim::host

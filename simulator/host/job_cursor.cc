@@ -1,0 +1,354 @@
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "simulator/common/host_names.h"
+#include "simulator/common/sql_translate.h"
+#include "simulator/common/sqlcode.h"
+#include "simulator/host/call.h"
+#include "simulator/host/job_internal.h"
+
+namespace cwbsim::host {
+
+// ---- Cursors ---------------------------------------------------------------------
+
+Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
+                  std::span<const uint8_t> params, std::span<const int16_t> indicators, bool hold,
+                  int32_t timeout_seconds, Description* opened) {
+  Absorb();
+  auto it = statements_.find(statement_name);
+  if (it == statements_.end()) return HostErr(-518, statement_name);
+  const Statement& st = *it->second;
+  if (st.description.is_call) return OpenResultSet(statement_name, cursor_name, hold, opened);
+  if (!st.description.is_query) return HostErr(-507, cursor_name);
+  std::shared_ptr<const Statement> keep = it->second;
+  if (opened != nullptr) *opened = st.description;
+  if (auto c = cursors_.find(cursor_name); c != cursors_.end()) {
+    if (c->second->alive) return HostErr(-502, cursor_name);
+    cursors_.erase(c);  // closed by a commit, rollback or failure: the name is free
+  }
+  Outcome outcome;
+  std::vector<std::string> texts;
+  std::vector<const char*> values;
+  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
+  auto cursor = std::make_unique<Cursor>();
+  cursor->hold = hold;
+  cursor->statement = std::move(keep);
+  cursor->quoted = QuoteIdent(cursor_name);
+  if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
+  // Every cursor is WITH HOLD to the engine: whether it survives a commit is
+  // decided here (its own hold, or the hold of the commit).
+  const std::string sql =
+      "DECLARE " + cursor->quoted + " NO SCROLL CURSOR WITH HOLD FOR " + st.translated.sql;
+  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                           st.param_oids.data(), values.data(), nullptr, nullptr, 0));
+  const bool ok = Check(r.get(), &outcome);
+  if (ok) {
+    cursor->generation = tx_generation_;
+    cursor->in_cursor_tx = tx_ == TxState::kCursors;
+    if (cursor->in_cursor_tx) ++cursors_in_tx_;
+    cursors_.emplace(std::string(cursor_name), std::move(cursor));
+  }
+  EndStatement(ok);
+  return outcome;
+}
+
+bool Job::IsOpen(std::string_view cursor_name) const {
+  auto it = cursors_.find(cursor_name);
+  return it != cursors_.end() && it->second->alive;
+}
+
+void Job::FreeLocators(Cursor* cursor) {
+  for (uint32_t l : cursor->locators) lobs_.erase(l);
+  cursor->locators.clear();
+}
+
+Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
+                   Block* block) {
+  Absorb();
+  block->row_count = 0;
+  block->rows->clear();
+  block->indicators->clear();
+  auto it = cursors_.find(cursor_name);
+  if (it == cursors_.end() || !it->second->alive) {
+    return HostErr(-501, cursor_name);
+  }
+  Cursor& c = *it->second;
+  FreeLocators(&c);
+  const Description& desc = c.statement->description;
+  const uint32_t row_size = std::max<uint32_t>(desc.row_size, 1);
+  uint32_t wanted = std::max<uint32_t>(1, kBlockByteBudget / row_size);
+  if (max_rows > 0) wanted = std::min(wanted, max_rows);
+  const size_t ncols = desc.columns.size();
+  block->rows->resize(static_cast<size_t>(wanted) * desc.row_size);
+  block->indicators->resize(static_cast<size_t>(wanted) * ncols * sizeof(int16_t));
+  uint8_t* out = block->rows->data();
+  Outcome outcome;
+  uint32_t count = 0;
+  while (count < wanted) {
+    if (!c.pending || c.pending_pos >= PQntuples(c.pending.get())) {
+      if (c.done) break;
+      c.pending.reset();
+      c.pending_pos = 0;
+      ResultPtr r;
+      uint32_t chunk = 0;
+      bool ok = true;
+      if (c.prefetch_error) {
+        outcome = std::move(*c.prefetch_error);
+        c.prefetch_error.reset();
+        ok = false;
+      } else if (c.prefetched) {
+        r = std::move(c.prefetched);  // asked for while the client worked
+        chunk = c.prefetch_chunk;
+      } else {
+        // One row more than this block needs: tells whether it is the last.
+        chunk = wanted - count + 1;
+        Frame f =
+            MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_, timeout_seconds);
+        savepoint_open_ = false;
+        const std::string sql =
+            f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
+        r.reset(PQexec(conn_, sql.c_str()));
+        statement_savepoint_ = f.savepoint;
+        ok = Check(r.get(), &outcome);
+        if (ok) timeout_ms_ = f.timeout_ms;
+        EndStatement(ok);
+      }
+      if (!ok) {
+        // The engine cannot continue a cursor whose query failed.
+        Discard(&c);
+        block->rows->clear();
+        block->indicators->clear();
+        return outcome;
+      }
+      if (static_cast<uint32_t>(PQntuples(r.get())) < chunk) c.done = true;
+      c.pending = std::move(r);
+      if (PQntuples(c.pending.get()) == 0) break;
+    }
+    const PGresult* r = c.pending.get();
+    const int row = c.pending_pos++;
+    uint8_t* row_out = out + static_cast<size_t>(count) * desc.row_size;
+    int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + count * ncols;
+    for (size_t col = 0; col < ncols; ++col) {
+      const ItemDescription& item = desc.columns[col];
+      std::span<uint8_t> slot(row_out + item.offset, item.host.RowBytes());
+      if (PQgetisnull(r, row, static_cast<int>(col))) {
+        ind[col] = -1;
+        std::memset(slot.data(), 0, slot.size());
+        continue;
+      }
+      ind[col] = 0;
+      std::string_view value(PQgetvalue(r, row, static_cast<int>(col)),
+                             static_cast<size_t>(PQgetlength(r, row, static_cast<int>(col))));
+      CodecStatus cs;
+      if (item.host.is_locator()) {
+        cs = StoreLob(item.host, value, &c, slot);
+      } else {
+        cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
+      }
+      if (cs != CodecStatus::kOk) {
+        block->rows->clear();
+        block->indicators->clear();
+        return FromHostError(
+            MakeHostError(-802, item.name.empty() ? "*N" : item.name, "", "", CodecStatusText(cs)));
+      }
+    }
+    ++count;
+  }
+  block->rows->resize(static_cast<size_t>(count) * desc.row_size);
+  block->indicators->resize(static_cast<size_t>(count) * ncols * sizeof(int16_t));
+  block->row_count = count;
+  const int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
+  const bool last = c.done && left <= 0;
+  if (!c.done && count == wanted && !c.prefetched && !c.prefetch_error) {
+    // The engine produces the next block while the client reads this one.
+    Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
+  }
+  if (count == 0) {
+    Outcome o = FromHostError(NoDataWarning(cursor_name));
+    o.error_class = kClassSql;
+    o.return_code = 100;
+    o.sqlcode = 100;
+    return o;
+  }
+  if (last) {
+    outcome = Outcome{};
+    outcome.error_class = kClassSqlParameter;
+    outcome.return_code = 701;
+  }
+  return outcome;
+}
+
+CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
+                          std::span<uint8_t> slot) {
+  std::string bytes;
+  if (desc.host_type == HostType::kBlobLocator) {
+    const CodecStatus cs = ByteaTextToBytes(value, &bytes);
+    if (cs != CodecStatus::kOk) return cs;
+  } else {
+    Converter* conv = codecs_.ToHost(desc.ccsid);
+    if (conv == nullptr) return CodecStatus::kConversion;
+    ConvertResult cr;
+    bytes = conv->ConvertToString(value, &cr);
+    if (cr.status != ConvertStatus::kOk) return CodecStatus::kConversion;
+  }
+  if (desc.lob_max_length > 0 && bytes.size() > desc.lob_max_length) return CodecStatus::kTooLong;
+  if (next_locator_ == 0) next_locator_ = 1;
+  const uint32_t locator = next_locator_++;
+  lobs_.emplace(locator, std::move(bytes));
+  cursor->locators.push_back(locator);
+  std::memcpy(slot.data(), &locator, sizeof(locator));  // the client's byte order
+  return CodecStatus::kOk;
+}
+
+Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
+                         std::vector<uint8_t>* out) const {
+  out->clear();
+  auto it = lobs_.find(locator);
+  if (it == lobs_.end()) return HostErr(-423, std::to_string(locator));
+  const std::string& v = it->second;
+  if (offset < v.size()) {
+    const size_t n = std::min<size_t>(max_length, v.size() - offset);
+    out->assign(v.begin() + offset, v.begin() + static_cast<std::ptrdiff_t>(offset + n));
+  }
+  return Outcome{};
+}
+
+Outcome Job::Close(std::string_view cursor_name) {
+  Absorb();
+  auto it = cursors_.find(cursor_name);
+  if (it == cursors_.end()) return HostErr(-501, cursor_name);
+  const bool was_open = it->second->alive;
+  Discard(it->second.get());
+  cursors_.erase(it);
+  if (!was_open) return HostErr(-501, cursor_name);
+  return Outcome{};
+}
+
+void Job::Prefetch(Cursor* c, uint32_t chunk, int32_t timeout_seconds) {
+  Frame f = MakeFrame(savepoint_open_, tx_ != TxState::kNone, false, timeout_ms_, timeout_seconds);
+  const std::string sql =
+      f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c->quoted;
+  if (PQsendQuery(conn_, sql.c_str()) == 0) return;  // the next fetch asks itself
+  savepoint_open_ = false;
+  c->prefetch_chunk = chunk;
+  c->prefetch_savepoint = f.savepoint;
+  c->prefetch_timeout_ms = f.timeout_ms;
+  inflight_ = c;
+}
+
+void Job::Absorb() {
+  if (inflight_ == nullptr) return;
+  Cursor* c = inflight_;
+  inflight_ = nullptr;
+  ResultPtr rows, error;
+  while (PGresult* r = PQgetResult(conn_)) {
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+      rows.reset(r);
+    } else if (!error) {
+      error.reset(r);
+    } else {
+      PQclear(r);
+    }
+  }
+  Outcome outcome;
+  const bool ok = error ? Check(error.get(), &outcome) : Check(rows.get(), &outcome);
+  statement_savepoint_ = c->prefetch_savepoint;
+  if (ok) timeout_ms_ = c->prefetch_timeout_ms;
+  EndStatement(ok);
+  if (ok) {
+    c->prefetched = std::move(rows);
+  } else {
+    c->prefetch_error = std::move(outcome);
+  }
+}
+
+void Job::Deallocate(const std::string& pg_name) {
+  // Not transactional in the engine, and never fails for a prepared name.
+  Run("DEALLOCATE " + QuoteIdent(pg_name), nullptr);
+}
+
+void Job::Discard(Cursor* c) {
+  if (inflight_ == c) Absorb();
+  FreeLocators(c);
+  c->pending.reset();
+  c->prefetched.reset();
+  c->prefetch_error.reset();
+  c->alive = false;
+  if (c->in_engine) {
+    std::string sql;
+    if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
+    savepoint_open_ = false;
+    Run(sql + "CLOSE " + c->quoted, nullptr);
+    c->in_engine = false;
+  }
+  if (c->in_cursor_tx) {
+    c->in_cursor_tx = false;
+    if (tx_ == TxState::kCursors && cursors_in_tx_ > 0 && --cursors_in_tx_ == 0) {
+      // The transaction only existed for cursors and none is left.
+      Run("COMMIT", nullptr);
+      tx_ = TxState::kNone;
+      timeout_ms_ = -1;
+    }
+  }
+}
+
+// ---- Units of work ---------------------------------------------------------------
+
+void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
+  for (auto it = cursors_.begin(); it != cursors_.end();) {
+    Cursor& c = *it->second;
+    if (!c.alive || c.hold || hold) {
+      ++it;
+      continue;
+    }
+    Discard(&c);
+    ++it;
+  }
+}
+
+Outcome Job::Commit(bool hold) {
+  Absorb();
+  Outcome outcome;
+  if (tx_ != TxState::kExplicit) return outcome;  // nothing uncommitted
+  savepoint_open_ = false;
+  CloseCursorsAtEnd(true, hold);
+  if (!Run("COMMIT", &outcome)) return outcome;
+  EndOfUnit();
+  return outcome;
+}
+
+Outcome Job::Rollback(bool hold) {
+  Absorb();
+  Outcome outcome;
+  if (tx_ != TxState::kExplicit) return outcome;
+  savepoint_open_ = false;
+  CloseCursorsAtEnd(false, hold);
+  if (!Run("ROLLBACK", &outcome)) return outcome;
+  // The engine drops cursors declared in the transaction it rolled back.
+  for (auto& [name, c] : cursors_) {
+    if (c->alive && c->generation == tx_generation_) {
+      c->in_engine = false;
+      Discard(c.get());
+    }
+  }
+  EndOfUnit();
+  timeout_ms_ = -1;
+  return outcome;
+}
+
+void Job::EndOfUnit() {
+  tx_ = TxState::kNone;
+  // A call's result sets end with their unit of work.
+  for (auto& [name, c] : cursors_) {
+    if (c->alive && !c->engine_hold) {
+      c->in_engine = false;
+      Discard(c.get());
+    }
+  }
+  result_sets_.clear();
+}
+
+}  // namespace cwbsim::host
