@@ -488,3 +488,59 @@ TEST_F(SqlTest, SetSchemaChangesTheDefaultLibraryAndSetPathIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlTest, LobsComeInTheRowOrThroughLocatorsByTheThreshold) {
+  Use("LB");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_LOB (ID INTEGER, SMALL CLOB(100), BIG BLOB(1M))"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO T_LOB VALUES (1, 'short text', X'00010203FF')"), 0u);
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT SMALL, BIG FROM T_LOB"), 0u) << r.error().All();
+  uint16_t t1 = 0, t2 = 0;
+  uint32_t len2 = 0, max2 = 0, sql_len2 = 0;
+  cwbDB_GetColumnType(r.data_format(), 1, 1, &t1, 0);
+  cwbDB_GetColumnType(r.data_format(), 1, 2, &t2, 0);
+  cwbDB_GetColumnLength(r.data_format(), 1, 2, &len2, 0);
+  cwbDB_GetColumnLength(r.data_format(), 0, 2, &sql_len2, 0);
+  cwbDB_GetLOBMaxSize(r.data_format(), 2, &max2, 0);
+  EXPECT_EQ(t1, CWB_PC_CLOB);
+  EXPECT_EQ(t2, CWB_PC_BLOB_LOCATOR);
+  EXPECT_EQ(len2, 1048576u);
+  EXPECT_EQ(sql_len2, 4u);
+  EXPECT_EQ(max2, 1048576u);
+  EXPECT_EQ(r.RowSize(), 104u + 4u);
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  ASSERT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  const std::string row = r.rows();
+  ASSERT_EQ(row.size(), 108u);
+  EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(row.data())), 10u);
+  EXPECT_EQ(row.substr(4, 10), Ebcdic("short text"));
+  uint32_t locator = 0;
+  std::memcpy(&locator, row.data() + 104, 4);  // the client's byte order
+  cwb_Handle lob = 0;
+  cwbDB_CreateDataHandle(&lob, 0);
+  ASSERT_EQ(cwbDB_RetrieveLOBData(r.handle(), lob, locator, 1000, 0, 2, r.error()), 0u)
+      << r.error().All();
+  EXPECT_EQ(simtest::DataBytes(lob), std::string("\x00\x01\x02\x03\xFF", 5));
+  ASSERT_EQ(cwbDB_RetrieveLOBData(r.handle(), lob, locator, 2, 3, 2, r.error()), 0u);
+  EXPECT_EQ(simtest::DataBytes(lob), std::string("\x03\xFF", 2));
+  // After the next fetch the locator is gone.
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_WARNING);
+  EXPECT_EQ(cwbDB_RetrieveLOBData(r.handle(), lob, locator, 1000, 0, 2, r.error()),
+            CWB_RC_SQL_ERROR);
+  cwbDB_DeleteDataHandle(lob, 0);
+}
+
+TEST_F(SqlTest, NamesArriveInTheClientCodePage) {
+  Use("NM");
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT 1 AS \"Gr\xC3\xB6\xC3\x9F" "e\""), 0u) << r.error().All();
+  cwb_Handle name = 0;
+  cwbDB_CreateDataHandle(&name, 0);
+  ASSERT_EQ(cwbDB_GetColumnName(r.data_format(), 1, name, 0), 0u);
+  EXPECT_EQ(simtest::DataBytes(name), "Gr\xF6\xDF" "e");  // code page 1252
+  cwbDB_DeleteDataHandle(name, 0);
+}
+
+}  // namespace
