@@ -68,7 +68,7 @@ GRANT SELECT ON cwbsim.sql_packages TO PUBLIC;
 -- Engine name -> host name: upper case when it has no upper-case letters.
 -- Only ASCII letters fold, whatever the database's locale.
 CREATE OR REPLACE FUNCTION cwbsim.host_name(name text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN name ~ '[A-Z]' THEN name
               ELSE translate(name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')
          END

@@ -22,58 +22,48 @@
 -- primary key is the table's own keyed access path.
 
 -- Declared DB2 type of an engine type: the same mapping as Db2TypeForPg.
-CREATE OR REPLACE FUNCTION cwbsim.db2_type_of(p_type oid, p_typmod integer,
-    OUT type_name text, OUT length integer, OUT num_precision integer, OUT num_scale integer,
-    OUT ccsid integer)
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
-DECLARE
-  m integer;
-BEGIN
-  length := 0; num_precision := 0; num_scale := 0; ccsid := 0;
-  CASE p_type
-    WHEN 16, 21 THEN type_name := 'SMALLINT';
-    WHEN 23 THEN type_name := 'INTEGER';
-    WHEN 20, 26 THEN type_name := 'BIGINT';
-    WHEN 700 THEN type_name := 'REAL';
-    WHEN 701 THEN type_name := 'DOUBLE';
-    WHEN 1700 THEN
-      type_name := 'DECIMAL';
-      IF p_typmod < 4 THEN
-        num_precision := 63; num_scale := 15;
-      ELSE
-        m := p_typmod - 4;
-        num_precision := (m >> 16) & 65535;
-        num_scale := m & 2047;
-        IF num_scale & 1024 <> 0 THEN num_scale := num_scale - 2048; END IF;
-        IF num_scale < 0 THEN
-          num_precision := num_precision - num_scale; num_scale := 0;
-        END IF;
-        num_precision := least(greatest(num_precision, num_scale, 1), 63);
-        num_scale := least(num_scale, num_precision);
-      END IF;
-    WHEN 1042 THEN
-      IF p_typmod > 4 THEN type_name := 'CHAR'; length := p_typmod - 4;
-      ELSE type_name := 'VARCHAR'; length := 32739; END IF;
-    WHEN 1043 THEN
-      type_name := 'VARCHAR';
-      length := CASE WHEN p_typmod > 4 THEN p_typmod - 4 ELSE 32739 END;
-    WHEN 18 THEN type_name := 'CHAR'; length := 1;
-    WHEN 19 THEN type_name := 'VARCHAR'; length := 128;
-    WHEN 2950 THEN type_name := 'CHAR'; length := 36;
-    WHEN 17 THEN type_name := 'BLOB'; length := 2147483647; ccsid := 65535;
-    WHEN 1082 THEN type_name := 'DATE';
-    WHEN 1083, 1266 THEN type_name := 'TIME';
-    WHEN 1114, 1184 THEN type_name := 'TIMESTAMP';
-    ELSE type_name := 'VARCHAR'; length := 32739;
-  END CASE;
-END $$;
+-- Written as one SQL query returning a one-row table so that the engine
+-- inlines it into the views (a call per column would dominate the catalog).
+CREATE OR REPLACE FUNCTION cwbsim.db2_type_of(p_type oid, p_typmod integer)
+RETURNS TABLE (type_name text, length integer, num_precision integer, num_scale integer,
+               ccsid integer)
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE p_type WHEN 16 THEN 'SMALLINT' WHEN 21 THEN 'SMALLINT' WHEN 23 THEN 'INTEGER'
+                     WHEN 20 THEN 'BIGINT' WHEN 26 THEN 'BIGINT' WHEN 700 THEN 'REAL'
+                     WHEN 701 THEN 'DOUBLE' WHEN 1700 THEN 'DECIMAL'
+                     WHEN 1042 THEN CASE WHEN p_typmod > 4 THEN 'CHAR' ELSE 'VARCHAR' END
+                     WHEN 18 THEN 'CHAR' WHEN 2950 THEN 'CHAR' WHEN 17 THEN 'BLOB'
+                     WHEN 1082 THEN 'DATE' WHEN 1083 THEN 'TIME' WHEN 1266 THEN 'TIME'
+                     WHEN 1114 THEN 'TIMESTAMP' WHEN 1184 THEN 'TIMESTAMP'
+                     ELSE 'VARCHAR' END,
+         CASE WHEN p_type IN (1042, 1043) AND p_typmod > 4 THEN p_typmod - 4
+              WHEN p_type = 18 THEN 1
+              WHEN p_type = 19 THEN 128
+              WHEN p_type = 2950 THEN 36
+              WHEN p_type = 17 THEN 2147483647
+              WHEN p_type IN (16, 21, 23, 20, 26, 700, 701, 1700, 1082, 1083, 1266, 1114, 1184)
+                THEN 0
+              ELSE 32739 END,
+         CASE WHEN p_type <> 1700 THEN 0
+              WHEN p_typmod < 4 THEN 63
+              ELSE least(greatest(q.p0, q.s0, 1), 63) END,
+         CASE WHEN p_type <> 1700 THEN 0
+              WHEN p_typmod < 4 THEN 15
+              ELSE least(q.s0, least(greatest(q.p0, q.s0, 1), 63)) END,
+         CASE WHEN p_type = 17 THEN 65535 ELSE 0 END
+    FROM (SELECT ((p_typmod - 4) >> 16) & 65535 AS rp,
+                 CASE WHEN ((p_typmod - 4) & 1024) <> 0 THEN ((p_typmod - 4) & 2047) - 2048
+                      ELSE (p_typmod - 4) & 2047 END AS rs) r,
+         LATERAL (SELECT CASE WHEN r.rs < 0 THEN r.rp - r.rs ELSE r.rp END AS p0,
+                         greatest(r.rs, 0) AS s0) q
+$$;
 
 -- A declared type as the catalog shows it: length (characters, bytes for
 -- BLOB; precision for DECIMAL and NUMERIC; the byte size of binary numbers),
 -- precision, scale and the CCSID (0 for numbers).
-CREATE OR REPLACE FUNCTION cwbsim.catalog_attributes(p_type text, p_length integer,
-    p_precision integer, p_scale integer, p_ccsid integer,
-    OUT length integer, OUT num_precision integer, OUT num_scale integer, OUT ccsid integer)
+CREATE OR REPLACE FUNCTION cwbsim.catalog_attributes(p_type text, p_length integer, p_precision integer,
+    p_scale integer, p_ccsid integer)
+RETURNS TABLE (length integer, num_precision integer, num_scale integer, ccsid integer)
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT CASE p_type WHEN 'DECIMAL' THEN p_precision WHEN 'NUMERIC' THEN p_precision
                      WHEN 'SMALLINT' THEN 2 WHEN 'INTEGER' THEN 4 WHEN 'BIGINT' THEN 8
@@ -191,7 +181,9 @@ SELECT CAST(f.library AS varchar(128)) AS dbilib,
   LEFT JOIN pg_attribute ta ON ta.attrelid = ik.indrelid AND ta.attnum = ik.attnum
   LEFT JOIN cwbsim.catalog_fields tf
          ON tf.reloid = ik.indrelid AND tf.field = cwbsim.host_name(ta.attname)
- WHERE f.relkind <> 'i' OR tf.field IS NOT NULL;
+ WHERE f.relkind <> 'i' OR tf.field IS NOT NULL
+ -- Fields come in their order in the file (the column list has no ORDER BY).
+ ORDER BY f.library, f.file, f.position;
 
 CREATE OR REPLACE VIEW qsys.qadbiatr AS SELECT * FROM qsys.qadbilfi;
 
