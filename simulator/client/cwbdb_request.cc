@@ -174,6 +174,17 @@ Operation Begin(cwb_Handle handle) {
   return op;
 }
 
+// The statement text as the host reads it: sent in the client's input CCSID.
+std::string StatementText(RequestObject& r) {
+  std::string utf8;
+  const uint16_t ccsid = r.connection->attributes.input_ccsid;
+  if (!FromClient(r.statement_text, ccsid, r.connection->client_codecs, &utf8)) {
+    Fail(CWB_RC_NL_CONVERSION_ERROR,
+         "The statement text cannot be converted from CCSID " + std::to_string(ccsid) + ".");
+  }
+  return utf8;
+}
+
 void RequireSql(const RequestObject& r, const char* entry) {
   if (r.kind != Kind::kSqlRequest) {
     Fail(CWB_RC_INVALID_HANDLE, std::string(entry) + " needs an SQL request.");
@@ -389,7 +400,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Prepare(cwb_Handle req, cwb_Handle E) {
     Operation op = Begin(req);
     RequireSql(*op.req, "cwbDB_Prepare");
     host::Description desc;
-    auto o = op.job->Prepare(op.req->EffectiveStatementName(), op.req->statement_text, &desc);
+    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc);
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }
@@ -399,7 +410,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_PrepareDescribe(cwb_Handle req, cwb_Handle E) {
     Operation op = Begin(req);
     RequireSql(*op.req, "cwbDB_PrepareDescribe");
     host::Description desc;
-    auto o = op.job->Prepare(op.req->EffectiveStatementName(), op.req->statement_text, &desc);
+    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc);
     if (!o.failed()) {
       FillFormat(op.param_format, true, desc.markers, *op.req->connection);
       FillFormat(op.data_format, false, desc.columns, *op.req->connection);

@@ -54,4 +54,20 @@ std::string ToClient(std::string_view utf8, uint16_t ccsid, TextCodecs& codecs) 
   return conv->ConvertToString(utf8);
 }
 
+bool FromClient(std::string_view text, uint16_t ccsid, TextCodecs& codecs, std::string* utf8) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii = ascii && c < 0x80;
+  const CcsidInfo* info = FindCcsid(ccsid);
+  if (ccsid == 1208 || ccsid == 65535 || info == nullptr ||
+      (ascii && !info->ebcdic && info->kind == CcsidKind::kSingleByte)) {
+    utf8->assign(text);  // the same bytes in UTF-8
+    return true;
+  }
+  Converter* conv = codecs.FromHost(ccsid);
+  if (conv == nullptr) return false;
+  ConvertResult r;
+  *utf8 = conv->ConvertToString(text, &r);
+  return r.status == ConvertStatus::kOk;
+}
+
 }  // namespace cwbsim

@@ -130,5 +130,10 @@ bool TakeSignOn(const std::string& system, std::string* user, host::SessionPtr* 
 // Converts UTF-8 text to the client's CCSID (65535 and unknown CCSIDs: as is).
 [[nodiscard]] std::string ToClient(std::string_view utf8, uint16_t ccsid, TextCodecs& codecs);
 
+// Converts text the client sent in `ccsid` (its input CCSID) to UTF-8; false
+// when a byte has no meaning in that CCSID.
+[[nodiscard]] bool FromClient(std::string_view text, uint16_t ccsid, TextCodecs& codecs,
+                              std::string* utf8);
+
 }  // namespace cwbsim
 #endif  // CWBSIM_CORE_OBJECTS_H_

@@ -532,14 +532,30 @@ TEST_F(SqlTest, LobsComeInTheRowOrThroughLocatorsByTheThreshold) {
   cwbDB_DeleteDataHandle(lob, 0);
 }
 
+TEST_F(SqlTest, StatementTextIsReadInTheClientInputCcsid) {
+  Use("IN");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_T (V VARCHAR(10))"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO T_T VALUES ('Caf\xE9')"), 0u);  // 1252
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT V FROM T_T WHERE V = 'Caf\xE9'"), 0u) << r.error().All();
+  ASSERT_EQ(r.Open(), 0u);
+  ASSERT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  EXPECT_EQ(r.rows().substr(0, 6), std::string("\x00\x04", 2) + Ebcdic("Caf") + "\x51");
+}
+
 TEST_F(SqlTest, NamesArriveInTheClientCodePage) {
   Use("NM");
   Request r(conn());
-  ASSERT_EQ(r.Prepare("SELECT 1 AS \"Gr\xC3\xB6\xC3\x9F" "e\""), 0u) << r.error().All();
+  ASSERT_EQ(r.Prepare("SELECT 1 AS \"Gr\xF6\xDF"
+                      "e\""),
+            0u)
+      << r.error().All();
   cwb_Handle name = 0;
   cwbDB_CreateDataHandle(&name, 0);
   ASSERT_EQ(cwbDB_GetColumnName(r.data_format(), 1, name, 0), 0u);
-  EXPECT_EQ(simtest::DataBytes(name), "Gr\xF6\xDF" "e");  // code page 1252
+  EXPECT_EQ(simtest::DataBytes(name),
+            "Gr\xF6\xDF"
+            "e");  // code page 1252
   cwbDB_DeleteDataHandle(name, 0);
 }
 
