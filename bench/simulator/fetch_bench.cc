@@ -21,7 +21,8 @@ namespace {
 
 std::string g_dir, g_user, g_password, g_system;
 long g_rows = 1000000;
-double g_sim_seconds = 0, g_pq_seconds = 0;
+double g_sim_seconds = 0, g_pq_seconds = 0;  // summed over the iterations
+int g_sim_runs = 0, g_pq_runs = 0;
 
 constexpr const char* kQuery =
     "SELECT ID, BIG, AMOUNT, RATE, NAME, CODE, DAY, STAMP, SMALL, QTY FROM BENCH ORDER BY ID";
@@ -100,7 +101,9 @@ void BM_SimulatorFetch(benchmark::State& state) {
     cwbDB_DeleteDataHandle(inds, 0);
     benchmark::DoNotOptimize(checksum);
     if (total != g_rows) state.SkipWithError("wrong row count");
-    g_sim_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_sim_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++g_sim_runs;
   }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
                                                 benchmark::Counter::kIsRate);
@@ -130,7 +133,8 @@ void BM_LibpqFetch(benchmark::State& state) {
     PQclear(r);
     benchmark::DoNotOptimize(checksum);
     if (n != g_rows) state.SkipWithError("wrong row count");
-    g_pq_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_pq_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++g_pq_runs;
   }
   PQfinish(conn);
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
@@ -176,9 +180,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_pq_seconds > 0) {
+  if (g_pq_runs > 0 && g_sim_runs > 0) {
+    const double sim = g_sim_seconds / g_sim_runs, pq = g_pq_seconds / g_pq_runs;
     std::printf("simulator / libpq time ratio for %ld rows x 10 columns: %.2f (%.3f s / %.3f s)\n",
-                g_rows, g_sim_seconds / g_pq_seconds, g_sim_seconds, g_pq_seconds);
+                g_rows, sim / pq, sim, pq);
   }
   Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture cleanup " + g_dir + " >/dev/null");
   return 0;
