@@ -48,6 +48,7 @@ void Translator::EmitName(size_t i, std::string& out) {
 
 void Translator::EmitRange(size_t b, size_t e, std::string& out) {
   for (size_t i = b; i < e;) {
+    if (!prefix_[i].empty()) Put(out, prefix_[i], t_[i].space_before);
     if (skip_[i]) {
       ++i;
       continue;
@@ -144,6 +145,57 @@ void Translator::MarkLiteralItem(size_t b, size_t e) {
     return;
   }
   literal_items_[b] = {end, std::max<size_t>(length, 1)};
+}
+
+// Labeled durations: D + 30 DAYS, TS - 2 HOURS. The number becomes a
+// cwbsim.duration and the sign DB2's date arithmetic (010_host_schemas.sql),
+// which keeps a DATE a DATE. The operand is a number, marker, name or a
+// parenthesised expression or function call written before the unit.
+void Translator::MarkDurations() {
+  static constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
+      {"YEAR", "YEAR"},
+      {"YEARS", "YEAR"},
+      {"MONTH", "MONTH"},
+      {"MONTHS", "MONTH"},
+      {"DAY", "DAY"},
+      {"DAYS", "DAY"},
+      {"HOUR", "HOUR"},
+      {"HOURS", "HOUR"},
+      {"MINUTE", "MINUTE"},
+      {"MINUTES", "MINUTE"},
+      {"SECOND", "SECOND"},
+      {"SECONDS", "SECOND"},
+      {"MICROSECOND", "MICROSECOND"},
+      {"MICROSECONDS", "MICROSECOND"}};
+  for (size_t i = 1; i < n_; ++i) {
+    if (t_[i].kind != TokenKind::kIdent || AtOp(i + 1, "(") || AtOp(i + 1, ".")) continue;
+    std::string_view unit;
+    for (const auto& [word, name] : kUnits) {
+      if (t_[i].Is(word)) unit = name;
+    }
+    if (unit.empty()) continue;
+    // The operand ends just before the unit.
+    size_t start = i - 1;
+    const Token& last = t_[start];
+    if (last.IsOp(")")) {
+      size_t open = kNone;
+      for (size_t k = 0; k < start; ++k) {
+        if (match_[k] == start) open = k;
+      }
+      if (open == kNone) continue;
+      start = open;
+      if (start > 0 && t_[start - 1].kind == TokenKind::kIdent) --start;  // a function call
+    } else if (!(last.kind == TokenKind::kNumber || last.kind == TokenKind::kMarker ||
+                 last.IsName())) {
+      continue;
+    }
+    while (start >= 2 && IsQualifierSeparator(start - 1) && t_[start - 2].IsName()) start -= 2;
+    if (start == 0 || !(t_[start - 1].IsOp("+") || t_[start - 1].IsOp("-"))) continue;
+    replace_[start - 1] = t_[start - 1].IsOp("+") ? "OPERATOR(cwbsim.+)" : "OPERATOR(cwbsim.-)";
+    prefix_[start] += "cwbsim.duration(";
+    replace_[i] = ", '" + std::string(unit) + "')";
+    t_[i].space_before = false;
+  }
 }
 
 size_t Translator::EmitOne(size_t i, size_t e, std::string& out) {
@@ -399,6 +451,7 @@ bool Translator::Run() {
   match_.assign(n_, kNone);
   skip_.assign(n_, false);
   replace_.assign(n_, std::string());
+  prefix_.assign(n_, std::string());
   std::vector<size_t> stack;
   for (size_t i = 0; i < n_; ++i) {
     if (t_[i].IsOp("(")) stack.push_back(i);
@@ -434,6 +487,7 @@ bool Translator::Run() {
       break;
   }
   RemoveClauses();
+  MarkDurations();
   if (out_->kind == StatementKind::kSelect) MarkLiteralItems();
   if (out_->kind == StatementKind::kValues) return TranslateValues();
   if (out_->kind == StatementKind::kDdl) {

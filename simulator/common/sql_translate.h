@@ -16,6 +16,9 @@
 //                                        keep their blanks; NULL gives NULL)
 //   POSSTR(s,f), LOCATE(f,s[,n]), VALUE(..), IFNULL(..), UCASE, LCASE, STRIP
 //   VALUES a, b (a statement)         -> VALUES (a), (b)
+//   D + 30 DAYS, TS - 2 HOURS ...     -> DB2's date arithmetic (a DATE stays a
+//                                        DATE): OPERATOR(cwbsim.+) and
+//                                        cwbsim.duration(n, 'DAY')
 //   WITH UR|CS|RS|RR|NC|CHG|ALL, FOR READ ONLY, FOR FETCH ONLY,
 //   OPTIMIZE FOR n ROWS               -> removed
 //   FOR UPDATE OF cols                -> FOR UPDATE

@@ -98,6 +98,7 @@ class Translator {
   void Classify();
   void RemoveClauses();
   void MarkLiteralItems();
+  void MarkDurations();
   void MarkLiteralItem(size_t b, size_t e);
   bool ParseType(size_t i, size_t e, Db2DeclaredType* type, size_t* next) const;
   bool ParseLength(size_t* i, size_t e, uint64_t* value) const;
@@ -116,6 +117,7 @@ class Translator {
   std::vector<size_t> match_;
   std::vector<bool> skip_;
   std::vector<std::string> replace_;  // replacement text for a token, when set
+  std::vector<std::string> prefix_;   // text emitted before a token, when set
   // Select-list items that are text constants: [begin] -> (end, length).
   std::map<size_t, std::pair<size_t, size_t>> literal_items_;
 };

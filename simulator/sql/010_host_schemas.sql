@@ -133,6 +133,71 @@ BEGIN
   END LOOP;
 END $$;
 
+-- Labeled durations (30 DAYS, 2 HOURS): DB2's date arithmetic keeps a DATE a
+-- DATE and a TIME a TIME; the engine's would make them timestamps or refuse.
+-- The number is truncated to an integer, except for SECONDS.
+DO $$
+BEGIN
+  IF to_regtype('cwbsim.duration') IS NULL THEN
+    CREATE TYPE cwbsim.duration AS (months integer, days integer, micros numeric);
+  END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION cwbsim.duration(n numeric, unit text) RETURNS cwbsim.duration
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT ROW(CASE unit WHEN 'YEAR' THEN trunc(n)::integer * 12
+                       WHEN 'MONTH' THEN trunc(n)::integer ELSE 0 END,
+             CASE unit WHEN 'DAY' THEN trunc(n)::integer ELSE 0 END,
+             CASE unit WHEN 'HOUR' THEN trunc(n) * 3600000000
+                       WHEN 'MINUTE' THEN trunc(n) * 60000000
+                       WHEN 'SECOND' THEN trunc(n * 1000000)
+                       WHEN 'MICROSECOND' THEN trunc(n) ELSE 0 END)::cwbsim.duration
+$$;
+
+CREATE OR REPLACE FUNCTION cwbsim.duration_interval(d cwbsim.duration, sign integer)
+RETURNS interval LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT make_interval(months => sign * d.months, days => sign * d.days)
+         + sign * d.micros * interval '1 microsecond'
+$$;
+
+CREATE OR REPLACE FUNCTION cwbsim.date_plus(a date, d cwbsim.duration) RETURNS date
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT CAST(a + cwbsim.duration_interval(d, 1) AS date) $$;
+CREATE OR REPLACE FUNCTION cwbsim.date_minus(a date, d cwbsim.duration) RETURNS date
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT CAST(a + cwbsim.duration_interval(d, -1) AS date) $$;
+CREATE OR REPLACE FUNCTION cwbsim.timestamp_plus(a timestamp, d cwbsim.duration)
+RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT a + cwbsim.duration_interval(d, 1) $$;
+CREATE OR REPLACE FUNCTION cwbsim.timestamp_minus(a timestamp, d cwbsim.duration)
+RETURNS timestamp LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT a + cwbsim.duration_interval(d, -1) $$;
+CREATE OR REPLACE FUNCTION cwbsim.time_plus(a time, d cwbsim.duration) RETURNS time
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT a + cwbsim.duration_interval(d, 1) $$;
+CREATE OR REPLACE FUNCTION cwbsim.time_minus(a time, d cwbsim.duration) RETURNS time
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT a + cwbsim.duration_interval(d, -1) $$;
+
+DO $$
+DECLARE
+  op record;
+BEGIN
+  FOR op IN SELECT * FROM (VALUES ('+', 'date', 'date_plus'), ('-', 'date', 'date_minus'),
+                                  ('+', 'timestamp', 'timestamp_plus'),
+                                  ('-', 'timestamp', 'timestamp_minus'),
+                                  ('+', 'time', 'time_plus'), ('-', 'time', 'time_minus'))
+                            AS v(name, lefttype, fn) LOOP
+    IF NOT EXISTS (SELECT 1 FROM pg_operator o
+                    WHERE o.oprnamespace = 'cwbsim'::regnamespace AND o.oprname = op.name
+                      AND o.oprleft = op.lefttype::regtype
+                      AND o.oprright = 'cwbsim.duration'::regtype) THEN
+      EXECUTE format('CREATE OPERATOR cwbsim.%s (LEFTARG = %s, RIGHTARG = cwbsim.duration, '
+                     'FUNCTION = cwbsim.%s)', op.name, op.lefttype, op.fn);
+    END IF;
+  END LOOP;
+END $$;
+
 GRANT EXECUTE ON FUNCTION cwbsim.host_name(text), cwbsim.current_server(),
   cwbsim.current_path(), cwbsim.locate(text, text, integer) TO PUBLIC;
 

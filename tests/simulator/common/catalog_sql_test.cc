@@ -389,6 +389,11 @@ TEST_F(CatalogSql, TranslatedStatementsGiveDb2Results) {
       {"SELECT CURRENT SERVER, CURRENT SCHEMA, USER FROM SYSIBM.SYSDUMMY1",
        {"POSTGRES", "PUBLIC", "POSTGRES"}},
       {"VALUES 1, 2 FETCH FIRST 1 ROW ONLY", {"1"}},
+      // Labeled durations keep the type: a DATE stays a DATE, a TIME wraps.
+      {"SELECT DATE('2004-01-31') + 1 MONTH, DATE('2004-03-01') - 1 DAY, TIMESTAMP('2004-02-29 "
+       "13:45:30') + (2 * 3) HOURS - 1 SECOND, TIME('23:30:00') + 45 MINUTES FROM "
+       "SYSIBM.SYSDUMMY1",
+       {"2004-02-29", "2004-02-29", "2004-02-29 19:45:29", "00:15:00"}},
       {"SELECT CONCAT(CAST('a' AS CHAR(3)), 'b'), 'x' || 1, 'a' || NULL, X'01' || X'02' FROM "
        "SYSIBM.SYSDUMMY1",
        {"a  b", "x1", "<null>", "\\x0102"}},

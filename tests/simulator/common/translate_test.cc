@@ -95,6 +95,14 @@ const Case kCases[] = {
      kSel, 0, false},
     {"HexAndGraphicLiterals", "INSERT INTO T VALUES (X'0A1B', G'abc', N'x')",
      "insert into t values (decode('0A1B', 'hex'), 'abc', 'x')", StatementKind::kInsert, 0, false},
+    {"LabeledDurations",
+     "SELECT CURRENT DATE - 30 DAYS, T.D + (? * 2) MONTHS, F(X) + 1 HOUR FROM T",
+     "select CURRENT_DATE OPERATOR(cwbsim.-) cwbsim.duration( 30, 'DAY'), t.d OPERATOR(cwbsim.+) "
+     "cwbsim.duration( ($1 * 2), 'MONTH'), f(x) OPERATOR(cwbsim.+) cwbsim.duration( 1, 'HOUR') "
+     "from t",
+     kSel, 1, false},
+    {"DurationWordAsColumn", "SELECT A - DAY, DAYS FROM T", "select a - day, days from t", kSel, 0,
+     false},
     {"YearFunction", "SELECT YEAR(D) FROM T",
      "select CAST(trunc(EXTRACT(YEAR FROM (d))) AS integer) from t", kSel, 0, false},
     // Clauses.
