@@ -22,12 +22,6 @@ constexpr uint16_t kCursorReuseOnClose = 0xF2;
 // Client levels below this cannot reuse the formats of a closed cursor.
 constexpr int32_t kFormatReuseClientLevel = 510;
 
-[[noreturn]] void NotAvailable(const char* operation) {
-  throw EDriverError(std::string(operation) +
-                     " is not available: parameter binding is not part of this build of the "
-                     "driver");
-}
-
 }  // namespace
 
 TTarnSQLCommand::TTarnSQLCommand(TTarnSQLConnection* connection) : connection_(connection) {
@@ -96,21 +90,6 @@ SQLResult DBXAPI TTarnSQLCommand::GetOption(int32_t option, void* value, int16_t
     const SQLResult result = ReturnNumberOption(static_cast<int32_t>(request_handle_), value);
     if (result == DBXERR_NONE && length != nullptr) *length = 4;
     return result;
-  });
-}
-
-SQLResult DBXAPI TTarnSQLCommand::setParameter(uint16_t, uint16_t, int32_t, uint16_t, uint16_t,
-                                               int32_t, int32_t, uint32_t, void*, int32_t) {
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("setParameter");
-  });
-}
-
-SQLResult DBXAPI TTarnSQLCommand::getParameter(uint16_t, uint16_t, void*, int32_t, int32_t*) {
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    NotAvailable("getParameter");
   });
 }
 

@@ -20,6 +20,8 @@
 //   command_describe.cc  column and parameter descriptors
 //   command_execute.cc   execution, result sets, block fetch, LOB retrieval
 //   command_read_value.cc  ReadValue: host bytes to client values
+//   command_parameters.cc  setParameter, getParameter, ReadParameter
+//   command_catalog.{h,cc} the CATALOG request language
 //   command_text.{h,cc}  the pure text routines of preparation
 //
 // Thread safety: used by one thread at a time, with its connection.
@@ -28,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +79,15 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   SQLResult DBXAPI SetOption(int32_t option, intptr_t value) override;
   SQLResult DBXAPI GetOption(int32_t option, void* value, int16_t max_length,
                              int16_t* length) override;
-  // Parameter binding is not part of this build: both answer 5.
+  // Writes one client value into its marker's slot of the parameter buffer
+  // (or marks it NULL): 0, 7 when the value does not fit the marker (the
+  // part that fits stays written), 9 for a marker number or field type
+  // that is not handled.
   SQLResult DBXAPI setParameter(uint16_t parameter_number, uint16_t child_position,
                                 int32_t direction, uint16_t logical_type, uint16_t subtype,
                                 int32_t precision, int32_t scale, uint32_t length, void* buffer,
                                 int32_t null_indicator) override;
+  // Reads an output parameter's returned value as its own field type.
   SQLResult DBXAPI getParameter(uint16_t parameter_number, uint16_t child_position, void* value,
                                 int32_t length, int32_t* is_blank) override;
   SQLResult DBXAPI prepare(const char* sql, uint16_t parameter_count) override;
@@ -137,6 +144,17 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   // REQUIRES: is_blank != nullptr.
   SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank,
                       void* value);
+
+  // Reads output parameter `parameter_number` (from 1) as `field_type` into
+  // `value`, of which at most `length` bytes are written. 9 for a number
+  // outside the markers or an input-only marker. Failures become results.
+  SQLResult ReadParameter(uint16_t parameter_number, uint16_t child_position, uint16_t field_type,
+                          void* value, int32_t length, int32_t* is_blank) noexcept;
+  // The parameter buffer and its indicators as setParameter left them.
+  [[nodiscard]] std::span<const uint8_t> ParamData() const noexcept { return param_data_; }
+  [[nodiscard]] std::span<const int16_t> ParamIndicators() const noexcept {
+    return param_indicators_;
+  }
 
   // Fills the client side of `d` from its host side.
   static void MapColumnType(TColumnParam& d, const ColumnMapping& mapping) noexcept;
@@ -206,6 +224,20 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   SQLResult Prepare(const char* sql, uint16_t parameter_count);
   SQLResult PrepareSQLRequest(uint16_t parameter_count);
   SQLResult PrepareCatalogRequest();
+  // setParameter's body (command_parameters.cc).
+  SQLResult SetParameter(uint16_t number, uint16_t field_type, int32_t precision, uint32_t length,
+                         const void* buffer, bool is_null);
+  SQLResult WriteLobParameter(const TColumnParam& d, uint16_t number, const uint8_t* source,
+                              uint32_t length, uint8_t* p);
+  // Converts client text into the marker's code page (room for `capacity`
+  // bytes); *cut is set when text other than trailing blanks did not fit.
+  uint32_t EncodeParameterText(const TColumnParam& d, const uint8_t* source, uint32_t length,
+                               uint8_t* target, uint32_t capacity, bool* cut);
+  [[nodiscard]] uint8_t ParameterPad(const TColumnParam& d) const noexcept;
+  // The most bytes ReadValue writes for `field_type` from `d`.
+  uint32_t ReadValueExtent(uint16_t field_type, TColumnParam& d);
+  SQLResult ReadParameterValue(uint16_t number, uint16_t field_type, void* value, int32_t length,
+                               int32_t* is_blank);
   SQLResult PrepareNativeRequest();
   void DescribeColumns();
   void DescribeParameters();
@@ -265,6 +297,11 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   uint32_t text_target_ = 0;
   bool text_pair_known_ = false;
   const uint8_t* text_table_ = nullptr;
+  // The same for parameter text (client to host).
+  uint32_t param_text_source_ = 0;
+  uint32_t param_text_target_ = 0;
+  bool param_text_known_ = false;
+  const uint8_t* param_text_table_ = nullptr;
   std::vector<TTarnSQLCursor*> cursors_;
   const TTarnSQLCursor* current_cursor_ = nullptr;
 };
