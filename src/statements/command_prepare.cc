@@ -34,6 +34,8 @@ SQLResult TTarnSQLCommand::Prepare(const char* sql, uint16_t parameter_count) {
   if (length > kMaxStatementText) return DBXERR_OUTOFRANGE;
   const std::string_view text(sql, length);
 
+  if (connection->ConnectionHandle() == 0) throw EDriverError("The connection is not connected");
+
   ReleaseRequest(/*for_prepare=*/true);
 
   if (is_stored_proc_ && text.find("CALL ") == std::string_view::npos) {
