@@ -38,6 +38,16 @@ size_t SkipQuoted(std::string_view s, size_t i, char quote) {
   return std::string_view::npos;
 }
 
+// Length of a dollar-quote tag ($$ or $name$) at s[i], or 0.
+size_t DollarTagLength(std::string_view s, size_t i) {
+  size_t j = i + 1;
+  while (j < s.size() && ((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z') ||
+                          s[j] == '_' || (j > i + 1 && s[j] >= '0' && s[j] <= '9'))) {
+    ++j;
+  }
+  return j < s.size() && s[j] == '$' ? j - i + 1 : 0;
+}
+
 }  // namespace
 
 bool Token::Is(std::string_view word) const {
@@ -108,6 +118,15 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, TokenizeError* err
       t.kind = TokenKind::kQuotedIdent;
       t.text = s.substr(start, end - start);
       i = end;
+    } else if (c == '$' && DollarTagLength(s, i) > 0) {
+      // The engine's dollar quoting ($$ ... $$, $body$ ... $body$) for routine
+      // bodies: one literal, passed through untouched.
+      const size_t tag = DollarTagLength(s, i);
+      const size_t end = s.find(s.substr(i, tag), i + tag);
+      if (end == std::string_view::npos) return fail(i, "dollar-quoted string not ended");
+      t.kind = TokenKind::kString;
+      t.text = s.substr(start, end + tag - start);
+      i = end + tag;
     } else if (IsNameStart(c)) {
       while (i < s.size() && IsNameChar(s[i])) ++i;
       const std::string_view word = s.substr(start, i - start);

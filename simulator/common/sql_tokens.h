@@ -13,7 +13,8 @@ namespace cwbsim {
 enum class TokenKind : uint8_t {
   kIdent,        // unquoted name or keyword (letters, digits, _ $ # @)
   kQuotedIdent,  // "name" ("" inside stands for one ")
-  kString,       // 'text' ('' inside stands for one '); prefix X, G, N kept in `prefix`
+  kString,       // 'text' ('' inside stands for one '); prefix X, G, N kept in `prefix`;
+                 // also the engine's dollar-quoted $$text$$ (a name cannot be $..$)
   kNumber,
   kMarker,    // ?
   kOperator,  // punctuation, one or two characters

@@ -417,11 +417,16 @@ TEST_F(CatalogSql, TranslatedStatementsGiveDb2Results) {
         "INSERT INTO QTEMP.WORK VALUES (1, X'010203')", "LABEL ON TABLE MYLIB.EMP IS 'Employees'",
         "ALTER TABLE MYLIB.EMP ADD COLUMN EXTRA VARGRAPHIC(4) NOT NULL WITH DEFAULT",
         "CREATE INDEX MYLIB.EMPEXTRA ON MYLIB.EMP (EXTRA)", "DROP INDEX MYLIB.EMPEXTRA",
-        "ALTER TABLE MYLIB.EMP DROP COLUMN EXTRA", "SET TRANSACTION ISOLATION LEVEL CS"}) {
+        "ALTER TABLE MYLIB.EMP DROP COLUMN EXTRA", "SET TRANSACTION ISOLATION LEVEL CS",
+        "CREATE FUNCTION MYLIB.TWICE(X INTEGER) RETURNS INTEGER LANGUAGE sql AS $$ SELECT x * 2 "
+        "$$"}) {
     const std::string sql = Translate(db2, false);
     EXPECT_EQ(cluster->Exec(sql), "") << db2 << " -> " << sql;
   }
   std::string error;
+  const Rows twice = cluster->Query(Translate("VALUES MYLIB.TWICE(21)", false), &error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(twice, Rows{{"42"}});
   const Rows dbxtxt = cluster->Query(
       "SELECT dbxtxt FROM qsys.qadbxatr WHERE dbxlib = 'MYLIB' AND dbxfil = 'EMP'", &error);
   ASSERT_EQ(dbxtxt.size(), 1u);

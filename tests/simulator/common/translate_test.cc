@@ -41,6 +41,12 @@ const Case kCases[] = {
     {"DollarNumberIsNotAMarker", "SELECT $1 FROM T", "select \"$1\" from t", kSel, 0, false},
     {"EscapeStringPrefixSeparated", "SELECT E'\\x27' FROM T", "select e '\\x27' from t", kSel, 0,
      false},
+    {"DollarQuotedBodyUntouched",
+     "CREATE FUNCTION F(A INTEGER) RETURNS INTEGER LANGUAGE plpgsql AS $b$ BEGIN RETURN a || '?' "
+     "; END $b$",
+     "create function f(a integer) returns integer language plpgsql as $b$ BEGIN RETURN a || '?' "
+     "; END $b$",
+     StatementKind::kDdl, 0, false},
     {"MarkersNumberedInOrder", "INSERT INTO T (A, B, C) VALUES (?, ?, ?)",
      "insert into t (a, b, c) values ($1, $2, $3)", StatementKind::kInsert, 3, false},
     // Naming.
@@ -269,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Db2, TranslateRejects,
                          ::testing::Values(BadCase{"SELECT 'abc FROM T", "'abc FROM T"},
                                            BadCase{"SELECT \"abc FROM T", "\"abc FROM T"},
                                            BadCase{"SELECT 1 /* open", "/* open"},
-                                           BadCase{"SELECT \"\" FROM T", "\"\" FROM T"}));
+                                           BadCase{"SELECT \"\" FROM T", "\"\" FROM T"},
+                                           BadCase{"CREATE FUNCTION F() AS $$ x", "$$ x"}));
 
 TEST(Classify, Kinds) {
   EXPECT_EQ(ClassifySql("with x as (select 1) insert into t select * from x"),
