@@ -10,8 +10,9 @@
 //                                              are truncated when encoded)
 //   numeric(p,s), p > 63     DECIMAL(63,s)
 //   text / varchar w/o n     VARCHAR(32739)   in the system CCSID
-//   varchar(n) / bpchar(n)   VARCHAR(n) / CHAR(n); for a mixed CCSID the byte
-//                                              length is 3n (capped at 32739)
+//   varchar(n) / bpchar(n)   VARCHAR(n) / CHAR(n); for a mixed or UTF-8
+//                                              system CCSID the byte length is 3n
+//                                              (capped at 32739)
 //   bool                     SMALLINT         (1 true, 0 false)
 //   bytea                    BLOB(2147483647) (a locator unless the threshold
 //                                              covers it, which it never does)

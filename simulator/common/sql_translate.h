@@ -14,7 +14,8 @@
 //   CURRENT DATE/TIME/TIMESTAMP/SCHEMA/SERVER/USER, USER
 //   CONCAT(a,b), a CONCAT b, a || b   -> DB2's concatenation (CHAR values
 //                                        keep their blanks; NULL gives NULL)
-//   POSSTR(s,f), LOCATE(f,s[,n]), VALUE(..), IFNULL(..), UCASE, LCASE, STRIP
+//   POSSTR(s,f), LOCATE(f,s[,n]), VALUE(..), IFNULL(..), UCASE, LCASE, STRIP,
+//   DAYS(d), YEAR/MONTH/DAY/HOUR/MINUTE/SECOND(x), DATE(x), TIME(x), TIMESTAMP(x[,t])
 //   VALUES a, b (a statement)         -> VALUES (a), (b)
 //   D + 30 DAYS, TS - 2 HOURS ...     -> DB2's date arithmetic (a DATE stays a
 //                                        DATE): OPERATOR(cwbsim.+) and

@@ -161,6 +161,10 @@ size_t Translator::EmitFunction(size_t i, std::string& out) {
     return done(text + ")");
   }
   if (word == "UCASE" && argc == 1) return done("upper(" + arg(0) + ")");
+  // DAYS(d): the day number, 0001-01-01 being day 1.
+  if (word == "DAYS" && argc == 1) {
+    return done("(CAST((" + arg(0) + ") AS date) - DATE '0001-01-01' + 1)");
+  }
   if (word == "LCASE" && argc == 1) return done("lower(" + arg(0) + ")");
   if (word == "STRIP" && argc >= 1 && argc <= 3) {
     std::string fn = "btrim";

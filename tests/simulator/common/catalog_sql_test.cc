@@ -383,6 +383,8 @@ TEST_F(CatalogSql, TranslatedStatementsGiveDb2Results) {
       {"SELECT CAST(9.99 AS DECIMAL(3,1)), CAST(2.9 AS INTEGER), CAST('abc' AS CHAR(5)) CONCAT "
        "'|' FROM SYSIBM.SYSDUMMY1",
        {"9.9", "2", "abc  |"}},
+      {"SELECT DAYS('2000-01-01'), DAYS(DATE('0001-01-01')) FROM SYSIBM.SYSDUMMY1",
+       {"730120", "1"}},
       {"SELECT LOCATE('b', 'abcabc', 3), LOCATE('b', 'abc'), POSSTR('abc', 'c'), "
        "STRIP('  x  '), VALUE(NULL, 'd') FROM SYSIBM.SYSDUMMY1",
        {"5", "2", "3", "x", "d"}},
