@@ -147,6 +147,15 @@ TEST(SqlCode, HostErrorsAndNoData) {
   EXPECT_EQ(w.first_level, "Row not found for DBXCRS1-1.");
 }
 
+// The host's own codes (the server job raises them) have their texts too.
+TEST(SqlCode, HostCodesAreKnown) {
+  for (int32_t code : {-10, -104, -198, -302, -313, -423, -501, -502, -507, -518, -802, -7007}) {
+    const HostError h = MakeHostError(code, "X");
+    EXPECT_EQ(h.sqlcode, code);
+    EXPECT_NE(h.first_level, "SQL system error.") << code;
+  }
+}
+
 TEST(SqlCode, UnqualifiedNameUnderSystemNaming) {
   const HostError h =
       MapPgError(E("42P01", "relation \"emp\" does not exist"), HostErrorContext{"*LIBL"});
