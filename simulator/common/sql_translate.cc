@@ -564,6 +564,7 @@ bool TranslateSql(std::string_view db2_sql, const TranslateOptions& options,
       std::string_view rest = db2_sql.substr(tokenize_error.offset);
       error->token = std::string(rest.substr(0, std::min<size_t>(rest.size(), 20)));
       error->message = tokenize_error.message;
+      error->sqlcode = rest.substr(0, 1) == "'" ? -10 : -104;
     }
     return false;
   }

@@ -107,6 +107,7 @@ struct TranslatedStatement {
 struct TranslateError {
   std::string token;    // the offending token ("<END-OF-STATEMENT>" at the end)
   std::string message;  // what is wrong, in words (unterminated literal, ...)
+  int32_t sqlcode = -104;  // -10 for a string constant without its closing quote
 };
 
 // Translates one statement. Returns false and fills *error for text the

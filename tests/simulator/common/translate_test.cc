@@ -268,6 +268,7 @@ TEST_P(TranslateRejects, UnreadableText) {
   TranslateError error;
   EXPECT_FALSE(TranslateSql(GetParam().db2, TranslateOptions{}, &out, &error));
   EXPECT_EQ(error.token, GetParam().token);
+  EXPECT_EQ(error.sqlcode, GetParam().token[0] == '\'' ? -10 : -104);
   EXPECT_FALSE(error.message.empty());
 }
 
