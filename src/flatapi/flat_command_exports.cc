@@ -31,7 +31,7 @@ SQLResult SetParameter(int32_t handle, int32_t number, int32_t child, int32_t di
                        int32_t flat_type, int32_t flat_subtype, int32_t precision, int32_t scale,
                        int32_t length, void* value, int32_t null_indicator) {
   return CommandOf(handle).setParameter(CommandParameter(number), static_cast<uint16_t>(child),
-                                        direction, FlatTypeToFieldType(flat_type),
+                                        direction, FlatTypeToBindType(flat_type),
                                         FlatSubtypeToFieldSubtype(flat_subtype), precision, scale,
                                         static_cast<uint32_t>(length), value, null_indicator);
 }

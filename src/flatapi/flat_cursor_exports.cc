@@ -81,9 +81,18 @@ DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t handle, int32_t column, uint1
   return flat::Run([&]() -> SQLResult {
     dbx::TTarnSQLCursor& cursor = flat::CursorOf(handle);
     if (flat_type == nullptr || flat_subtype == nullptr) return DBXERR_INVALIDPARAM;
+    const uint16_t number = static_cast<uint16_t>(column);
+    // The cursor reports a 64-bit integer column as such only right after
+    // its name was asked for (older hosts know no 64-bit integers); flat
+    // callers have a 64-bit code and getter, so the name is asked first.
+    uint16_t name_length = 0;
+    if (cursor.getColumnNameLength(number, &name_length) == DBXERR_NONE) {
+      std::string name(static_cast<size_t>(name_length) + 1, '\0');
+      (void)cursor.getColumnName(number, name.data());
+    }
     uint16_t type = 0;
     uint16_t subtype = 0;
-    const SQLResult result = cursor.getColumnType(static_cast<uint16_t>(column), &type, &subtype);
+    const SQLResult result = cursor.getColumnType(number, &type, &subtype);
     if (result == DBXERR_NONE) {
       *flat_type = dbx::FieldTypeToFlatType(type);
       *flat_subtype = dbx::FieldSubtypeToFlatSubtype(subtype);

@@ -69,6 +69,13 @@ uint16_t FlatTypeToFieldType(int32_t flat_type) noexcept {
   return kFlatToField[static_cast<size_t>(flat_type)];
 }
 
+uint16_t FlatTypeToBindType(int32_t flat_type) noexcept {
+  const uint16_t field_type = FlatTypeToFieldType(flat_type);
+  if (field_type == fldFMTBCD) return fldBCD;
+  if (field_type == fldFLOATIEEE) return fldFLOAT;
+  return field_type;
+}
+
 uint16_t FieldTypeToFlatType(uint32_t field_type) noexcept {
   return field_type < kFieldToFlat.size() ? kFieldToFlat[field_type] : 0;
 }

@@ -18,6 +18,12 @@ namespace dbx {
 
 // The field type setParameter receives for a flat type; 0 for an unknown code.
 [[nodiscard]] uint16_t FlatTypeToFieldType(int32_t flat_type) noexcept;
+// The field type the parameter setters hand to setParameter for a flat
+// type: FlatTypeToFieldType, except that the two codes the command cannot
+// bind become the ones that read the same value: 8 (fldFMTBCD) gives
+// fldBCD, the TBcd the decimal setter makes, and 6 (fldFLOATIEEE) gives
+// fldFLOAT, the 64-bit double the Float and Double setters pass.
+[[nodiscard]] uint16_t FlatTypeToBindType(int32_t flat_type) noexcept;
 // The flat type a field type is reported as; 0 for field types above 25.
 [[nodiscard]] uint16_t FieldTypeToFlatType(uint32_t field_type) noexcept;
 // Subtypes, the same pairs both ways; any other value maps to 0.

@@ -532,12 +532,19 @@ class FlatCursorTest : public FlatTest {
                           .host_type = CWB_PC_SHORT,
                           .sql_type = CWB_SQL_SMALLINT + 1,
                           .host_length = 2,
-                          .sql_length = 2}},
+                          .sql_length = 2},
+               FakeColumn{.name = "BIG",
+                          .host_type = CWB_PC_BIGINT,
+                          .sql_type = CWB_SQL_BIGINT + 1,
+                          .host_length = 8,
+                          .sql_length = 8,
+                          .precision = 19}},
               {FakeBlock{Ebcdic("AB  ") + decimal + Ebcdic("2024-02-29-13.14.15.123456") +
-                             Be64(0x400c000000000000ull) + Be16(static_cast<uint16_t>(-3)),
-                         Indicators("00000")}}});
+                             Be64(0x400c000000000000ull) + Be16(static_cast<uint16_t>(-3)) +
+                             Be64(3000000000ull),
+                         Indicators("000000")}}});
     command_ = NewCommand();
-    ASSERT_EQ(CmdPrepare(command_, "SELECT CODE, AMOUNT, STAMP, RATE, N FROM T", 0, nullptr),
+    ASSERT_EQ(CmdPrepare(command_, "SELECT CODE, AMOUNT, STAMP, RATE, N, BIG FROM T", 0, nullptr),
               DBXERR_NONE)
         << Error();
     ASSERT_EQ(CmdExecute(command_, &cursor_), DBXERR_NONE) << Error();
@@ -553,15 +560,16 @@ TEST_F(FlatCursorTest, ColumnTypesAreFlatCodes) {
     uint16_t subtype;
   };
   constexpr uint16_t kAny = 0xffff;  // the subtype is the column mapping's business
-  for (const Want& w :
-       {Want{1, 1, 51}, Want{2, 8, 0}, Want{3, 11, kAny}, Want{4, 6, 0}, Want{5, 3, 0}}) {
+  // BIGINT is a 64-bit integer to the flat caller, asked about twice or not.
+  for (const Want& w : {Want{1, 1, 51}, Want{2, 8, 0}, Want{3, 11, kAny}, Want{4, 6, 0},
+                        Want{5, 3, 0}, Want{6, 5, 0}, Want{6, 5, 0}}) {
     uint16_t type = 99, subtype = 99;
     ASSERT_EQ(CurGetColumnType(cursor_, w.column, &type, &subtype), DBXERR_NONE) << w.column;
     EXPECT_EQ(type, w.type) << "column " << w.column;
     if (w.subtype != kAny) EXPECT_EQ(subtype, w.subtype) << "column " << w.column;
   }
   uint16_t type = 99, subtype = 99;
-  EXPECT_EQ(CurGetColumnType(cursor_, 6, &type, &subtype), DBXERR_OUTOFRANGE);
+  EXPECT_EQ(CurGetColumnType(cursor_, 7, &type, &subtype), DBXERR_OUTOFRANGE);
   EXPECT_EQ(type, 99) << "mapped only on success";
 }
 
@@ -573,8 +581,8 @@ TEST_F(FlatCursorTest, ColumnNamesAreCutAndCheckedAgainstTheColumnCount) {
   EXPECT_STREQ(name, "AMO");
   std::strcpy(name, "keep");
   EXPECT_EQ(CurGetColumnName(cursor_, 0, name, 15), DBXERR_OUTOFRANGE);
-  EXPECT_EQ(CurGetColumnName(cursor_, 6, name, 15), DBXERR_OUTOFRANGE);
-  EXPECT_EQ(CurGetColumnTypeName(cursor_, 6, name, 15), DBXERR_OUTOFRANGE);
+  EXPECT_EQ(CurGetColumnName(cursor_, 7, name, 15), DBXERR_OUTOFRANGE);
+  EXPECT_EQ(CurGetColumnTypeName(cursor_, 7, name, 15), DBXERR_OUTOFRANGE);
   EXPECT_STREQ(name, "keep");
   uint32_t length = 0;
   EXPECT_EQ(CurGetColumnLength(cursor_, 1, &length), DBXERR_NONE);
@@ -609,6 +617,8 @@ TEST_F(FlatCursorTest, GettersReadTheRow) {
   int64_t n64 = 0;
   ASSERT_EQ(CurGetInt64(cursor_, 5, &n64, &is_null), DBXERR_NONE);
   EXPECT_EQ(n64, -3);
+  ASSERT_EQ(CurGetInt64(cursor_, 6, &n64, &is_null), DBXERR_NONE);
+  EXPECT_EQ(n64, 3000000000LL);
   EXPECT_EQ(CurGetDecimalAsString(cursor_, 2, nullptr, &is_null), DBXERR_INVALIDPARAM);
   EXPECT_EQ(CurNext(cursor_), DBXERR_EOF);
 }

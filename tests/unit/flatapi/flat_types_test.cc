@@ -25,6 +25,15 @@ TEST(FlatTypesTest, FlatTypeToFieldType) {
   }
 }
 
+TEST(FlatTypesTest, SettersBindDecimalsAsBcdAndDoublesAsFloat) {
+  EXPECT_EQ(FlatTypeToBindType(8), fldBCD);
+  EXPECT_EQ(FlatTypeToBindType(6), fldFLOAT);
+  for (int32_t flat = -1; flat <= 21; ++flat) {
+    if (flat == 6 || flat == 8) continue;
+    EXPECT_EQ(FlatTypeToBindType(flat), FlatTypeToFieldType(flat)) << flat;
+  }
+}
+
 TEST(FlatTypesTest, FieldTypeToFlatType) {
   const std::vector<std::pair<uint32_t, uint16_t>> cases = {
       {fldUNKNOWN, 0},   {fldZSTRING, 1}, {fldDATE, 9},      {fldBLOB, 14},

@@ -1,0 +1,353 @@
+// The flat API against the simulated system, through the exports only:
+// sign-on, transactions seen by a second connection, prepare and execute,
+// every cursor getter over the host types, parameters of a procedure with
+// IN, OUT and INOUT markers, and the catalog through MetOpenSchema.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "flat_sim_host.h"
+
+namespace dbx::flat_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST_F(FlatSimTest, WrongPasswordIsRefusedWithItsText) {
+  const auto& sim = dbx::testing::SimSystem();
+  int32_t connection = -1;
+  ASSERT_EQ(ConAlloc(&connection), DBXERR_NONE);
+  EXPECT_EQ(ConConnect(connection, sim.system.c_str(), sim.user.c_str(), "WRONGPW1"),
+            DBXERR_DRIVERERROR);
+  const std::string text = ConnError(connection);
+  EXPECT_FALSE(text.empty());
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("WRONGPW1"))) << "the password is never shown";
+  EXPECT_EQ(ConFree(connection), DBXERR_NONE);
+}
+
+TEST_F(FlatSimTest, TransactionKindsAndACommitSeenByASecondConnection) {
+  Exec("CREATE TABLE " + Table("T") + " (ID INTEGER)");
+  const int32_t other = OpenConnection();
+  ASSERT_GE(other, 0);
+  const auto count_seen_by_other = [&] {
+    return Column1(RunSql(other, "SELECT COUNT(*) FROM " + Table("T")));
+  };
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_COMMIT, 1), DBXERR_NOTSUPPORTED) << "none open";
+  ASSERT_EQ(ConTransact(connection_, DBXFLAT_TXN_BEGIN, 2), DBXERR_NONE) << ConnError(connection_);
+  Exec("INSERT INTO " + Table("T") + " VALUES (2)");
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_BEGIN, 3), DBXERR_NOTSUPPORTED) << "one at a time";
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_COMMIT, 1), DBXERR_INVALIDTXNID);
+  EXPECT_EQ(ConTransact(connection_, 3, 2), DBXERR_INVALIDTXNID);
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_COMMIT, 2), DBXERR_NONE) << ConnError(connection_);
+  EXPECT_THAT(count_seen_by_other(), ElementsAre(1));
+  ASSERT_EQ(ConTransact(connection_, DBXFLAT_TXN_BEGIN, 4), DBXERR_NONE);
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_ROLLBACK, 4), DBXERR_NONE)
+      << ConnError(connection_);
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_ROLLBACK, 4), DBXERR_NOTSUPPORTED);
+  EXPECT_EQ(ConDisConnect(other), DBXERR_NONE);
+  EXPECT_EQ(ConFree(other), DBXERR_NONE);
+}
+
+TEST_F(FlatSimTest, PrepareCountsColumnsAndExecuteHandsOutCursors) {
+  Exec("CREATE TABLE " + Table("T") + " (ID INTEGER NOT NULL PRIMARY KEY, A CHAR(2), B DOUBLE)");
+  int32_t command = -1;
+  ASSERT_EQ(ConGetCommand(connection_, &command), DBXERR_NONE);
+  int32_t columns = -1;
+  ASSERT_EQ(CmdPrepare(command, ("INSERT INTO " + Table("T") + " VALUES (1, 'a', 1.5)").c_str(), 0,
+                       &columns),
+            DBXERR_NONE)
+      << ConnError(connection_);
+  EXPECT_EQ(columns, 0);
+  int32_t none = -7;
+  ASSERT_EQ(CmdExecute(command, &none), DBXERR_NONE) << ConnError(connection_);
+  EXPECT_EQ(CurNext(none), DBXERR_INVALIDHNDL) << "no result set, no cursor";
+  uint32_t rows = 0;
+  EXPECT_EQ(CmdRowsAffected(command, &rows), DBXERR_NONE);
+  EXPECT_EQ(rows, 1u);
+
+  // The same INSERT again breaks the primary key: 4, no text, handle unwritten.
+  int32_t cursor = -7;
+  EXPECT_EQ(CmdExecute(command, &cursor), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(cursor, -7);
+  EXPECT_EQ(ConnError(connection_), "");
+
+  ASSERT_EQ(CmdPrepare(command, ("SELECT ID, A, B FROM " + Table("T")).c_str(), 0, &columns),
+            DBXERR_NONE);
+  EXPECT_EQ(columns, 3);
+  ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << ConnError(connection_);
+  EXPECT_EQ(cursor, none) << "the command's one cursor handle";
+  EXPECT_THAT(Column1(cursor), ElementsAre(1));
+
+  // A statement the server refuses to prepare: its own result and text.
+  EXPECT_EQ(CmdPrepare(command, "SELECT FROM NOWHERE AT ALL", 0, &columns), DBXERR_DRIVERERROR);
+  char text[20];
+  EXPECT_EQ(CmdGetError(command, text, 19), DBXERR_NONE);
+  EXPECT_EQ(std::strlen(text), 19u) << "cut at the maximum";
+  EXPECT_EQ(ConnError(connection_), "") << "and read once";
+}
+
+class FlatTypesSimTest : public FlatSimTest {
+ protected:
+  void SetUp() override {
+    FlatSimTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Exec("CREATE TABLE " + Table("T") +
+         " (C CHAR(6), V VARCHAR(20), S SMALLINT, I INTEGER, B BIGINT, D DOUBLE,"
+         " P DECIMAL(9,2), DT DATE, TS TIMESTAMP, N INTEGER)");
+    Exec("INSERT INTO " + Table("T") +
+         " VALUES ('ab', 'hello', -2, 40000, 3000000000, -2.25, -1234.56, '2000-01-01',"
+         " '2004-02-29 13:45:30.123456', NULL)");
+    cursor_ = RunSql(connection_, "SELECT * FROM " + Table("T"));
+    ASSERT_GE(cursor_, 0);
+  }
+  int32_t cursor_ = -1;
+};
+
+TEST_F(FlatTypesSimTest, ColumnDescriptionsInFlatCodes) {
+  struct Want {
+    const char* name;
+    const char* type_name;
+    uint16_t type;
+    uint16_t subtype;
+  };
+  const Want wants[] = {
+      {"C", "CHAR", 1, 51},   {"V", "VARCHAR", 1, 0}, {"S", "SMALLINT", 3, 0},
+      {"I", "INTEGER", 4, 0}, {"B", "BIGINT", 5, 0},  {"D", "DOUBLE", 6, 0},
+      {"P", "DECIMAL", 8, 0}, {"DT", "DATE", 9, 51},  {"TS", "TIMESTAMP", 11, 51},
+  };
+  for (int32_t c = 1; c <= 9; ++c) {
+    const Want& w = wants[c - 1];
+    char name[32];
+    ASSERT_EQ(CurGetColumnName(cursor_, c, name, 31), DBXERR_NONE);
+    EXPECT_STREQ(name, w.name);
+    char type_name[32];
+    ASSERT_EQ(CurGetColumnTypeName(cursor_, c, type_name, 31), DBXERR_NONE);
+    EXPECT_THAT(type_name, HasSubstr(w.type_name)) << w.name;
+    uint16_t type = 99, subtype = 99;
+    ASSERT_EQ(CurGetColumnType(cursor_, c, &type, &subtype), DBXERR_NONE);
+    EXPECT_EQ(type, w.type) << w.name;
+    EXPECT_EQ(subtype, w.subtype) << w.name;
+  }
+  char name[4] = "x";
+  EXPECT_EQ(CurGetColumnName(cursor_, 11, name, 3), DBXERR_OUTOFRANGE);
+  EXPECT_STREQ(name, "x");
+  uint32_t length = 0;
+  EXPECT_EQ(CurGetColumnLength(cursor_, 2, &length), DBXERR_NONE);
+  EXPECT_GE(length, 20u);
+  int32_t nullable = 0;
+  EXPECT_EQ(CurGetIsNull(cursor_, 10, &nullable), DBXERR_NONE);
+  EXPECT_EQ(nullable, -1);
+}
+
+TEST_F(FlatTypesSimTest, EveryGetterOverTheRow) {
+  ASSERT_EQ(CurNext(cursor_), DBXERR_NONE) << ConnError(connection_);
+  int32_t is_null = 5;
+  char text[64];
+  ASSERT_EQ(CurGetString(cursor_, 1, text, &is_null), DBXERR_NONE);
+  EXPECT_STREQ(text, "ab    ");
+  ASSERT_EQ(CurGetString(cursor_, 2, text, &is_null), DBXERR_NONE);
+  EXPECT_STREQ(text, "hello");
+  int16_t s = 0;
+  ASSERT_EQ(CurGetInt16(cursor_, 3, &s, &is_null), DBXERR_NONE);
+  EXPECT_EQ(s, -2);
+  int32_t i = 0;
+  ASSERT_EQ(CurGetInt32(cursor_, 4, &i, &is_null), DBXERR_NONE);
+  EXPECT_EQ(i, 40000);
+  int64_t b = 0;
+  ASSERT_EQ(CurGetInt64(cursor_, 5, &b, &is_null), DBXERR_NONE);
+  EXPECT_EQ(b, 3000000000LL);
+  double d = 0;
+  ASSERT_EQ(CurGetDouble(cursor_, 6, &d, &is_null), DBXERR_NONE);
+  EXPECT_EQ(d, -2.25);
+  d = 0;
+  ASSERT_EQ(CurGetFloat(cursor_, 6, &d, &is_null), DBXERR_NONE);
+  EXPECT_EQ(d, -2.25);
+  char decimal[80];
+  ASSERT_EQ(CurGetDecimalAsString(cursor_, 7, decimal, &is_null), DBXERR_NONE);
+  EXPECT_STREQ(decimal, "-1234.56");
+  EXPECT_EQ(is_null, 0);
+  // A NULL: the flag says so and the value is not written.
+  i = 77;
+  ASSERT_EQ(CurGetInt32(cursor_, 10, &i, &is_null), DBXERR_NONE);
+  EXPECT_NE(is_null, 0);
+  std::strcpy(decimal, "keep");
+  // A getter that does not fit the type passes the cursor's answer through.
+  EXPECT_EQ(CurGetInt16(cursor_, 2, &s, &is_null), DBXERR_INVALIDXLATION);
+  EXPECT_EQ(CurGetInt32(cursor_, 99, &i, &is_null), DBXERR_OUTOFRANGE);
+  EXPECT_EQ(CurNext(cursor_), DBXERR_EOF);
+}
+
+// ---- Parameters -------------------------------------------------------------------
+
+class FlatParametersSimTest : public FlatSimTest {
+ protected:
+  void SetUp() override {
+    FlatSimTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Markers from 0: a b c x d s e h f k g.
+    Exec("CREATE PROCEDURE " + Table("P") +
+         "(IN a INTEGER, OUT b INTEGER, INOUT c DECIMAL(9,2), IN x DOUBLE PRECISION,"
+         " OUT d DOUBLE PRECISION, IN s VARCHAR(20), OUT e VARCHAR(20), IN h BIGINT,"
+         " OUT f BIGINT, IN k SMALLINT, OUT g SMALLINT) LANGUAGE plpgsql AS 'BEGIN"
+         " b := a * 2; c := c + a; d := x / 4; e := s || ''n'' || a; f := h * 1000;"
+         " g := -k; END'");
+    ASSERT_EQ(ConGetCommand(connection_, &command_), DBXERR_NONE);
+    ASSERT_EQ(CmdSetOption(command_, DBXFLAT_CMD_STOREDPROC, 1), DBXERR_NONE);
+    const int32_t prepared = CmdPrepare(command_, Table("P").c_str(), 11, nullptr);
+    if (prepared != DBXERR_NONE) {
+      GTEST_SKIP() << "the simulated host does not run this procedure call: "
+                   << ConnError(connection_);
+    }
+  }
+  int32_t command_ = -1;
+};
+
+TEST_F(FlatParametersSimTest, InOutAndInOutParameters) {
+  const int32_t set = CmdSetParameterInt32(command_, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, 6, 0);
+  if (set == DBXERR_NOTSUPPORTED) GTEST_SKIP() << "parameter binding is not in this build";
+  ASSERT_EQ(set, DBXERR_NONE) << ConnError(connection_);
+  EXPECT_EQ(CmdSetParameterDecimal(command_, 2, 0, 3, DBXFLAT_DECIMAL, 0, 9, 2, 0, "1O.25", 0),
+            DBXERR_INVALIDHNDL)
+      << "no valid decimal";
+  ASSERT_EQ(CmdSetParameterDecimal(command_, 2, 0, 3, DBXFLAT_DECIMAL, 0, 9, 2, 0, "10.25", 0),
+            DBXERR_NONE)
+      << ConnError(connection_);
+  ASSERT_EQ(CmdSetParameterDouble(command_, 3, 0, 1, DBXFLAT_FLOAT, 0, 0, 0, 0, 6.0, 0),
+            DBXERR_NONE);
+  ASSERT_EQ(CmdSetParameterString(command_, 5, 0, 1, DBXFLAT_STRING, 0, 2, 0, 0, "ab", 0),
+            DBXERR_NONE);
+  ASSERT_EQ(CmdSetParameterInt64(command_, 7, 0, 1, DBXFLAT_INT64, 0, 0, 0, 0, 5, 0), DBXERR_NONE);
+  ASSERT_EQ(CmdSetParameterInt16(command_, 9, 0, 1, DBXFLAT_INT16, 0, 0, 0, 0, 3, 0), DBXERR_NONE);
+  EXPECT_EQ(CmdSetParameterBool(command_, 0, 0, 1, DBXFLAT_BOOL, 0, 0, 0, 0, 1, 0),
+            DBXERR_INVALIDPARAM)
+      << "fldBOOL is not bound: the command's answer passes through";
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(command_, &cursor), DBXERR_NONE) << ConnError(connection_);
+
+  int32_t b = 0;
+  EXPECT_EQ(CmdGetParameterInt32(command_, 0, 0, &b, 0), DBXERR_INVALIDPARAM) << "input only";
+  ASSERT_EQ(CmdGetParameterInt32(command_, 1, 0, &b, 0), DBXERR_NONE);
+  EXPECT_EQ(b, 12);
+  char c[40];
+  ASSERT_EQ(CmdGetParameterDecimal(command_, 2, 0, c, 39, 0), DBXERR_NONE);
+  EXPECT_THAT(c, ::testing::MatchesRegex("16\\.250*"));
+  ASSERT_EQ(CmdGetParameterDecimal(command_, 2, 0, c, 4, 0), DBXERR_NONE);
+  EXPECT_STREQ(c, "16.2") << "at most max length characters";
+  double d = 0;
+  ASSERT_EQ(CmdGetParameterDouble(command_, 4, 0, &d, 0), DBXERR_NONE);
+  EXPECT_EQ(d, 1.5);
+  d = 0;
+  ASSERT_EQ(CmdGetParameterFloat(command_, 4, 0, &d, 0), DBXERR_NONE);
+  EXPECT_EQ(d, 1.5);
+  char e[32];
+  ASSERT_EQ(CmdGetParameterString(command_, 6, 0, e, sizeof e, 0), DBXERR_NONE);
+  EXPECT_STREQ(e, "abn6");
+  int64_t f = 0;
+  ASSERT_EQ(CmdGetParameterInt64(command_, 8, 0, &f, 0), DBXERR_NONE);
+  EXPECT_EQ(f, 5000);
+  int16_t g = 0;
+  ASSERT_EQ(CmdGetParameterInt16(command_, 10, 0, &g, 0), DBXERR_NONE);
+  EXPECT_EQ(g, -3);
+  int32_t flag = 0;
+  EXPECT_EQ(CmdGetParameterBool(command_, 1, 0, &flag, 0), DBXERR_INVALIDXLATION);
+  EXPECT_EQ(CmdGetParameterInt32(command_, 11, 0, &b, 0), DBXERR_INVALIDPARAM) << "no 12th";
+
+  // The flat double code (6) binds a 64-bit double as well, from either setter.
+  ASSERT_EQ(CmdSetParameterFloat(command_, 3, 0, 1, DBXFLAT_DOUBLE, 0, 0, 0, 0, 10.0, 0),
+            DBXERR_NONE);
+  ASSERT_EQ(CmdExecute(command_, &cursor), DBXERR_NONE) << ConnError(connection_);
+  ASSERT_EQ(CmdGetParameterDouble(command_, 4, 0, &d, 0), DBXERR_NONE);
+  EXPECT_EQ(d, 2.5);
+  ASSERT_EQ(CmdSetParameterDouble(command_, 3, 0, 1, DBXFLAT_DOUBLE, 0, 0, 0, 0, 2.0, 0),
+            DBXERR_NONE);
+  ASSERT_EQ(CmdExecute(command_, &cursor), DBXERR_NONE) << ConnError(connection_);
+  ASSERT_EQ(CmdGetParameterDouble(command_, 4, 0, &d, 0), DBXERR_NONE);
+  EXPECT_EQ(d, 0.5);
+}
+
+// ---- Metadata ---------------------------------------------------------------------
+
+class FlatMetadataSimTest : public FlatSimTest {
+ protected:
+  void SetUp() override {
+    FlatSimTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Exec("CREATE TABLE " + Table("ITEMS") +
+         " (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(10), PRICE DECIMAL(7,2))");
+    Exec("CREATE INDEX " + Table("ITEMS_NAME") + " ON " + Table("ITEMS") + " (NAME)");
+    Exec("CREATE PROCEDURE " + Table("PR") +
+         "(IN a INTEGER, OUT b VARCHAR(8)) LANGUAGE plpgsql AS 'BEGIN b := ''x''; END'");
+    ASSERT_EQ(ConGetMetadata(connection_, &metadata_), DBXERR_NONE);
+  }
+  void TearDown() override {
+    EXPECT_EQ(MetFree(metadata_), DBXERR_NONE);
+    FlatSimTest::TearDown();
+  }
+  // Opens kind `kind`; skips the test when the catalog queries are absent.
+  bool Open(int32_t kind, const std::string& name, const std::string& second, uint32_t mask) {
+    const int32_t r =
+        MetOpenSchema(metadata_, kind, "", library_.c_str(), name.c_str(), second.c_str(), mask);
+    if (r == DBXERR_NOTSUPPORTED) return false;
+    EXPECT_EQ(r, DBXERR_NONE) << "kind " << kind << ": " << ConnError(connection_);
+    return r == DBXERR_NONE;
+  }
+  // Column `column` of every row, trimmed by MetGetString.
+  std::vector<std::string> Texts(int32_t column) {
+    std::vector<std::string> texts;
+    while (MetNext(metadata_) == DBXERR_NONE) {
+      char buffer[256];
+      int32_t is_null = 0;
+      EXPECT_EQ(MetGetString(metadata_, column, buffer, &is_null), DBXERR_NONE);
+      texts.push_back(is_null != 0 ? "<null>" : buffer);
+    }
+    return texts;
+  }
+  int32_t metadata_ = -1;
+};
+
+TEST_F(FlatMetadataSimTest, EveryKind) {
+  if (!Open(DBXFLAT_SCHEMA_TABLES, "ITE%", "", 1))
+    GTEST_SKIP() << "no catalog queries in this build";
+  ASSERT_EQ(MetNext(metadata_), DBXERR_NONE);
+  int32_t recno = 0, is_null = -1;
+  EXPECT_EQ(MetGetInt32(metadata_, 1, &recno, &is_null), DBXERR_NONE);
+  EXPECT_EQ(recno, 1);
+  char name[64];
+  EXPECT_EQ(MetGetString(metadata_, 4, name, &is_null), DBXERR_NONE);
+  EXPECT_STREQ(name, "ITEMS") << "trimmed";
+  EXPECT_EQ(MetNext(metadata_), DBXERR_EOF);
+
+  ASSERT_TRUE(Open(DBXFLAT_SCHEMA_COLUMNS, "ITEMS", "", 0));
+  std::vector<std::pair<uint16_t, uint16_t>> types;
+  while (MetNext(metadata_) == DBXERR_NONE) {
+    uint16_t type = 99, subtype = 99;
+    ASSERT_EQ(MetGetType(metadata_, &type, &subtype, &is_null), DBXERR_NONE);
+    EXPECT_EQ(is_null, 0);
+    types.emplace_back(type, subtype);
+  }
+  EXPECT_THAT(types,
+              ElementsAre(std::pair<uint16_t, uint16_t>{4, 0}, std::pair<uint16_t, uint16_t>{1, 51},
+                          std::pair<uint16_t, uint16_t>{8, 0}));
+
+  ASSERT_TRUE(Open(DBXFLAT_SCHEMA_PROCEDURES, "PR", "", 0));
+  EXPECT_THAT(Texts(4), ElementsAre("PR"));
+  ASSERT_TRUE(Open(DBXFLAT_SCHEMA_PROCEDURE_PARAMS, "PR", "", 0));
+  EXPECT_THAT(Texts(5), ElementsAre("A", "B"));
+  ASSERT_TRUE(Open(DBXFLAT_SCHEMA_INDICES, "ITEMS", "", 0));
+  const std::vector<std::string> four = Texts(5);
+  EXPECT_FALSE(four.empty());
+  ASSERT_TRUE(Open(DBXFLAT_SCHEMA_INDICES2, "ITEMS", "", 0));
+  EXPECT_EQ(Texts(5), four) << "kind 5 lists indices like kind 4";
+
+  EXPECT_EQ(MetOpenSchema(metadata_, 6, "", library_.c_str(), "", "", 0), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(MetCloseSchema(metadata_), DBXERR_NONE);
+  EXPECT_EQ(MetCloseSchema(metadata_), DBXERR_NONE);
+  EXPECT_EQ(MetNext(metadata_), DBXERR_EOF);
+}
+
+}  // namespace
+}  // namespace dbx::flat_test
