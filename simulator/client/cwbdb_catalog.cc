@@ -107,7 +107,7 @@ Query LibraryQuery(RequestObject& r, host::Job& job) {
   }
   q.expressions = {HostNameOf("n.nspname"), "coalesce(obj_description(n.oid, 'pg_namespace'), '')"};
   q.from = std::string("pg_namespace n WHERE ") + kSchemaFilter + " AND " +
-           HostNameOf("n.nspname") + " LIKE $1 ORDER BY 1";
+           HostNameOf("n.nspname") + " LIKE $1 ORDER BY n.nspname";
   q.params = {Pattern(r.library_name)};
   return q;
 }
@@ -143,7 +143,7 @@ Query FileQuery(RequestObject& r, host::Job& job) {
                Char("FILE_ATTRIBUTE", 2), Char("SQL_TYPE", 10)};
   q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"),
                    "coalesce(obj_description(c.oid, 'pg_class'), '')", kAttribute, kSqlType};
-  q.from = FileFrom(r, job, &q, "") + " ORDER BY 1, 2";
+  q.from = FileFrom(r, job, &q, "") + " ORDER BY n.nspname, c.relname";
   return q;
 }
 
@@ -152,7 +152,7 @@ Query MemberQuery(RequestObject& r, host::Job& job) {
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
                Varchar("MEMBER_NAME", 128)};
   q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"), HostNameOf("c.relname")};
-  q.from = FileFrom(r, job, &q, "") + " AND c.relkind IN ('r', 'p') ORDER BY 1, 2";
+  q.from = FileFrom(r, job, &q, "") + " AND c.relkind IN ('r', 'p') ORDER BY n.nspname, c.relname";
   return q;
 }
 
@@ -175,7 +175,7 @@ Query FieldQuery(RequestObject& r, host::Job& job) {
       "coalesce(col_description(c.oid, a.attnum), '')"};
   q.from = FileFrom(r, job, &q, "JOIN pg_attribute a ON a.attrelid = c.oid") +
            " AND a.attnum > 0 AND NOT a.attisdropped AND " + HostNameOf("a.attname") +
-           " LIKE $3 ORDER BY 1, 2, a.attnum";
+           " LIKE $3 ORDER BY n.nspname, c.relname, a.attnum";
   q.params.push_back(Pattern(r.field_name));
   return q;
 }

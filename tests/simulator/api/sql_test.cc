@@ -560,3 +560,67 @@ TEST_F(SqlTest, NamesArriveInTheClientCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs one catalog retrieval; returns the rows' first column as text.
+std::vector<std::string> CatalogFirstColumn(Connection& c,
+                                            uint32_t (*retrieve)(cwb_Handle, uint32_t, cwb_Handle),
+                                            uint32_t mask, const std::string& library,
+                                            const std::string& file, uint32_t* rc_out,
+                                            uint32_t* columns_out) {
+  simtest::ErrorHandle err;
+  cwb_Handle req = 0, fmt = 0, rows = 0, inds = 0;
+  cwbDB_CreateCatalogRequestHandle(c.handle(), &req, err);
+  if (!library.empty()) cwbDB_SetLibraryNameA(req, library.c_str(), err);
+  if (!file.empty()) cwbDB_SetFileNameA(req, file.c_str(), err);
+  cwbDB_CreateDataFormatHandle(c.handle(), &fmt, err);
+  cwbDB_CreateDataHandle(&rows, err);
+  cwbDB_CreateDataHandle(&inds, err);
+  cwbDB_ReturnDataFormat(req, fmt, err);
+  cwbDB_ReturnData(req, rows, inds, fmt, err);
+  *rc_out = retrieve(req, mask, err);
+  if (*rc_out != 0 && *rc_out != CWB_RC_LIST_SERVER_WARNING) ADD_FAILURE() << err.All();
+  cwbDB_GetColumnCount(fmt, columns_out, err);
+  uint32_t size = 0, len = 0;
+  cwbDB_GetRowSize(fmt, 1, &size, err);
+  cwbDB_GetColumnLength(fmt, 1, 1, &len, err);
+  std::vector<std::string> out;
+  const std::string data = simtest::DataBytes(rows);
+  for (size_t off = 0; size > 0 && off + size <= data.size(); off += size) {
+    // VARCHAR: a 2-byte length, then the text.
+    const size_t n =
+        (static_cast<unsigned char>(data[off]) << 8) | static_cast<unsigned char>(data[off + 1]);
+    out.push_back(simtest::FromEbcdic(data.substr(off + 2, std::min<size_t>(n, len - 2))));
+  }
+  cwbDB_DeleteCatalogRequestHandle(req, err);
+  cwbDB_DeleteDataFormatHandle(fmt, err);
+  cwbDB_DeleteDataHandle(rows, err);
+  cwbDB_DeleteDataHandle(inds, err);
+  return out;
+}
+
+TEST_F(SqlTest, CatalogListsFilesAndFieldsOfALibrary) {
+  Use("CT");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_ONE (A INTEGER, B VARCHAR(5))"), 0u);
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_TWO (C INTEGER)"), 0u);
+  uint32_t rc = 0, columns = 0;
+  // FILE: the second column (file name) only.
+  auto files = CatalogFirstColumn(conn(), cwbDB_RetrieveFileInformation, 0x02000000, lib_, "T_*",
+                                  &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(columns, 1u);
+  EXPECT_EQ(files, (std::vector<std::string>{"T_ONE", "T_TWO"}));
+  // FIELD: the field names of one file, in order.
+  auto fields = CatalogFirstColumn(conn(), cwbDB_RetrieveFieldInformation, 0x04000000, lib_,
+                                   "T_ONE", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(fields, (std::vector<std::string>{"A", "B"}));
+  // A kind the host keeps nothing for: a warning and no rows.
+  auto none = CatalogFirstColumn(conn(), cwbDB_RetrieveSQLPackageInformation, 0x07000000, lib_, "",
+                                 &rc, &columns);
+  EXPECT_EQ(rc, CWB_RC_LIST_SERVER_WARNING);
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
