@@ -102,7 +102,6 @@ void Session::ResetWriter() { writer_ = MakeWriter(args_.format, streams_.out, s
 
 bool Session::Connect(std::string password) {
   password_ = std::move(password);
-  const std::string password_text = password_;
   if (!driver_) {
     const SQLResult r = library_.GetDriver(&driver_);
     if (r != DBXERR_NONE || !driver_) {
@@ -130,7 +129,7 @@ bool Session::Connect(std::string password) {
   if (!ToClient(system_, &system, "the system name") || !ToClient(user_, &user, "the user name")) {
     return false;
   }
-  if (!ToClient(password_text, &pass, "the password")) return false;
+  if (!ToClient(password_, &pass, "the password")) return false;
   const SQLResult r = connection_->connect(system.c_str(), user.c_str(), pass.c_str());
   Wipe(&pass);
   if (r != DBXERR_NONE) {

@@ -36,8 +36,10 @@ std::optional<std::string> ReadPassword(const std::string& prompt) {
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   quiet.c_lflag |= ICANON;
-  (void)!write(fd, prompt.data(), prompt.size());
+  // Echo goes off before the prompt shows: keys typed once it is there are
+  // never echoed. What was typed before it is dropped.
   tcsetattr(fd, TCSAFLUSH, &quiet);
+  (void)!write(fd, prompt.data(), prompt.size());
   std::string password;
   bool ended = false;
   for (;;) {

@@ -79,12 +79,13 @@ TEST_F(DbxsqlRun, ErrorShowsTheDriverTextAndTheRunGoesOn) {
 }
 
 TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
+  // Latin letters that code page 1252 and the system's CCSID 37 both have.
   const ProcessResult ins =
-      Sql("insert into " + lib_ + ".ITEMS values (3, 'Caf\xC3\xA9 \xE2\x82\xAC', 2, null);");
+      Sql("insert into " + lib_ + ".ITEMS values (3, 'Caf\xC3\xA9 \xC3\x9C\xC3\xB1', 2, null);");
   ASSERT_EQ(ins.status, 0) << ins.err;
   const ProcessResult r =
       Dbxsql({"--format", "csv", "-c", "select NAME from " + lib_ + ".ITEMS where ID = 3"});
-  EXPECT_EQ(r.out, "NAME\nCaf\xC3\xA9 \xE2\x82\xAC\n") << r.err;
+  EXPECT_EQ(r.out, "NAME\nCaf\xC3\xA9 \xC3\x9C\xC3\xB1\n") << r.err;
 
   // A character that code page 1252 does not have never reaches the driver.
   const ProcessResult bad =
@@ -133,6 +134,25 @@ TEST_F(DbxsqlRun, ProcedureCallPrintsOutputParametersAndEveryResultSet) {
       << r.out;
   EXPECT_NE(r.out.find("Result set 2:\nANSWER\n------\n    42\n(1 row)"), std::string::npos)
       << r.out;
+}
+
+TEST_F(DbxsqlRun, CatalogCommandsListTablesAndColumns) {
+  const ProcessResult tables = Dbxsql({"--format", "csv", "-c", "\\tables " + lib_ + ".%"});
+  if (NotInThisBuild(tables)) {
+    // Until the catalog requests are in, the command says so and the run goes on.
+    EXPECT_EQ(tables.status, 1);
+    EXPECT_NE(tables.err.find("error: getTables failed with result 256"), std::string::npos)
+        << tables.err;
+    GTEST_SKIP() << "catalog requests are not in this build";
+  }
+  EXPECT_EQ(tables.status, 0) << tables.err;
+  EXPECT_NE(tables.out.find("RECNO,CATALOG_NAME,SCHEMA_NAME,TABLE_NAME,TABLE_TYPE\n"),
+            std::string::npos)
+      << tables.out;
+  EXPECT_NE(tables.out.find(lib_ + ",ITEMS"), std::string::npos) << tables.out;
+  const ProcessResult columns = Dbxsql({"--format", "csv", "-c", "\\columns " + lib_ + ".ITEMS"});
+  EXPECT_EQ(columns.status, 0) << columns.err;
+  EXPECT_NE(columns.out.find(",PRICE,3,"), std::string::npos) << columns.out;
 }
 
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {

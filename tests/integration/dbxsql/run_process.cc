@@ -39,7 +39,7 @@ int Reap(pid_t pid, std::chrono::milliseconds timeout) {
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (r < 0) return -1;
     usleep(10000);
   }
@@ -181,7 +181,7 @@ int PtyProcess::Wait(std::chrono::seconds timeout) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) break;
       }
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
   }
   const int status = Reap(pid_, std::chrono::seconds(5));

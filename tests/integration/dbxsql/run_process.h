@@ -13,7 +13,7 @@
 namespace dbx::testing {
 
 struct ProcessResult {
-  int status = -1;  // exit status, or -1 when it did not end normally
+  int status = -1;  // exit status; 128 + the signal that ended it; -1 when it did not end
   std::string out;
   std::string err;
 };
@@ -39,7 +39,8 @@ class PtyProcess {
   // or when the child ends first.
   bool Expect(const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(30));
   void Send(const std::string& keys);
-  // Waits for the child to end; its exit status or -1.
+  // Waits for the child to end: its exit status, 128 + the signal that ended
+  // it, or -1 when it did not end in time (it is then killed).
   int Wait(std::chrono::seconds timeout = std::chrono::seconds(30));
   // Everything read so far.
   const std::string& transcript() const { return transcript_; }
