@@ -10,6 +10,12 @@
  *
  * Handles count from 0; a freed handle is reused by the next registration of
  * the same kind. Column numbers count from 1, parameter numbers from 0.
+ *
+ * Lifetimes: a connection handle lives from ConAlloc to ConFree, and its
+ * command and cursor handles go with it. A command keeps one cursor handle
+ * for all its executions: each CmdExecute puts its result set under that
+ * handle in place of the one before. A metadata handle lives until MetFree;
+ * after ConFree of its connection it answers 4 (MetNext 10).
  * Column, parameter and option numbers travel in 32-bit arguments of which
  * only the low 16 bits are used where the operation takes 16 bits. Texts are
  * NUL-terminated 8-bit strings in the client code page. Out arguments ("var")
@@ -90,7 +96,10 @@ DBX_EXPORT int32_t DBXAPI ConInit(intptr_t reserved1, intptr_t reserved2);
 DBX_EXPORT int32_t DBXAPI ConExit(void);
 /* Creates a connection object (not yet connected); *handle on success. */
 DBX_EXPORT int32_t DBXAPI ConAlloc(int32_t* handle);
-/* Destroys the connection object without disconnecting it. 0 always. */
+/* Destroys the connection object without disconnecting it (call
+ * ConDisConnect first), together with its commands and their cursors, whose
+ * handles then name nothing; its metadata handles stay until MetFree and
+ * answer 4. 0 always, also for a handle that names no connection. */
 DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle);
 DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name, const char* user_name,
                                      const char* password);
@@ -113,14 +122,20 @@ DBX_EXPORT int32_t DBXAPI CmdSetOption(int32_t handle, int32_t option, intptr_t 
 DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t handle, const char* sql, int32_t parameter_count,
                                      int32_t* column_count);
 /* On success *cursor_handle names the result set's cursor (or no cursor when
- * the statement has no result set); -1 when the execution returned a code. */
+ * the statement has no result set); -1 when the execution returned a code.
+ * Every execution of one command gives the same cursor handle; the result
+ * set it named before is closed. A failure inside the execution (a statement
+ * the server rejects among them) returns 4, keeps no error text and leaves
+ * *cursor_handle unwritten. */
 DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t handle, int32_t* cursor_handle);
 DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t handle, uint32_t* rows);
 /* As ConGetConnError, for the command's connection. */
 DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t handle, char* buffer, int32_t max_length);
 
 /* Parameter setters: number counts from 0; type and subtype are flat codes;
- * the name says only how the value is passed. */
+ * the name says only how the value is passed. DBXFLAT_DECIMAL binds the TBcd
+ * made from the decimal text, DBXFLAT_DOUBLE and DBXFLAT_FLOAT the 64-bit
+ * double. */
 DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
@@ -157,7 +172,8 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t handle, int32_t number, 
                                                 int32_t scale, int32_t length, const char* value,
                                                 int32_t null_indicator);
 /* value: a decimal text (optional sign, digits, the client locale's decimal
- * separator); 4 when it is no valid decimal. */
+ * separator); 4 when it is no valid decimal. A NULL (null_indicator != 0)
+ * needs no text. */
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number, int32_t child,
                                                  int32_t direction, int32_t flat_type,
                                                  int32_t flat_subtype, int32_t precision,
@@ -196,7 +212,7 @@ DBX_EXPORT int32_t DBXAPI CurGetColumnName(int32_t handle, int32_t column, char*
                                            int32_t max_length);
 DBX_EXPORT int32_t DBXAPI CurGetColumnTypeName(int32_t handle, int32_t column, char* buffer,
                                                int32_t max_length);
-/* Flat type and subtype codes. */
+/* Flat type and subtype codes; a BIGINT column is DBXFLAT_INT64. */
 DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t handle, int32_t column, uint16_t* flat_type,
                                            uint16_t* flat_subtype);
 DBX_EXPORT int32_t DBXAPI CurGetColumnLength(int32_t handle, int32_t column, uint32_t* length);

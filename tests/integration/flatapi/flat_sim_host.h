@@ -29,7 +29,9 @@ inline int32_t OpenConnection(const std::string& parameters = "") {
   int32_t connection = -1;
   EXPECT_EQ(ConAlloc(&connection), DBXERR_NONE);
   if (connection < 0) return -1;
-  if (!parameters.empty()) EXPECT_EQ(ConSetOptions(connection, parameters.c_str()), DBXERR_NONE);
+  if (!parameters.empty()) {
+    EXPECT_EQ(ConSetOptions(connection, parameters.c_str()), DBXERR_NONE);
+  }
   const int32_t r =
       ConConnect(connection, sim.system.c_str(), sim.user.c_str(), sim.password.c_str());
   EXPECT_EQ(r, DBXERR_NONE) << ConnError(connection);
@@ -106,7 +108,9 @@ class FlatSimTest : public ::testing::Test {
   void Exec(const std::string& sql) {
     const int32_t cursor = RunSql(connection_, sql);
     EXPECT_GE(cursor, 0) << sql;
-    if (cursor >= 0) EXPECT_EQ(CurNext(cursor), DBXERR_INVALIDHNDL) << "no result set: " << sql;
+    if (cursor >= 0) {
+      EXPECT_EQ(CurNext(cursor), DBXERR_INVALIDHNDL) << "no result set: " << sql;
+    }
   }
   // Runs a statement whose failure does not matter.
   void Try(const std::string& sql) {
