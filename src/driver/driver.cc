@@ -8,6 +8,13 @@
 #include "flatapi/flat_tables.h"
 #include "platform/message_box.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define DBX_KEEP_FOR_PROCESS(object) __lsan_ignore_object(object)
+#else
+#define DBX_KEEP_FOR_PROCESS(object) static_cast<void>(object)
+#endif
+
 namespace dbx {
 
 SQLResult TTarnSQLDriver::getSQLConnection(ISQLConnection** connection) {
@@ -58,6 +65,10 @@ void StartDriverModule() noexcept {
   // The flat API's four handle tables: connections, commands, cursors,
   // metadata objects, in that order.
   CreateFlatTables();
+  // The tables outlive the library on purpose (a late export call must still
+  // find them), so unloading the library leaves them behind; the leak
+  // checker is told that this is intended. What they hold stays reachable.
+  DBX_KEEP_FOR_PROCESS(GetFlatTables());
 }
 
 void StopDriverModule() noexcept {
