@@ -63,7 +63,8 @@ cwb_RC Finish(RequestObject& req, host::Outcome outcome, void* sqlca, Errors& er
   if (req.error_class != nullptr) *req.error_class = outcome.error_class;
   if (req.return_code != nullptr) *req.return_code = outcome.return_code;
   if (sqlca != nullptr) WriteSqlca(sqlca, outcome);
-  const cwb_RC rc = CodeFor(outcome);
+  // A lost connection is a communications failure, whatever the operation.
+  const cwb_RC rc = outcome.connection_lost ? CWB_RC_COMMUNICATIONS_ERROR : CodeFor(outcome);
   if (rc != CWB_RC_OK && !outcome.text1.empty()) {
     const uint16_t ccsid = req.connection->attributes.host_error_ccsid;
     auto& codecs = req.connection->client_codecs;

@@ -260,6 +260,7 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
     *outcome = Outcome{};
     outcome->error_class = kClassGeneral;
     outcome->return_code = -1;
+    outcome->connection_lost = PQstatus(conn_) != CONNECTION_OK;
     outcome->text1 = "The connection to the database server job was lost.";
     outcome->text2 = FirstLine(PQerrorMessage(conn_));
     return false;

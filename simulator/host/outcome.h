@@ -27,8 +27,9 @@ struct Outcome {
   std::string text2;       // second-level text (the engine's detail), UTF-8
   int32_t sqlcode = 0;
   std::string sqlstate = "00000";
-  int32_t rows_affected = 0;  // SQLERRD(3)
-  int32_t result_sets = 0;    // SQLERRD(2)
+  int32_t rows_affected = 0;     // SQLERRD(3)
+  int32_t result_sets = 0;       // SQLERRD(2)
+  bool connection_lost = false;  // the job's session to the engine ended
 
   [[nodiscard]] bool failed() const { return return_code < 0; }
 };

@@ -624,3 +624,37 @@ TEST_F(SqlTest, CatalogListsFilesAndFieldsOfALibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlTest, ALostServerJobIsACommunicationsErrorAndNothingWorse) {
+  Use("LO");
+  Request who(conn());
+  ASSERT_EQ(who.Prepare("SELECT pg_backend_pid()"), 0u) << who.error().All();
+  ASSERT_EQ(who.Open(), 0u);
+  who.Fetch();
+  const std::string pid = who.rows();
+  ASSERT_EQ(pid.size(), 4u);
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("SELECT g FROM generate_series(1, 100000) g"), 0u);
+  cwbDB_SetBlockCount(r.handle(), 10, 0);
+  ASSERT_EQ(r.Open(), 0u);
+  ASSERT_EQ(r.Fetch(), 0u);
+  {
+    Connection other;
+    ASSERT_EQ(other.Exec("SELECT pg_terminate_backend(" +
+                         std::to_string(simtest::BigEndian32(
+                             reinterpret_cast<const unsigned char*>(pid.data()))) +
+                         ")"),
+              0u);
+  }
+  uint32_t rc = 0;
+  for (int i = 0; i < 10 && rc == 0; ++i) rc = r.Fetch();  // prefetched blocks may come first
+  EXPECT_EQ(rc, CWB_RC_COMMUNICATIONS_ERROR) << r.error().All();
+  EXPECT_EQ(r.host_class(), 7);
+  EXPECT_FALSE(r.error().Texts().empty());
+  Request again(conn());
+  EXPECT_EQ(again.Prepare("SELECT 1 AS one"), CWB_RC_COMMUNICATIONS_ERROR);
+}
+
+}  // namespace
