@@ -136,8 +136,8 @@ void BM_Interfaces(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Interfaces)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FlatApi)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Interfaces)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FlatApi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
