@@ -209,10 +209,8 @@ TEST_F(StatementTest, ProcedureWithTwoResultSets) {
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
   ASSERT_EQ(command->SetOption(7, 1), DBXERR_NONE);
-  if (command->prepare(Table("P2").c_str(), 0) != DBXERR_NONE) {
-    GTEST_SKIP() << "the simulated host does not run this procedure call yet: "
-                 << ErrorText(command.get());
-  }
+  // The call text the driver builds: CALL "LIB"."P2", no markers.
+  ASSERT_EQ(command->prepare(Table("P2").c_str(), 0), DBXERR_NONE) << ErrorText(command.get());
   Ref<ISQLCursor> first;
   ASSERT_EQ(command->execute(first.Out()), DBXERR_NONE) << ErrorText(command.get());
   ASSERT_TRUE(first);
@@ -224,6 +222,31 @@ TEST_F(StatementTest, ProcedureWithTwoResultSets) {
   Ref<ISQLCursor> third;
   EXPECT_EQ(command->getNextCursor(third.Out()), 100);
   EXPECT_FALSE(third);
+}
+
+TEST_F(StatementTest, ProcedureWithoutResultSetsReturnsItsOutputValue) {
+  Exec("CREATE PROCEDURE " + Table("P0") +
+       "(OUT n INTEGER, OUT t VARCHAR(10)) LANGUAGE plpgsql AS 'BEGIN n := 42; t := ''out''; "
+       "END'");
+  Ref<ISQLCommand> command;
+  ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
+  ASSERT_EQ(command->SetOption(7, 1), DBXERR_NONE);
+  ASSERT_EQ(command->prepare(Table("P0").c_str(), 2), DBXERR_NONE) << ErrorText(command.get());
+  Ref<ISQLCursor> cursor;
+  ASSERT_EQ(command->execute(cursor.Out()), DBXERR_NONE) << ErrorText(command.get());
+  EXPECT_FALSE(cursor);
+  int32_t n = 0;
+  int32_t blank = 0;
+  ASSERT_EQ(command->getParameter(1, 0, &n, sizeof n, &blank), DBXERR_NONE)
+      << ErrorText(command.get());
+  EXPECT_EQ(blank, 0);
+  EXPECT_EQ(n, 42);
+  char text[16] = {};
+  ASSERT_EQ(command->getParameter(2, 0, text, sizeof text, &blank), DBXERR_NONE)
+      << ErrorText(command.get());
+  EXPECT_STREQ(text, "out");
+  Ref<ISQLCursor> next;
+  EXPECT_EQ(command->getNextCursor(next.Out()), 100);
 }
 
 }  // namespace
