@@ -401,7 +401,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Prepare(cwb_Handle req, cwb_Handle E) {
     Operation op = Begin(req);
     RequireSql(*op.req, "cwbDB_Prepare");
     host::Description desc;
-    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc);
+    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc,
+                             op.req->describe_option == CWB_DESCRIBE_LABELS);
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }
@@ -411,7 +412,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_PrepareDescribe(cwb_Handle req, cwb_Handle E) {
     Operation op = Begin(req);
     RequireSql(*op.req, "cwbDB_PrepareDescribe");
     host::Description desc;
-    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc);
+    auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc,
+                             op.req->describe_option == CWB_DESCRIBE_LABELS);
     if (!o.failed()) {
       FillFormat(op.param_format, true, desc.markers, *op.req->connection);
       FillFormat(op.data_format, false, desc.columns, *op.req->connection);

@@ -369,7 +369,9 @@ void Layout(std::vector<ItemDescription>* items, uint32_t* size) {
   *size = offset;
 }
 
-Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out) {
+Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Description* out,
+                     bool labels) {
+  describe_labels_ = labels;
   Absorb();
   Outcome outcome;
   auto st = std::make_shared<Statement>();
@@ -448,6 +450,7 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   const int nfields = PQnfields(d);
   // Nullability (and recorded DB2 types) of columns that come from tables.
   Origins origins;
+  std::map<std::pair<uint32_t, int>, std::string> labels;
   std::string ids;
   for (int i = 0; i < nfields; ++i) {
     if (PQftable(d, i) != InvalidOid && PQftablecol(d, i) > 0) {
@@ -456,7 +459,9 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
     }
   }
   if (!ids.empty()) {
-    ResultPtr r(PQexec(conn_, ("SELECT a.attrelid, a.attnum, a.attnotnull FROM pg_attribute a "
+    ResultPtr r(PQexec(conn_, ("SELECT a.attrelid, a.attnum, a.attnotnull, "
+                               "coalesce(col_description(a.attrelid, a.attnum), '') "
+                               "FROM pg_attribute a "
                                "JOIN (VALUES " +
                                ids +
                                ") v(r, n) ON a.attrelid = v.r::oid "
@@ -467,6 +472,9 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
       const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
       const int num = std::atoi(PQgetvalue(r.get(), i, 1));
       origins[{rel, num}].first = PQgetvalue(r.get(), i, 2)[0] == 't';
+      if (describe_labels_ && PQgetlength(r.get(), i, 3) > 0) {
+        labels[{rel, num}] = PQgetvalue(r.get(), i, 3);
+      }
     }
     LookupDeclaredTypes(ids, &origins);
   }
@@ -474,6 +482,9 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   for (int i = 0; i < nfields; ++i) {
     ItemDescription& c = desc.columns[static_cast<size_t>(i)];
     c.name = ColumnName(PQfname(d, i));
+    if (auto l = labels.find({PQftable(d, i), PQftablecol(d, i)}); l != labels.end()) {
+      c.name = l->second.substr(0, 60);  // a column label has at most 60 characters
+    }
     bool not_null = false;
     const std::optional<Db2DeclaredType>* declared = nullptr;
     auto it = origins.find({PQftable(d, i), PQftablecol(d, i)});

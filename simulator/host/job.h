@@ -126,7 +126,10 @@ class Job {
 
   // Prepares `text` under `statement_name` (replacing a statement of that
   // name) and describes its columns and markers.
-  Outcome Prepare(std::string_view statement_name, std::string_view text, Description* out);
+  // With `labels` the columns are named by their labels (LABEL ON), where a
+  // column has one.
+  Outcome Prepare(std::string_view statement_name, std::string_view text, Description* out,
+                  bool labels = false);
   // The description of a prepared statement.
   Outcome Describe(std::string_view statement_name, Description* out) const;
 
@@ -234,6 +237,7 @@ class Job {
   bool savepoint_open_ = false;       // a statement savepoint waits for release
   bool statement_savepoint_ = false;  // the running statement has a savepoint
   bool has_declared_types_ = true;    // the host catalog records DB2 types
+  bool describe_labels_ = false;      // the statement being prepared wants labels
   int32_t timeout_ms_ = -1;           // statement_timeout as last set; -1 unknown
 
   // Cursors share their statement's description, so a statement prepared

@@ -658,3 +658,25 @@ TEST_F(SqlTest, ALostServerJobIsACommunicationsErrorAndNothingWorse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqlTest, DescribeOptionLabelsNamesColumnsByTheirLabels) {
+  Use("LA");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_L (AMT DECIMAL(5, 2), QTY INTEGER)"), 0u);
+  ASSERT_EQ(conn().Exec("LABEL ON COLUMN T_L.AMT IS 'Amount due'"), 0u);
+  for (uint16_t option : {CWB_DESCRIBE_ALIAS, CWB_DESCRIBE_LABELS}) {
+    Request r(conn());
+    cwbDB_SetDescribeOption(r.handle(), option, 0);
+    ASSERT_EQ(r.Prepare("SELECT AMT, QTY FROM T_L"), 0u) << r.error().All();
+    cwb_Handle name = 0;
+    cwbDB_CreateDataHandle(&name, 0);
+    cwbDB_GetColumnName(r.data_format(), 1, name, 0);
+    EXPECT_EQ(simtest::DataBytes(name), option == CWB_DESCRIBE_LABELS ? "Amount due" : "AMT");
+    cwbDB_GetColumnName(r.data_format(), 2, name, 0);
+    EXPECT_EQ(simtest::DataBytes(name), "QTY") << "a column without a label keeps its name";
+    cwbDB_DeleteDataHandle(name, 0);
+  }
+}
+
+}  // namespace
