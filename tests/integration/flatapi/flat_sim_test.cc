@@ -277,7 +277,8 @@ class FlatMetadataSimTest : public FlatSimTest {
     FlatSimTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Exec("CREATE TABLE " + Table("ITEMS") +
-         " (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(10), PRICE DECIMAL(7,2))");
+         " (ID INTEGER NOT NULL PRIMARY KEY, NAME CHAR(10), PRICE DECIMAL(7,2),"
+         " NOTE VARCHAR(30))");
     Exec("CREATE INDEX " + Table("ITEMS_NAME") + " ON " + Table("ITEMS") + " (NAME)");
     Exec("CREATE PROCEDURE " + Table("PR") +
          "(IN a INTEGER, OUT b VARCHAR(8)) LANGUAGE plpgsql AS 'BEGIN b := ''x''; END'");
@@ -329,9 +330,9 @@ TEST_F(FlatMetadataSimTest, EveryKind) {
     EXPECT_EQ(is_null, 0);
     types.emplace_back(type, subtype);
   }
-  EXPECT_THAT(types,
-              ElementsAre(std::pair<uint16_t, uint16_t>{4, 0}, std::pair<uint16_t, uint16_t>{1, 51},
-                          std::pair<uint16_t, uint16_t>{8, 0}));
+  // INTEGER, CHAR, DECIMAL(7,2) and VARCHAR in flat codes.
+  using Flat = std::pair<uint16_t, uint16_t>;
+  EXPECT_THAT(types, ElementsAre(Flat{4, 0}, Flat{1, 51}, Flat{8, 0}, Flat{1, 0}));
 
   ASSERT_TRUE(Open(DBXFLAT_SCHEMA_PROCEDURES, "PR", "", 0));
   EXPECT_THAT(Texts(4), ElementsAre("PR"));
