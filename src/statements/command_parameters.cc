@@ -274,6 +274,16 @@ SQLResult TTarnSQLCommand::SetParameter(uint16_t number, uint16_t field_type, in
     }
 
     case fldBYTES: {
+      if (d.HostType == CWB_PC_VARSTRING) {
+        // A varying marker (VARCHAR FOR BIT DATA) takes the bytes after
+        // their 16-bit length: copied raw, the first two bytes would be
+        // read as the length.
+        if (hl < 2) return DBXERR_INVALIDXLATION;
+        const uint32_t n = std::min(length, hl - 2);
+        SwapInt16(static_cast<int16_t>(n), p);
+        if (n > 0) std::memcpy(p + 2, source, n);
+        return n < length ? DBXERR_INVALIDXLATION : DBXERR_NONE;
+      }
       // The caller's Length bounds what is read; a shorter value leaves the
       // rest of the field zero, a longer one is cut (and reported).
       const uint32_t n = std::min(length, hl);
@@ -328,6 +338,16 @@ SQLResult TTarnSQLCommand::SetParameter(uint16_t number, uint16_t field_type, in
         case CWB_PC_BLOB_LOCATOR:
         case CWB_PC_CLOB_LOCATOR:
           return WriteLobParameter(d, number, source, length, p);
+        case CWB_PC_VARSTRING: {
+          // A LOB value for a varying marker (a host that describes a marker
+          // as VARCHAR, or VARCHAR FOR BIT DATA for binary data): the bytes
+          // with their 16-bit prefix, converted unless the marker is binary.
+          if (hl < 2) return DBXERR_INVALIDXLATION;
+          bool cut = false;
+          const uint32_t n = EncodeParameterText(d, source, length, p + 2, hl - 2, &cut);
+          SwapInt16(static_cast<int16_t>(n), p);
+          return cut ? DBXERR_INVALIDXLATION : DBXERR_NONE;
+        }
         default:
           return DBXERR_INVALIDXLATION;
       }

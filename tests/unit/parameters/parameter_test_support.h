@@ -106,6 +106,11 @@ inline FakeColumn TimeStampMarker() {
   return c;
 }
 inline FakeColumn BitData(uint32_t n) { return Char(n, 65535); }
+inline FakeColumn VarBitData(uint32_t n) {
+  FakeColumn c = Varchar(n);
+  c.ccsid = 65535;
+  return c;
+}
 inline FakeColumn Lob(uint16_t host_type, uint16_t sql_type, uint32_t n, uint16_t ccsid) {
   return {.host_type = host_type,
           .sql_type = sql_type,

@@ -140,6 +140,8 @@ const Case kCases[] = {
     {"BytesCopied", BitData(4), fldBYTES, "\x01\x02\x03\x04", 0, 4, 0, "01020304"},
     {"ShortBytesZeroFilled", BitData(4), fldBYTES, "\x01\x02\x03\x04", 0, 2, 0, "01020000"},
     {"LongBytesCutIs7", BitData(2), fldBYTES, "\x01\x02\x03\x04", 0, 4, 7, "0102"},
+    {"BytesForAVaryingMarkerArePrefixed", VarBitData(4), fldBYTES, "\x01\x02\x03", 0, 3, 0,
+     "000301020300"},
     // Dates, times and time stamps as CCSID 37 text.
     {"Date", DateMarker(), fldDATE, Bytes<int32_t>(730120), 0, 0, 0, Hex(Ebcdic("2000-01-01"))},
     {"Time", TimeMarker(), fldTIME, Bytes<int32_t>(86399000), 0, 0, 0, Hex(Ebcdic("23.59.59"))},
@@ -157,6 +159,10 @@ const Case kCases[] = {
      std::string("\x01\x00\x02", 3), 0, 3, 7, "000000020100"},
     {"ClobInTheRowConverted", Lob(CWB_PC_CLOB, CWB_SQL_CLOB, 4, 37), fldBLOB, "abc", 0, 3, 0,
      "0000000381828300"},
+    {"BlobForAVaryingBinaryMarker", VarBitData(4), fldBLOB, std::string("\x01\x00\x02", 3), 0, 3, 0,
+     "000301000200"},
+    {"ClobForAVaryingTextMarkerConverted", Varchar(4), fldBLOB, "abc", 0, 3, 0, "000381828300"},
+    {"LongBlobForAVaryingMarkerIs7", VarBitData(2), fldBLOB, "abc", 0, 3, 7, "00026162"},
     {"DbclobIs7", Lob(CWB_PC_DBCLOB, CWB_SQL_DBCLOB, 4, 13488), fldBLOB, "ab", 0, 2, 7,
      "0000000000000000"},
     // Field types setParameter does not handle.
