@@ -11,12 +11,17 @@
 //   FIELD    LIBRARY_NAME, FILE_NAME, FIELD_NAME VARCHAR(128), DATA_TYPE
 //            VARCHAR(30), LENGTH INTEGER, SCALE INTEGER, NULLABLE CHAR(1) (Y/N),
 //            FIELD_TEXT VARCHAR(50)
+//   SQLPACKAGE        LIBRARY_NAME VARCHAR(128), PACKAGE_NAME CHAR(10),
+//                     STATEMENTS INTEGER
+//   PACKAGESTATEMENT  LIBRARY_NAME, PACKAGE_NAME, STATEMENT_NAME VARCHAR(128),
+//                     STATEMENT_TEXT VARCHAR(32739)
 //
 // Names are host names in
 // CCSID 37; a name ending in * is generic, *ALL matches every name, and the
-// library *LIBL / *USRLIBL stands for the job's library list. The other kinds
-// answer warning 6039 with no rows: the simulated host keeps no packages,
-// RDB directory or special-column lists.
+// library *LIBL / *USRLIBL stands for the job's library list. Packages hold
+// the statements prepared into them (prepare option 1). The other kinds
+// answer warning 6039 with no rows: the simulated host keeps no RDB
+// directory, key, index or special-column lists for them.
 #include <cstring>
 
 #include "simulator/client/cwbdb_internal.h"
@@ -180,6 +185,29 @@ Query FieldQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
+Query PackageQuery(RequestObject& r, host::Job&) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Char("PACKAGE_NAME", 10), Integer("STATEMENTS")};
+  q.expressions = {"p.library", "p.package", "count(*)::integer"};
+  q.from =
+      "cwbsim.sql_packages p WHERE p.library LIKE $1 AND p.package LIKE $2 "
+      "GROUP BY p.library, p.package ORDER BY p.library, p.package";
+  q.params = {Pattern(r.library_name.empty() ? "*ALL" : r.library_name),
+              Pattern(r.package_name.empty() ? "*ALL" : r.package_name)};
+  return q;
+}
+
+Query PackageStatementQuery(RequestObject& r, host::Job& job) {
+  Query q = PackageQuery(r, job);
+  q.columns = {Varchar("LIBRARY_NAME", 128), Char("PACKAGE_NAME", 10),
+               Varchar("STATEMENT_NAME", 128), Varchar("STATEMENT_TEXT", 32739)};
+  q.expressions = {"p.library", "p.package", "p.statement_name", "p.statement_text"};
+  q.from =
+      "cwbsim.sql_packages p WHERE p.library LIKE $1 AND p.package LIKE $2 "
+      "ORDER BY p.library, p.package, p.statement_name";
+  return q;
+}
+
 cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
                 Query (*build)(RequestObject&, host::Job&)) {
   return RunEntry(entry, E, [&](Errors& errors) -> cwb_RC {
@@ -237,8 +265,8 @@ CWBSIM_RETRIEVE(cwbDB_RetrieveLibraryInformation, LibraryQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveFileInformation, FileQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveMemberInformation, MemberQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveFieldInformation, FieldQuery)
-CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, nullptr)
-CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, PackageQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, PackageStatementQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, nullptr)
 CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, nullptr)
 CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, nullptr)

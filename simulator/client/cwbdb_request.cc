@@ -417,6 +417,12 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_PrepareDescribe(cwb_Handle req, cwb_Handle E) {
     if (!o.failed()) {
       FillFormat(op.param_format, true, desc.markers, *op.req->connection);
       FillFormat(op.data_format, false, desc.columns, *op.req->connection);
+      RequestObject& r = *op.req;
+      if (r.prepare_option == 1 && !r.package_name.empty()) {
+        // Prepared into the package: the statement is kept there.
+        op.job->StoreInPackage(r.library_name, r.package_name, r.EffectiveStatementName(),
+                               StatementText(r));
+      }
     }
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });

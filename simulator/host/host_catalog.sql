@@ -28,3 +28,11 @@ END $$;
 DROP EVENT TRIGGER IF EXISTS cwbsim_forget_dropped_columns;
 CREATE EVENT TRIGGER cwbsim_forget_dropped_columns ON sql_drop
   EXECUTE FUNCTION cwbsim.forget_dropped_columns();
+
+-- Jobs keep the statements prepared into SQL packages in the host catalog's
+-- package store.
+DO $$ BEGIN
+  IF to_regclass('cwbsim.sql_packages') IS NOT NULL THEN
+    GRANT SELECT, INSERT, UPDATE ON cwbsim.sql_packages TO PUBLIC;
+  END IF;
+END $$;

@@ -167,6 +167,12 @@ class Job {
   Outcome Commit(bool hold);
   Outcome Rollback(bool hold);
 
+  // Keeps a prepared statement's text in SQL package `package` of `library`
+  // (the host catalog's package store). Best effort: false when the store
+  // refused it.
+  bool StoreInPackage(std::string_view library, std::string_view package,
+                      std::string_view statement_name, std::string_view text);
+
   // A catalog answer: runs `sql` (markers $1..$n bound to `params`) and
   // returns all its rows in host format, described by `columns` in order
   // (every result column of `sql` must be one of them, in the same order).

@@ -9,6 +9,7 @@
 #include "simulator/common/sqlcode.h"
 #include "simulator/host/call.h"
 #include "simulator/host/job_internal.h"
+#include "simulator/host/systems.h"
 
 namespace cwbsim::host {
 
@@ -74,6 +75,38 @@ Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& par
   }
   block->row_count = static_cast<uint32_t>(rows);
   return outcome;
+}
+
+bool Job::StoreInPackage(std::string_view library, std::string_view package,
+                         std::string_view statement_name, std::string_view text) {
+  Absorb();
+  if (savepoint_open_) {
+    Run("RELEASE SAVEPOINT cwbsim_stmt", nullptr);
+    savepoint_open_ = false;
+  }
+  const std::string lib = PgToHostName(LibraryPgName(library.empty() ? "QGPL" : library));
+  // A package name has at most 10 characters: the host keeps the first ten.
+  const std::string pkg = NormalizeName(package).substr(0, 10);
+  const std::string name(statement_name), sql(text);
+  const char* values[] = {lib.c_str(), pkg.c_str(), name.c_str(), sql.c_str()};
+  // Outside a transaction the store commits at once; inside one it belongs to
+  // the unit of work, under a savepoint of its own so a refusal changes
+  // nothing else.
+  const bool in_tx = tx_ != TxState::kNone;
+  if (in_tx) Run("SAVEPOINT cwbsim_pkg", nullptr);
+  ResultPtr r(PQexecParams(conn_,
+                           "INSERT INTO cwbsim.sql_packages (library, package, statement_name, "
+                           "statement_text) VALUES ($1, $2, $3, $4) "
+                           "ON CONFLICT (library, package, statement_name) "
+                           "DO UPDATE SET statement_text = EXCLUDED.statement_text",
+                           4, nullptr, values, nullptr, nullptr, 0));
+  const bool ok = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  if (in_tx) {
+    Run(ok ? "RELEASE SAVEPOINT cwbsim_pkg"
+           : "ROLLBACK TO SAVEPOINT cwbsim_pkg; RELEASE SAVEPOINT cwbsim_pkg",
+        nullptr);
+  }
+  return ok;
 }
 
 }  // namespace cwbsim::host

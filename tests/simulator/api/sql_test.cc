@@ -617,8 +617,8 @@ TEST_F(SqlTest, CatalogListsFilesAndFieldsOfALibrary) {
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(fields, (std::vector<std::string>{"A", "B"}));
   // A kind the host keeps nothing for: a warning and no rows.
-  auto none = CatalogFirstColumn(conn(), cwbDB_RetrieveSQLPackageInformation, 0x07000000, lib_, "",
-                                 &rc, &columns);
+  auto none = CatalogFirstColumn(conn(), cwbDB_RetrieveIndexInformation, 0x07000000, lib_, "", &rc,
+                                 &columns);
   EXPECT_EQ(rc, CWB_RC_LIST_SERVER_WARNING);
   EXPECT_TRUE(none.empty());
 }
@@ -677,6 +677,29 @@ TEST_F(SqlTest, DescribeOptionLabelsNamesColumnsByTheirLabels) {
     EXPECT_EQ(simtest::DataBytes(name), "QTY") << "a column without a label keeps its name";
     cwbDB_DeleteDataHandle(name, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqlTest, StatementsPreparedIntoAPackageAreListed) {
+  Use("PK");
+  Request r(conn());
+  cwbDB_SetPackageNameA(r.handle(), "MYPKG", 0);
+  cwbDB_SetLibraryNameA(r.handle(), lib_.c_str(), 0);
+  cwbDB_SetPrepareOption(r.handle(), 1, 0);
+  ASSERT_EQ(cwbDB_CreatePackage(r.handle(), r.error()), 0u) << r.error().All();
+  ASSERT_EQ(r.Prepare("SELECT 1 AS one", "STMT_A"), 0u) << r.error().All();
+  uint32_t rc = 0, columns = 0;
+  auto statements = CatalogFirstColumn(conn(), cwbDB_RetrievePackageStatementInformation,
+                                       0x04000000, lib_, "", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(statements, std::vector<std::string>{"STMT_A"});
+  auto libraries = CatalogFirstColumn(conn(), cwbDB_RetrieveSQLPackageInformation, 0x01000000, lib_,
+                                      "", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(libraries, std::vector<std::string>{lib_});
 }
 
 }  // namespace
