@@ -2,6 +2,8 @@
 // output formats; errors and how the run goes on after them.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "dbxsql_test_support.h"
 
 namespace dbx::testing {
@@ -127,8 +129,9 @@ TEST_F(DbxsqlRun, ProcedureCallPrintsOutputParametersAndEveryResultSet) {
   const ProcessResult r = Dbxsql({"-c", "\\call " + lib_ + ".TOTALS(1, ?, ?)"});
   if (NotInThisBuild(r)) GTEST_SKIP() << "procedure calls are not in this build: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Output parameters:\nP_COUNT |  P_SUM\n--------+-------\n      2 | 121.50\n"),
-            std::string::npos)
+  // The scale the host reports for a procedure's decimal parameter is its own.
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("Output parameters:\nP_COUNT \\| +P_SUM\n-+\\+-+\n +2 \\| 121\\.50*\n\\(1 row\\)")))
       << r.out;
   EXPECT_NE(r.out.find("ID | NAME\n---+------\n 1 | Apple\n 2 | NULL\n(2 rows)"), std::string::npos)
       << r.out;
