@@ -233,7 +233,8 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   // bytes); *cut is set when text other than trailing blanks did not fit.
   uint32_t EncodeParameterText(const TColumnParam& d, const uint8_t* source, uint32_t length,
                                uint8_t* target, uint32_t capacity, bool* cut);
-  [[nodiscard]] uint8_t ParameterPad(const TColumnParam& d) const noexcept;
+  // Fills `count` bytes with the blank of the marker's code page.
+  void FillParameterPad(const TColumnParam& d, uint8_t* target, uint32_t count);
   // The most bytes ReadValue writes for `field_type` from `d`.
   uint32_t ReadValueExtent(uint16_t field_type, TColumnParam& d);
   SQLResult ReadParameterValue(uint16_t number, uint16_t field_type, void* value, int32_t length,

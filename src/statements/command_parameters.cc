@@ -118,16 +118,34 @@ uint32_t TTarnSQLCommand::EncodeParameterText(const TColumnParam& d, const uint8
   return std::min(written, capacity);
 }
 
-uint8_t TTarnSQLCommand::ParameterPad(const TColumnParam& d) const noexcept {
-  // The host's blank of the marker's code page: through the table when the
-  // pair converts by one (a Unicode or ASCII host field must not be padded
-  // with the EBCDIC blank); the EBCDIC blank otherwise.
-  if (param_text_known_ && param_text_table_ != nullptr &&
-      param_text_source_ == static_cast<uint32_t>(d.ClientCodePage) &&
-      param_text_target_ == d.HostCodePage) {
-    return param_text_table_[kClientBlank];
+void TTarnSQLCommand::FillParameterPad(const TColumnParam& d, uint8_t* target, uint32_t count) {
+  if (count == 0) return;
+  // The host's blank of the marker's code page: a Unicode or ASCII host
+  // field must not be padded with the EBCDIC blank. Through the table when
+  // the pair converts by one; otherwise the converted client blank (two
+  // bytes for a double-byte field), repeated; the EBCDIC blank for binary
+  // fields and when the blank does not convert.
+  const uint32_t from = static_cast<uint32_t>(d.ClientCodePage);
+  const uint32_t to = d.HostCodePage;
+  uint8_t pad[4] = {kHostBlank};
+  uint32_t pad_length = 1;
+  if (from != kBinary && to != kBinary) {
+    if (param_text_known_ && param_text_table_ != nullptr && param_text_source_ == from &&
+        param_text_target_ == to) {
+      pad[0] = param_text_table_[kClientBlank];
+    } else {
+      const uint8_t blank = kClientBlank;
+      uint32_t written = 0;
+      const uint32_t code =
+          CA::ConvertText(1, &blank, sizeof pad, pad, from, to, written, ErrorHandle(), nullptr);
+      if (code == 0 && written >= 1 && written <= sizeof pad && count % written == 0) {
+        pad_length = written;
+      } else {
+        pad[0] = kHostBlank;
+      }
+    }
   }
-  return kHostBlank;
+  for (uint32_t i = 0; i < count; ++i) target[i] = pad[i % pad_length];
 }
 
 // ---- setParameter -------------------------------------------------------------
@@ -188,7 +206,7 @@ SQLResult TTarnSQLCommand::SetParameter(uint16_t number, uint16_t field_type, in
         case CWB_PC_NOCONVERSION:
         case CWB_PC_GRAPHIC: {
           const uint32_t n = EncodeParameterText(d, source, text_length, p, hl, &cut);
-          if (n < hl) std::memset(p + n, ParameterPad(d), hl - n);
+          if (n < hl) FillParameterPad(d, p + n, hl - n);
           break;
         }
         case CWB_PC_VARSTRING:

@@ -265,6 +265,30 @@ TEST_F(SetParameterTest, CharPadsWithTheHostsOwnBlank) {
   EXPECT_EQ(Hex(command.ParamData().first(4)), "61622020");
 }
 
+TEST_F(SetParameterTest, GraphicPadsWithTheDoubleByteBlank) {
+  fake_.AddConverter(1252, 13488,
+                     [](std::string_view source, uint32_t target_length, std::string* out,
+                        uint32_t* required) -> uint32_t {
+                       for (char c : source) out->append({'\0', c});
+                       *required = static_cast<uint32_t>(out->size());
+                       if (out->size() > target_length) {
+                         out->resize(target_length);
+                         return 111;
+                       }
+                       return 0;
+                     });
+  Connect();
+  FakeColumn graphic{.host_type = CWB_PC_GRAPHIC,
+                     .sql_type = CWB_SQL_GRAPHIC,
+                     .host_length = 6,
+                     .sql_length = 3,
+                     .ccsid = 13488};
+  TTarnSQLCommand& command = Prepared({graphic});
+  std::string value = Text("a");
+  EXPECT_EQ(Set(command, fldZSTRING, value, 1), DBXERR_NONE) << TakeError();
+  EXPECT_EQ(Hex(command.ParamData().first(6)), "006100200020");
+}
+
 TEST_F(SetParameterTest, FailingConversionIs256WithItsText) {
   fake_.AddConverter(1252, 5026,
                      [](std::string_view source, uint32_t target_length, std::string* out,
