@@ -187,7 +187,7 @@ SQLResult TTarnSQLCommand::SetParameter(uint16_t number, uint16_t field_type, in
                        " lies outside the parameter buffer");
   }
   uint8_t* const p = param_data_.data() + d.Offset;
-  const std::span<uint8_t> field(p, hl);
+  const std::span<uint8_t> field(p, locator ? 4u : hl);
   const int32_t scale = d.HostScale;
   const auto* const source = static_cast<const uint8_t*>(buffer);
 
