@@ -15,13 +15,22 @@
 //                     STATEMENTS INTEGER
 //   PACKAGESTATEMENT  LIBRARY_NAME, PACKAGE_NAME, STATEMENT_NAME VARCHAR(128),
 //                     STATEMENT_TEXT VARCHAR(32739)
+//   PRIMARYKEY  LIBRARY_NAME, FILE_NAME, FIELD_NAME VARCHAR(128), KEY_POSITION
+//               INTEGER, CONSTRAINT_NAME VARCHAR(128)
+//   FOREIGNKEY  PK_LIBRARY_NAME, PK_FILE_NAME, PK_FIELD_NAME, FK_LIBRARY_NAME,
+//               FK_FILE_NAME, FK_FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER,
+//               CONSTRAINT_NAME VARCHAR(128)
+//   INDEX       LIBRARY_NAME, FILE_NAME, INDEX_NAME VARCHAR(128), UNIQUE CHAR(1)
+//               (U/D), FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER,
+//               ORDERING CHAR(1) (A/D)
+// (Keys: the primary key library/file names when set, else the request's.)
 //
 // Names are host names in
 // CCSID 37; a name ending in * is generic, *ALL matches every name, and the
 // library *LIBL / *USRLIBL stands for the job's library list. Packages hold
 // the statements prepared into them (prepare option 1). The other kinds
 // answer warning 6039 with no rows: the simulated host keeps no RDB
-// directory, key, index or special-column lists for them.
+// directory, record format or special-column lists for them.
 #include <cstring>
 
 #include "simulator/client/cwbdb_internal.h"
@@ -208,6 +217,90 @@ Query PackageStatementQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
+// Library and file filters of a key request: the key's own names when set,
+// else the request's library and file.
+void KeyFilter(const std::string& lib, const std::string& file, Query* q, const char* ns,
+               const char* rel) {
+  q->params.push_back(Pattern(lib));
+  q->params.push_back(Pattern(file));
+  const size_t n = q->params.size();
+  q->from += " AND " + HostNameOf(ns) + " LIKE $" + std::to_string(n - 1) + " AND " +
+             HostNameOf(rel) + " LIKE $" + std::to_string(n);
+}
+
+Query PrimaryKeyQuery(RequestObject& r, host::Job&) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FIELD_NAME", 128),
+               Integer("KEY_POSITION"), Varchar("CONSTRAINT_NAME", 128)};
+  q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"), HostNameOf("a.attname"),
+                   "k.pos::integer", HostNameOf("o.conname")};
+  q.from =
+      "pg_constraint o JOIN pg_class c ON c.oid = o.conrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "CROSS JOIN LATERAL unnest(o.conkey) WITH ORDINALITY AS k(attnum, pos) "
+      "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum "
+      "WHERE o.contype = 'p'";
+  KeyFilter(r.pk_lib.empty() ? r.library_name : r.pk_lib,
+            r.pk_file.empty() ? r.file_name : r.pk_file, &q, "n.nspname", "c.relname");
+  q.from += " ORDER BY n.nspname, c.relname, k.pos";
+  return q;
+}
+
+Query ForeignKeyQuery(RequestObject& r, host::Job&) {
+  Query q;
+  q.columns = {Varchar("PK_LIBRARY_NAME", 128), Varchar("PK_FILE_NAME", 128),
+               Varchar("PK_FIELD_NAME", 128),   Varchar("FK_LIBRARY_NAME", 128),
+               Varchar("FK_FILE_NAME", 128),    Varchar("FK_FIELD_NAME", 128),
+               Integer("KEY_POSITION"),         Varchar("CONSTRAINT_NAME", 128)};
+  q.expressions = {HostNameOf("pn.nspname"), HostNameOf("pc.relname"), HostNameOf("pa.attname"),
+                   HostNameOf("fn.nspname"), HostNameOf("fc.relname"), HostNameOf("fa.attname"),
+                   "k.pos::integer",         HostNameOf("o.conname")};
+  q.from =
+      "pg_constraint o "
+      "JOIN pg_class fc ON fc.oid = o.conrelid "
+      "JOIN pg_namespace fn ON fn.oid = fc.relnamespace "
+      "JOIN pg_class pc ON pc.oid = o.confrelid "
+      "JOIN pg_namespace pn ON pn.oid = pc.relnamespace "
+      "CROSS JOIN LATERAL unnest(o.conkey, o.confkey) WITH ORDINALITY AS k(fk, pk, pos) "
+      "JOIN pg_attribute fa ON fa.attrelid = fc.oid AND fa.attnum = k.fk "
+      "JOIN pg_attribute pa ON pa.attrelid = pc.oid AND pa.attnum = k.pk "
+      "WHERE o.contype = 'f'";
+  if (!r.pk_lib.empty() || !r.pk_file.empty()) {
+    KeyFilter(r.pk_lib, r.pk_file, &q, "pn.nspname", "pc.relname");
+  }
+  if (!r.fk_lib.empty() || !r.fk_file.empty() || (r.pk_lib.empty() && r.pk_file.empty())) {
+    KeyFilter(r.fk_lib.empty() ? r.library_name : r.fk_lib,
+              r.fk_file.empty() ? r.file_name : r.fk_file, &q, "fn.nspname", "fc.relname");
+  }
+  q.from += " ORDER BY fn.nspname, fc.relname, o.conname, k.pos";
+  return q;
+}
+
+Query IndexQuery(RequestObject& r, host::Job&) {
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
+               Varchar("INDEX_NAME", 128),   Char("UNIQUE", 1),
+               Varchar("FIELD_NAME", 128),   Integer("KEY_POSITION"),
+               Char("ORDERING", 1)};
+  q.expressions = {HostNameOf("n.nspname"),
+                   HostNameOf("c.relname"),
+                   HostNameOf("ic.relname"),
+                   "CASE WHEN x.indisunique THEN 'U' ELSE 'D' END",
+                   HostNameOf("a.attname"),
+                   "k.pos::integer",
+                   "CASE WHEN (x.indoption[k.pos - 1] & 1) = 1 THEN 'D' ELSE 'A' END"};
+  q.from =
+      "pg_index x JOIN pg_class c ON c.oid = x.indrelid "
+      "JOIN pg_class ic ON ic.oid = x.indexrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(attnum, pos) "
+      "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.attnum "
+      "WHERE k.pos <= x.indnkeyatts";
+  KeyFilter(r.library_name, r.file_name, &q, "n.nspname", "c.relname");
+  q.from += " ORDER BY n.nspname, c.relname, ic.relname, k.pos";
+  return q;
+}
+
 cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
                 Query (*build)(RequestObject&, host::Job&)) {
   return RunEntry(entry, E, [&](Errors& errors) -> cwb_RC {
@@ -267,11 +360,11 @@ CWBSIM_RETRIEVE(cwbDB_RetrieveMemberInformation, MemberQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveFieldInformation, FieldQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, PackageQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, PackageStatementQuery)
-CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, PrimaryKeyQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, nullptr)
 CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, nullptr)
 CWBSIM_RETRIEVE(cwbDB_RetrieveSpecialColumnInformation, nullptr)
-CWBSIM_RETRIEVE(cwbDB_RetrieveIndexInformation, nullptr)
-CWBSIM_RETRIEVE(cwbDB_RetrieveForeignKeyInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveIndexInformation, IndexQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveForeignKeyInformation, ForeignKeyQuery)
 
 }  // extern "C"

@@ -617,8 +617,8 @@ TEST_F(SqlTest, CatalogListsFilesAndFieldsOfALibrary) {
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(fields, (std::vector<std::string>{"A", "B"}));
   // A kind the host keeps nothing for: a warning and no rows.
-  auto none = CatalogFirstColumn(conn(), cwbDB_RetrieveIndexInformation, 0x07000000, lib_, "", &rc,
-                                 &columns);
+  auto none =
+      CatalogFirstColumn(conn(), cwbDB_RetrieveRDBInformation, 0x07000000, lib_, "", &rc, &columns);
   EXPECT_EQ(rc, CWB_RC_LIST_SERVER_WARNING);
   EXPECT_TRUE(none.empty());
 }
@@ -700,6 +700,34 @@ TEST_F(SqlTest, StatementsPreparedIntoAPackageAreListed) {
                                       "", &rc, &columns);
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(libraries, std::vector<std::string>{lib_});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqlTest, KeysAndIndexesAreListed) {
+  Use("KY");
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_P (A INTEGER NOT NULL, B INTEGER NOT NULL, "
+                        "PRIMARY KEY (B, A))"),
+            0u);
+  ASSERT_EQ(conn().Exec("CREATE TABLE T_C (X INTEGER, Y INTEGER, "
+                        "FOREIGN KEY (X, Y) REFERENCES T_P (B, A))"),
+            0u);
+  ASSERT_EQ(conn().Exec("CREATE INDEX T_C_IX ON T_C (Y DESC)"), 0u);
+  uint32_t rc = 0, columns = 0;
+  auto pk = CatalogFirstColumn(conn(), cwbDB_RetrievePrimaryKeyInformation, 0x04000000, lib_, "T_P",
+                               &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(pk, (std::vector<std::string>{"B", "A"}));
+  auto fk = CatalogFirstColumn(conn(), cwbDB_RetrieveForeignKeyInformation, 0x20000000, lib_, "T_C",
+                               &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(fk, (std::vector<std::string>{"X", "Y"}));
+  auto ix = CatalogFirstColumn(conn(), cwbDB_RetrieveIndexInformation, 0x04000000, lib_, "T_C", &rc,
+                               &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(ix, (std::vector<std::string>{"T_C_IX"}));
 }
 
 }  // namespace
