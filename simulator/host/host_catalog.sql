@@ -36,3 +36,23 @@ DO $$ BEGIN
     GRANT SELECT, INSERT, UPDATE ON cwbsim.sql_packages TO PUBLIC;
   END IF;
 END $$;
+
+-- Everyone reads the recorded types (describing a result needs them), but only
+-- the owner of a table records types for it.
+ALTER TABLE cwbsim.declared_columns ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS declared_read ON cwbsim.declared_columns;
+DROP POLICY IF EXISTS declared_insert ON cwbsim.declared_columns;
+DROP POLICY IF EXISTS declared_update ON cwbsim.declared_columns;
+DROP POLICY IF EXISTS declared_delete ON cwbsim.declared_columns;
+CREATE POLICY declared_read ON cwbsim.declared_columns FOR SELECT USING (true);
+CREATE POLICY declared_insert ON cwbsim.declared_columns FOR INSERT
+  WITH CHECK (pg_has_role(current_user,
+                          (SELECT c.relowner FROM pg_class c WHERE c.oid = table_oid), 'USAGE'));
+CREATE POLICY declared_update ON cwbsim.declared_columns FOR UPDATE
+  USING (pg_has_role(current_user,
+                     (SELECT c.relowner FROM pg_class c WHERE c.oid = table_oid), 'USAGE'))
+  WITH CHECK (pg_has_role(current_user,
+                          (SELECT c.relowner FROM pg_class c WHERE c.oid = table_oid), 'USAGE'));
+CREATE POLICY declared_delete ON cwbsim.declared_columns FOR DELETE
+  USING (pg_has_role(current_user,
+                     (SELECT c.relowner FROM pg_class c WHERE c.oid = table_oid), 'USAGE'));
