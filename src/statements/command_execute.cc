@@ -341,6 +341,8 @@ SQLResult TTarnSQLCommand::GetLobSize(TColumnParam& d, int32_t* is_null, uint32_
     return DBXERR_NONE;
   }
   *is_null = DbxBool(false);
+  // Every LOB layout starts with 4 bytes (length or locator).
+  if (d.HostLength < 4) return DBXERR_INVALIDXLATION;
   switch (d.HostType) {
     case CWB_PC_BLOB:
     case CWB_PC_CLOB:

@@ -48,6 +48,32 @@ constexpr bool IsLocator(uint16_t host_type) noexcept {
   return host_type >= CWB_PC_BLOB_LOCATOR && host_type <= CWB_PC_DBCLOB_LOCATOR;
 }
 
+// The fewest bytes a value of the host type takes: its number, or the
+// length prefix of a varying value or a LOB, or a locator.
+constexpr uint32_t MinimumHostLength(uint16_t host_type) noexcept {
+  switch (host_type) {
+    case CWB_PC_SHORT:
+    case CWB_PC_VARSTRING:
+    case CWB_PC_VARGRAPHIC:
+    case CWB_PC_VARDATALINK:
+      return 2;
+    case CWB_PC_LONG:
+    case CWB_PC_FLOAT:
+    case CWB_PC_BLOB:
+    case CWB_PC_CLOB:
+    case CWB_PC_DBCLOB:
+    case CWB_PC_BLOB_LOCATOR:
+    case CWB_PC_CLOB_LOCATOR:
+    case CWB_PC_DBCLOB_LOCATOR:
+      return 4;
+    case CWB_PC_DOUBLE:
+    case CWB_PC_BIGINT:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 int32_t LoadNative32(const uint8_t* at) noexcept {
   int32_t v;
   std::memcpy(&v, at, sizeof v);
@@ -128,6 +154,11 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
   *is_blank = DbxBool(false);
   if (value == nullptr) return DBXERR_INVALIDPARAM;
   const uint32_t hl = d.HostLength;
+  // A format that gives a value fewer bytes than its type takes (never sent
+  // by a sound server) is refused rather than read past.
+  if (hl < MinimumHostLength(d.HostType) && field_type != fldBYTES) {
+    return DBXERR_INVALIDXLATION;
+  }
   const int32_t scale = d.HostScale;
   const std::span<const uint8_t> field(p, hl);
 

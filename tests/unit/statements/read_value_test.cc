@@ -433,5 +433,83 @@ TEST_F(ReadTextTest, OutputValuesReadFromTheReturnedParameters) {
   EXPECT_EQ(blank, 0);
 }
 
+// ---- Any descriptor over any bytes -------------------------------------------------
+
+// Random host descriptors over random bytes, each value in a buffer of
+// exactly its HostLength and each client buffer of exactly the size the
+// contract promises: no read or write may leave them (the sanitizer build
+// checks), and every outcome is a result code or a driver failure.
+TEST_F(ReadTextTest, AnyDescriptorOverAnyBytesStaysInItsBuffers) {
+  Connect();
+  TTarnSQLCommand& command = NewCommand();
+  command.Columns().SetCount(1);
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed](uint32_t bound) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<uint32_t>(seed % bound);
+  };
+  constexpr uint16_t kSqlTypes[] = {384, 385, 388, 389, 392, 393, 453, 496, 484};
+  constexpr uint32_t kCodePages[] = {37, 65535, 1252, 0};
+  for (int i = 0; i < 20000; ++i) {
+    TColumnParam& d = command.Columns()[0];
+    d = TColumnParam{};
+    d.HostType = static_cast<uint16_t>(next(22));
+    d.SqlType = kSqlTypes[next(9)];
+    d.HostLength = next(40);
+    d.HostPrecision = static_cast<uint16_t>(next(40));
+    d.HostScale = static_cast<uint16_t>(next(12));
+    d.HostCodePage = kCodePages[next(3)];
+    TTarnSQLCommand::MapColumnType(d, ColumnMapping{1252, next(2) == 1, next(2) == 1});
+    std::vector<uint8_t> row(d.HostLength);
+    for (uint8_t& b : row) b = static_cast<uint8_t>(next(256));
+    command.SetCurrentRowForTesting(row.empty() ? reinterpret_cast<const uint8_t*>("") : row.data(),
+                                    nullptr);
+    const uint16_t field_type = static_cast<uint16_t>(next(26));
+    size_t size = 64;
+    switch (field_type) {
+      case fldZSTRING:
+      case fldBYTES:
+        size = d.Length;
+        break;
+      case fldBLOB:
+        size = static_cast<size_t>(d.Length) + 1;
+        break;
+      case fldINT16:
+        size = 2;
+        break;
+      case fldINT32:
+      case fldDATE:
+      case fldTIME:
+        size = 4;
+        break;
+      case fldINT64:
+      case fldFLOAT:
+        size = 8;
+        break;
+      case fldBCD:
+        size = sizeof(TBcd);
+        break;
+      case fldDATETIME:
+        size = sizeof(TSQLTimeStamp);
+        break;
+      default:
+        break;
+    }
+    if (row.empty() || (d.HostType >= CWB_PC_BLOB_LOCATOR && d.HostType <= CWB_PC_DBCLOB_LOCATOR)) {
+      continue;  // locators need a server; an empty value has no address
+    }
+    std::vector<uint8_t> out(std::max<size_t>(size, 1));
+    int32_t blank = 0;
+    try {
+      const SQLResult r = command.ReadValue(field_type, d, &blank, out.data());
+      EXPECT_TRUE(r == DBXERR_NONE || r == DBXERR_INVALIDXLATION || r == DBXERR_INVALIDPARAM) << r;
+    } catch (const EDriverError&) {
+      // An impossible date or a refused conversion: a failure, not a crash.
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dbx::test
