@@ -190,8 +190,7 @@ TEST_F(ParametersSimTest, NullMarkersForEveryType) {
   const auto read = Rows("SELECT * FROM " + Table("T"));
   ASSERT_EQ(read.size(), 1u);
   for (size_t c = 0; c < 15; ++c) {
-    // Every getter that applies reads NULL.
-    EXPECT_EQ(read[0][c * std::size(kGetters)].substr(0, 2) == "0:" ? "" : "", "");
+    // Every getter that applies reads NULL; the others refuse (7 or 9).
     size_t nulls = 0;
     for (size_t g = 0; g < std::size(kGetters); ++g) {
       const std::string& v = read[0][c * std::size(kGetters) + g];
