@@ -42,33 +42,11 @@ bool ReadName(std::string_view s, size_t* i, std::string* name) {
   return true;
 }
 
-}  // namespace
-
-bool ParseCall(std::string_view s, CallShape* out) {
-  *out = CallShape{};
-  size_t i = SkipBlanks(s, 0);
-  if (s.size() < i + 4) return false;
-  for (size_t k = 0; k < 4; ++k) {
-    if (std::toupper(static_cast<unsigned char>(s[i + k])) != "CALL"[k]) return false;
-  }
-  i = SkipBlanks(s, i + 4);
-  std::string first, second;
-  if (!ReadName(s, &i, &first)) return false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (!ReadName(s, &i, &second)) return false;
-    out->schema = first;
-    out->proc = second;
-  } else {
-    out->proc = first;
-  }
-  out->head = std::string(s.substr(0, i));
-  i = SkipBlanks(s, i);
-  if (i >= s.size() || s[i] != '(') {
-    out->tail = std::string(s.substr(i));
-    return true;
-  }
-  ++i;
+// Splits the arguments after an opening parenthesis (i is just past it) at
+// top-level commas, outside literals and inner parentheses; i ends on the
+// closing parenthesis. Arguments are trimmed.
+bool SplitArgs(std::string_view s, size_t* pos, std::vector<std::string>* args) {
+  size_t i = *pos;
   int depth = 0;
   std::string arg;
   bool any = false;
@@ -97,7 +75,7 @@ bool ParseCall(std::string_view s, CallShape* out) {
       --depth;
     }
     if (c == ',' && depth == 0) {
-      out->args.push_back(arg);
+      args->push_back(arg);
       arg.clear();
       continue;
     }
@@ -105,15 +83,92 @@ bool ParseCall(std::string_view s, CallShape* out) {
     arg.push_back(c);
   }
   if (i >= s.size()) return false;  // no closing parenthesis
-  if (any || !out->args.empty()) out->args.push_back(arg);
-  for (auto& a : out->args) {
+  if (any || !args->empty()) args->push_back(arg);
+  for (auto& a : *args) {
     size_t b = 0, e = a.size();
     while (b < e && std::isspace(static_cast<unsigned char>(a[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(a[e - 1]))) --e;
     a = a.substr(b, e - b);
   }
+  *pos = i;
+  return true;
+}
+
+bool Keyword(std::string_view s, size_t* i, std::string_view word) {
+  size_t p = SkipBlanks(s, *i);
+  if (s.size() < p + word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (std::toupper(static_cast<unsigned char>(s[p + k])) != word[k]) return false;
+  }
+  const size_t e = p + word.size();
+  if (e < s.size() && (std::isalnum(static_cast<unsigned char>(s[e])) || s[e] == '_')) return false;
+  *i = e;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCall(std::string_view s, CallShape* out) {
+  *out = CallShape{};
+  size_t i = SkipBlanks(s, 0);
+  if (s.size() < i + 4) return false;
+  for (size_t k = 0; k < 4; ++k) {
+    if (std::toupper(static_cast<unsigned char>(s[i + k])) != "CALL"[k]) return false;
+  }
+  i = SkipBlanks(s, i + 4);
+  std::string first, second;
+  if (!ReadName(s, &i, &first)) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!ReadName(s, &i, &second)) return false;
+    out->schema = first;
+    out->proc = second;
+  } else {
+    out->proc = first;
+  }
+  out->head = std::string(s.substr(0, i));
+  i = SkipBlanks(s, i);
+  if (i >= s.size() || s[i] != '(') {
+    out->tail = std::string(s.substr(i));
+    return true;
+  }
+  ++i;
+  if (!SplitArgs(s, &i, &out->args)) return false;
   out->tail = std::string(s.substr(i + 1));
   return true;
+}
+
+bool ParseInsert(std::string_view s, InsertShape* out) {
+  *out = InsertShape{};
+  size_t i = 0;
+  if (!Keyword(s, &i, "INSERT") || !Keyword(s, &i, "INTO")) return false;
+  i = SkipBlanks(s, i);
+  const size_t table_begin = i;
+  std::string part;
+  if (!ReadName(s, &i, &part)) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!ReadName(s, &i, &part)) return false;
+  }
+  out->table = std::string(s.substr(table_begin, i - table_begin));
+  i = SkipBlanks(s, i);
+  if (i < s.size() && s[i] == '(') {
+    ++i;
+    std::vector<std::string> columns;
+    if (!SplitArgs(s, &i, &columns)) return false;
+    ++i;
+    for (const auto& c : columns) {
+      size_t k = 0;
+      std::string name;
+      if (!ReadName(c, &k, &name) || k != c.size()) return false;
+      out->columns.push_back(name);
+    }
+  }
+  if (!Keyword(s, &i, "VALUES")) return false;
+  i = SkipBlanks(s, i);
+  if (i >= s.size() || s[i] != '(') return false;
+  ++i;
+  return SplitArgs(s, &i, &out->args);
 }
 
 bool ParseProcParams(std::string_view modes, std::string_view types, std::vector<ProcParam>* out) {

@@ -44,6 +44,16 @@ inline constexpr uint32_t kRefcursorOid = 1790;
 [[nodiscard]] bool ParseProcParams(std::string_view modes, std::string_view types,
                                    std::vector<ProcParam>* out);
 
+// An INSERT in the engine's SQL: "INSERT INTO table [(columns)] VALUES (args)".
+struct InsertShape {
+  std::string table;                 // as written (qualified and quoted as in the SQL)
+  std::vector<std::string> columns;  // engine names; empty when none are listed
+  std::vector<std::string> args;     // the values of the first row, as written
+};
+
+// False when the text is not an INSERT of one VALUES row of that form.
+[[nodiscard]] bool ParseInsert(std::string_view sql, InsertShape* out);
+
 // The marker number ($n) when `arg` is exactly one marker, else 0.
 [[nodiscard]] int MarkerOf(std::string_view arg);
 

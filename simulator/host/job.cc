@@ -414,6 +414,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
       ok = Check(d.get(), &outcome);
     }
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
+    if (ok && tr.kind == StatementKind::kInsert) DescribeInsertMarkers(st.get());
     if (in_tx) EndStatement(ok);
     if (!ok) {
       if (prepared) Deallocate(st->pg_name);

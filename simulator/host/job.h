@@ -222,6 +222,7 @@ class Job {
       std::map<std::pair<uint32_t, int>, std::pair<bool, std::optional<Db2DeclaredType>>>;
   void LookupDeclaredTypes(const std::string& ids, Origins* origins);
   void RecordDeclaredTypes(const TranslatedStatement& translated);
+  void DescribeInsertMarkers(Statement* statement);
   void CloseCursorsAtEnd(bool commit, bool hold);
   bool DecodeParams(const Statement& st, std::span<const uint8_t> params,
                     std::span<const int16_t> indicators, std::vector<std::string>* texts,

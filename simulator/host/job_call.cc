@@ -12,7 +12,7 @@
 
 namespace cwbsim::host {
 
-// ---- Procedure calls --------------------------------------------------------------
+// ---- Procedure calls and the markers of an INSERT -----------------------------------
 
 bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view statement_name,
                       std::vector<uint8_t>* out_params, std::vector<uint8_t>* out_indicators,
@@ -151,6 +151,69 @@ Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cur
   cursor->statement = std::move(described);
   cursors_.emplace(std::string(cursor_name), std::move(cursor));
   return outcome;
+}
+
+void Job::DescribeInsertMarkers(Statement* st) {
+  // DB2 describes the markers of INSERT ... VALUES with the types of the
+  // columns they go to (lengths, precision, CCSID, zoned or packed); the engine
+  // only infers the bare type.
+  InsertShape shape;
+  if (!ParseInsert(st->translated.sql, &shape)) return;
+  const char* values[] = {shape.table.c_str()};
+  ResultPtr r(PQexecParams(conn_,
+                           "SELECT a.attrelid, a.attnum, a.attname, a.atttypid, a.atttypmod "
+                           "FROM pg_attribute a WHERE a.attrelid = to_regclass($1) "
+                           "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                           1, nullptr, values, nullptr, nullptr, 0));
+  if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0) return;
+  struct Column {
+    Oid rel;
+    int num;
+    std::string name;
+    Oid type;
+    int32_t typmod;
+  };
+  std::vector<Column> table;
+  std::string ids;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    Column c{static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10)),
+             std::atoi(PQgetvalue(r.get(), i, 1)), PQgetvalue(r.get(), i, 2),
+             static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
+             std::atoi(PQgetvalue(r.get(), i, 4))};
+    if (!ids.empty()) ids += ',';
+    ids += "(" + std::to_string(c.rel) + "," + std::to_string(c.num) + ")";
+    table.push_back(std::move(c));
+  }
+  Origins declared;
+  for (const auto& c : table) declared[{c.rel, c.num}];
+  LookupDeclaredTypes(ids, &declared);
+
+  DescribeOptions options;
+  options.system_ccsid = system_.ccsid;
+  options.lob_threshold = attributes_.lob_threshold;
+  auto& markers = st->description.markers;
+  for (size_t k = 0; k < shape.args.size(); ++k) {
+    const int m = MarkerOf(shape.args[k]) - 1;
+    if (m < 0 || static_cast<size_t>(m) >= markers.size()) continue;
+    const Column* col = nullptr;
+    if (shape.columns.empty()) {
+      if (k < table.size()) col = &table[k];
+    } else if (k < shape.columns.size()) {
+      for (const auto& c : table) {
+        if (c.name == shape.columns[k]) col = &c;
+      }
+    }
+    if (col == nullptr || col->type != st->param_oids[static_cast<size_t>(m)]) continue;
+    const auto& decl = declared[{col->rel, col->num}].second;
+    HostDescription h = decl ? DescribeDeclared(*decl, true, options)
+                             : DescribePg(col->type, col->typmod, true, options);
+    if (h.is_locator() || h.host_type == HostType::kBlob || h.host_type == HostType::kClob ||
+        h.host_type == HostType::kDbclob) {
+      continue;  // LOB markers keep their value in the buffer (see DescribeResult)
+    }
+    markers[static_cast<size_t>(m)].host = h;
+  }
+  Layout(&markers, &st->description.param_size);
 }
 
 }  // namespace cwbsim::host

@@ -321,22 +321,39 @@ TEST_F(SqlTest, OpeningAStatementThatIsNotAQueryIs6017) {
   EXPECT_EQ(r.Open(), CWB_RC_STMT_NOT_SELECT);
 }
 
+// Packed decimal digits (left-padded with zeros to `digits`), sign F or D.
+std::string Packed(const std::string& digits, bool negative) {
+  std::string nibbles = digits + (negative ? "D" : "F");
+  if (nibbles.size() % 2 != 0) nibbles = "0" + nibbles;
+  std::string out;
+  for (size_t i = 0; i < nibbles.size(); i += 2) {
+    auto v = [](char c) { return c >= 'A' ? c - 'A' + 10 : c - '0'; };
+    out += static_cast<char>((v(nibbles[i]) << 4) | v(nibbles[i + 1]));
+  }
+  return out;
+}
+
 TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
-  Use("SQLPARM");
-  ASSERT_EQ(conn().Exec("CREATE TABLE T_P (C_SMALLINT SMALLINT, C_INTEGER INTEGER, "
-                        "C_BIGINT BIGINT, C_REAL REAL, C_DOUBLE DOUBLE, C_DECIMAL DECIMAL(7, 2), "
-                        "C_VARCHAR VARCHAR(20), C_DATE DATE, C_TIME TIME, C_TIMESTAMP TIMESTAMP, "
-                        "C_BLOB BLOB(100))"),
-            0u);
+  Use("PM");
+  ASSERT_EQ(
+      conn().Exec("CREATE TABLE T_P (C_SMALLINT SMALLINT, C_INTEGER INTEGER, "
+                  "C_BIGINT BIGINT, C_REAL REAL, C_DOUBLE DOUBLE, C_DECIMAL DECIMAL(7, 2), "
+                  "C_NUMERIC NUMERIC(5, 1), C_CHAR CHAR(5), C_VARCHAR VARCHAR(20), "
+                  "C_GRAPHIC GRAPHIC(3) CCSID 13488, C_VARGRAPHIC VARGRAPHIC(10) CCSID 13488, "
+                  "C_DATE DATE, C_TIME TIME, C_TIMESTAMP TIMESTAMP, "
+                  "C_BINARY CHAR(2) FOR BIT DATA, C_BLOB BLOB(100))"),
+      0u);
   Request ins(conn());
-  ASSERT_EQ(ins.Prepare("INSERT INTO T_P VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), 0u)
+  ASSERT_EQ(ins.Prepare("INSERT INTO T_P VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            0u)
       << ins.error().All();
-  ASSERT_EQ(ins.ParamCount(), 11u);
-  // Build the parameter buffer from the marker format.
+  constexpr uint32_t kMarkers = 16;
+  ASSERT_EQ(ins.ParamCount(), kMarkers);
+  // The markers are described with the types of their columns.
   std::vector<uint16_t> types;
   std::vector<uint32_t> lengths;
   uint32_t size = 0;
-  for (uint32_t n = 1; n <= 11; ++n) {
+  for (uint32_t n = 1; n <= kMarkers; ++n) {
     uint16_t t = 0;
     uint32_t l = 0;
     cwbDB_GetParameterType(ins.param_format(), 1, n, &t, 0);
@@ -345,71 +362,63 @@ TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
     lengths.push_back(l);
     size += l;
   }
+  EXPECT_EQ(types, (std::vector<uint16_t>{3, 2, 20, 4, 5, 6, 7, 1, 9, 10, 11, 1, 1, 1, 1, 9}));
+  EXPECT_EQ(lengths,
+            (std::vector<uint32_t>{2, 4, 8, 4, 8, 4, 5, 5, 22, 6, 22, 10, 8, 26, 2, 32741}));
   uint32_t reported = 0;
   cwbDB_GetSizeOfParameters(ins.param_format(), &reported, 0);
   EXPECT_EQ(reported, size);
-  EXPECT_EQ(types, (std::vector<uint16_t>{3, 2, 20, 4, 5, 6, 9, 1, 1, 1, 9}));
+  const std::vector<std::string> values = {
+      std::string("\xFF\x85", 2),                          // -123
+      std::string("\x00\x01\xE2\x40", 4),                  // 123456
+      std::string("\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8),  // BIGINT's largest
+      std::string("\x40\x20\x00\x00", 4),                  // 2.5
+      std::string("\xBF\xF8\x00\x00\x00\x00\x00\x00", 8),  // -1.5
+      Packed("1234567", false),                            // 12345.67
+      "\xF1\xF2\xF3\xF4\xD5",                              // -1234.5 zoned
+      Ebcdic("ab   "),
+      std::string("\x00\x03", 2) + Ebcdic("a'b"),
+      std::string("\x00\x78\x00\x79\x00\x20", 6),  // 'xy'
+      std::string("\x00\x02\x00\x7A", 4),          // 'z'
+      Ebcdic("2024-12-31"),
+      Ebcdic("23.59.58"),
+      Ebcdic("2024-12-31-23.59.58.000001"),
+      "\xBE\xEF",
+      std::string("\x00\x02\x00\xFF", 4)};
   std::string buf(size, '\0');
   size_t off = 0;
-  auto put = [&](const std::string& v, size_t n) {
-    ASSERT_LE(v.size(), lengths[n]);
-    buf.replace(off, v.size(), v);
-    off += lengths[n];
-  };
-  put(std::string("\xFF\x85", 2), 0);                          // -123
-  put(std::string("\x00\x01\xE2\x40", 4), 1);                  // 123456
-  put(std::string("\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), 2);  // max
-  put(std::string("\x40\x20\x00\x00", 4), 3);                  // 2.5
-  put(std::string("\xBF\xF8\x00\x00\x00\x00\x00\x00", 8), 4);  // -1.5
-  {
-    // DECIMAL(63,15) marker: packed, 32 bytes; 12345.67 with 15 fraction digits.
-    std::string packed(lengths[5], '\0');
-    const std::string digits = std::string(63 - 20, '0') + "1234567" + std::string(13, '0');
-    for (size_t i = 0; i < 63; ++i) {
-      const int d = digits[i] - '0';
-      if (i % 2 == 0)
-        packed[i / 2] = static_cast<char>(d << 4);
-      else
-        packed[i / 2] = static_cast<char>(packed[i / 2] | d);
-    }
-    packed.back() = static_cast<char>(packed.back() | 0x0F);
-    put(packed, 5);
+  for (size_t i = 0; i < kMarkers; ++i) {
+    ASSERT_LE(values[i].size(), lengths[i]) << "marker " << i + 1;
+    buf.replace(off, values[i].size(), values[i]);
+    off += lengths[i];
   }
-  put(std::string("\x00\x03", 2) + Ebcdic("a'b"), 6);
-  put(Ebcdic("2024-12-31"), 7);
-  put(Ebcdic("23.59.58"), 8);
-  put(Ebcdic("2024-12-31-23.59.58.000001"), 9);
-  put(std::string("\x00\x02\x00\xFF", 4), 10);
-  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(11, 0)), 0u);
+  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(kMarkers, 0)), 0u);
   ASSERT_EQ(ins.Execute(), 0u) << ins.error().All();
   // A second row: all NULL through the indicators.
-  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(11, -1)), 0u);
+  ASSERT_EQ(ins.SetParams(buf, std::vector<int16_t>(kMarkers, -1)), 0u);
   ASSERT_EQ(ins.Execute(), 0u) << ins.error().All();
 
-  Request sel(conn());
-  ASSERT_EQ(
-      sel.Prepare("SELECT CAST(C_SMALLINT AS VARCHAR(10)) || '|' || C_INTEGER || '|' || "
-                  "C_BIGINT || '|' || C_REAL || '|' || C_DOUBLE || '|' || C_DECIMAL || '|' || "
-                  "C_VARCHAR || '|' || C_DATE || '|' || C_TIME || '|' || C_TIMESTAMP || '|' || "
-                  "encode(C_BLOB, 'hex') FROM T_P WHERE C_INTEGER IS NOT NULL"),
-      0u)
-      << sel.error().All();
-  ASSERT_EQ(sel.Open(), 0u) << sel.error().All();
-  sel.Fetch();
-  const std::string row = sel.rows();
-  ASSERT_GE(row.size(), 2u);
-  const size_t len = (static_cast<unsigned char>(row[0]) << 8) | static_cast<unsigned char>(row[1]);
-  EXPECT_EQ(simtest::FromEbcdic(row.substr(2, len)),
-            "-123|123456|9223372036854775807|2.5|-1.5|12345.67|a'b|2024-12-31|23:59:58|"
-            "2024-12-31 23:59:58.000001|00ff");
+  // Each value arrived as it was meant.
   Request count(conn());
-  ASSERT_EQ(count.Prepare("SELECT COUNT(*) FROM T_P WHERE C_INTEGER IS NULL AND C_BLOB IS NULL"),
-            0u);
-  ASSERT_EQ(count.Open(), 0u);
+  ASSERT_EQ(count.Prepare("SELECT COUNT(*) FROM T_P WHERE C_SMALLINT = -123 AND "
+                          "C_INTEGER = 123456 AND C_BIGINT = 9223372036854775807 AND "
+                          "C_REAL = 2.5 AND C_DOUBLE = -1.5 AND C_DECIMAL = 12345.67 AND "
+                          "C_NUMERIC = -1234.5 AND C_CHAR = 'ab' AND C_VARCHAR = 'a''b' AND "
+                          "C_GRAPHIC = 'xy' AND C_VARGRAPHIC = 'z' AND C_DATE = '2024-12-31' AND "
+                          "C_TIME = '23:59:58' AND C_TIMESTAMP = '2024-12-31 23:59:58.000001' AND "
+                          "C_BINARY = X'BEEF' AND C_BLOB = X'00FF'"),
+            0u)
+      << count.error().All();
+  ASSERT_EQ(count.Open(), 0u) << count.error().All();
   count.Fetch();
-  const std::string c = count.rows();
-  ASSERT_EQ(c.size(), 8u);  // COUNT(*) is BIGINT
-  EXPECT_EQ(simtest::BigEndian64(c), 1);
+  EXPECT_EQ(simtest::BigEndian64(count.rows()), 1);
+  Request nulls(conn());
+  ASSERT_EQ(nulls.Prepare("SELECT COUNT(*) FROM T_P WHERE C_INTEGER IS NULL AND C_GRAPHIC IS NULL "
+                          "AND C_NUMERIC IS NULL AND C_BLOB IS NULL"),
+            0u);
+  ASSERT_EQ(nulls.Open(), 0u);
+  nulls.Fetch();
+  EXPECT_EQ(simtest::BigEndian64(nulls.rows()), 1);
 }
 
 TEST_F(SqlTest, MarkerValueThatDoesNotConvertIsSql0302) {
