@@ -271,6 +271,7 @@ bool Session::Run(const Statement& statement) {
   statement_start_ = std::chrono::steady_clock::now();
   last_tick_ = statement_start_;
   const bool ok = statement.command ? RunCommand(statement.text) : RunSql(statement.text);
+  if (InterruptRequested()) interrupted_ = true;
   ClearProgress();
   if (args_.timing && (!statement.command || IsTimedCommand(statement.text))) {
     ReportTime(statement_start_);
@@ -403,6 +404,7 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
   writer_->End(rows, interrupted);
   if (interrupted) {
     Note("interrupted: the remaining rows were not read");
+    interrupted_ = true;
     ClearInterrupt();
   }
   return ok;
@@ -444,6 +446,13 @@ bool Session::RunText(const std::string& text, const std::string& origin) {
     if (!Run(s)) {
       ok = false;
       if (args_.stop_on_error) break;
+    }
+    if (interrupted_ && !interactive_) {
+      // Ctrl-C ends a script; at the prompt it only ends the statement.
+      Error("interrupted; the remaining statements were not run");
+      quit_ = true;
+      ok = false;
+      break;
     }
   }
   origin_ = saved;
@@ -493,6 +502,7 @@ void Session::Interactive() {
       }
     }
     ClearInterrupt();
+    interrupted_ = false;
     auto line = editor.ReadLine(p);
     if (!line) {
       if (InterruptRequested()) {

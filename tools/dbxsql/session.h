@@ -141,6 +141,7 @@ class Session {
   bool quit_ = false;
   bool failed_ = false;
   bool interactive_ = false;
+  bool interrupted_ = false;  // Ctrl-C stopped the statement that ran last
 
   // The running row count on standard error.
   std::chrono::steady_clock::time_point statement_start_;

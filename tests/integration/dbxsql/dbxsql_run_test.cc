@@ -158,6 +158,21 @@ TEST_F(DbxsqlRun, CatalogCommandsListTablesAndColumns) {
   EXPECT_NE(columns.out.find(",PRICE,3,"), std::string::npos) << columns.out;
 }
 
+TEST_F(DbxsqlRun, TransactionsUnderCommitmentControl) {
+  // Without auto-commit and with a commitment control level (options 0 and 6
+  // before the sign-on), \rollback undoes and \commit keeps.
+  const std::string count = "select count(*) as N from " + lib_ + ".ITEMS";
+  const ProcessResult r =
+      Dbxsql({"-o", "0=0", "-o", "6=0", "--timing", "--format", "csv", "-c", "\\begin", "-c",
+              "delete from " + lib_ + ".ITEMS", "-c", "\\rollback", "-c", count, "-c",
+              "\\begin", "-c", "delete from " + lib_ + ".ITEMS where ID = 1", "-c", "\\commit",
+              "-c", count, "-c", "\\commit"});
+  EXPECT_EQ(r.status, 1) << r.err;  // the last \commit has nothing to commit
+  EXPECT_EQ(r.out, "N\n2\n\nN\n1\n") << r.err;
+  EXPECT_NE(r.err.find("error: no transaction is open"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Time: "), std::string::npos) << r.err;
+}
+
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
   const ProcessResult r = RunProcess(
       kDbxsql, {"--system", SimSystem().system, "--user", SimSystem().user, "-c", "values 1"}, "",
