@@ -20,16 +20,16 @@ struct Source {
 };
 
 struct Arguments {
-  std::string system = "*";            // "*" = the default system
-  std::string user;                    // empty: the system's default sign-on
-  std::string params;                  // keyword parameters (connection option 31)
+  std::string system = "*";  // "*" = the default system
+  std::string user;          // empty: the system's default sign-on
+  std::string params;        // keyword parameters (connection option 31)
   std::vector<std::pair<int32_t, std::string>> options;  // connection options before connect
   std::vector<Source> sources;
-  std::string driver_path;             // empty: beside the program
+  std::string driver_path;  // empty: beside the program
   std::string password_file;
   std::optional<uint32_t> client_code_page;
   FormatOptions format;
-  bool interactive = false;            // prompt after the sources (-i)
+  bool interactive = false;  // prompt after the sources (-i)
   bool timing = false;
   bool stop_on_error = false;
   bool quiet = false;

@@ -8,7 +8,8 @@
 namespace dbxsql {
 namespace {
 
-constexpr const char* kHelp = R"(Statements end with ";" (see \delimiter). Client commands start with "\":
+constexpr const char* kHelp =
+    R"(Statements end with ";" (see \delimiter). Client commands start with "\":
   \describe, \d           columns of the last result: name, type, field type,
                           length, precision, scale, nullable
   \d NAME                 the columns of table NAME (as \columns)
@@ -56,11 +57,11 @@ struct NamedOption {
 };
 
 constexpr NamedOption kNamedOptions[] = {
-    {"AUTOCOMMIT", 0, NamedOption::kBool},      {"BLOBSIZE", 2, NamedOption::kNumber},
-    {"ROLE", 3, NamedOption::kText},            {"COMMITRETAIN", 5, NamedOption::kBool},
-    {"ISOLATION", 6, NamedOption::kIsolation},  {"HOSTNAME", 10, NamedOption::kText},
-    {"SERVERCHARSET", 15, NamedOption::kText},  {"TRIMCHAR", 25, NamedOption::kBool},
-    {"PARAMS", 31, NamedOption::kText},         {"TIMEOUT", 32, NamedOption::kNumber},
+    {"AUTOCOMMIT", 0, NamedOption::kBool},     {"BLOBSIZE", 2, NamedOption::kNumber},
+    {"ROLE", 3, NamedOption::kText},           {"COMMITRETAIN", 5, NamedOption::kBool},
+    {"ISOLATION", 6, NamedOption::kIsolation}, {"HOSTNAME", 10, NamedOption::kText},
+    {"SERVERCHARSET", 15, NamedOption::kText}, {"TRIMCHAR", 25, NamedOption::kBool},
+    {"PARAMS", 31, NamedOption::kText},        {"TIMEOUT", 32, NamedOption::kNumber},
 };
 
 // The host's isolation numbering.
@@ -189,10 +190,10 @@ bool Session::CommandDescribe() {
     Error("no result to describe yet");
     return false;
   }
-  const std::vector<ColumnHeading> headings = {
-      {"COLUMN", "VARCHAR"}, {"TYPE", "VARCHAR"},   {"FIELD_TYPE", "VARCHAR"},
-      {"LENGTH", "INTEGER"}, {"PRECISION", "SMALLINT"}, {"SCALE", "SMALLINT"},
-      {"NULLABLE", "VARCHAR"}};
+  const std::vector<ColumnHeading> headings = {{"COLUMN", "VARCHAR"},     {"TYPE", "VARCHAR"},
+                                               {"FIELD_TYPE", "VARCHAR"}, {"LENGTH", "INTEGER"},
+                                               {"PRECISION", "SMALLINT"}, {"SCALE", "SMALLINT"},
+                                               {"NULLABLE", "VARCHAR"}};
   // Described columns are copied: printing them must not replace them.
   const std::vector<ColumnInfo> columns = last_columns_;
   writer_->Begin(headings, "");
@@ -202,8 +203,7 @@ bool Session::CommandDescribe() {
       field += " / " + SubtypeName(c.subtype) + " (" + std::to_string(c.subtype) + ")";
     }
     writer_->Row({Cell::Text(ToOutput(c.name)), Cell::Text(SqlTypeName(c)), Cell::Text(field),
-                  Cell::Number(std::to_string(c.length)),
-                  Cell::Number(std::to_string(c.precision)),
+                  Cell::Number(std::to_string(c.length)), Cell::Number(std::to_string(c.precision)),
                   Cell::Number(std::to_string(c.scale)), Cell::Text(c.nullable ? "yes" : "no")});
   }
   writer_->End(columns.size(), false);
@@ -374,8 +374,9 @@ bool Session::CommandTransaction(const std::string& which) {
     if (next_transaction_id_ == 0) next_transaction_id_ = 1;
     int32_t autocommit = 0;
     if (GetNumberOption(0, &autocommit) && autocommit != 0) {
-      Note("Transaction started. Autocommit is on, so each statement is still committed as it "
-           "runs; \\set autocommit off and \\reconnect to group statements.");
+      Note(
+          "Transaction started. Autocommit is on, so each statement is still committed as it "
+          "runs; \\set autocommit off and \\reconnect to group statements.");
     } else {
       Note("Transaction started.");
     }
@@ -401,8 +402,8 @@ bool Session::CommandTransaction(const std::string& which) {
 
 bool Session::CommandMetadata(const std::string& which, const std::vector<std::string>& words) {
   if (!RequireConnection()) return false;
-  const bool needs_name = which == "COLUMNS" || which == "INDICES" || which == "INDEXES" ||
-                          which == "PARAMS";
+  const bool needs_name =
+      which == "COLUMNS" || which == "INDICES" || which == "INDEXES" || which == "PARAMS";
   if (needs_name && words.empty()) {
     Error("\\" + which.substr(0, 1) + std::string(which.substr(1)) + " needs a name");
     return false;

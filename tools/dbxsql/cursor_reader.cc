@@ -83,10 +83,10 @@ std::string_view ResultName(SQLResult result) {
 
 std::string FieldTypeName(uint16_t field_type) {
   static constexpr const char* kNames[] = {
-      "fldUNKNOWN", "fldZSTRING", "fldDATE",   "fldBLOB",     "fldBOOL",  "fldINT16",
-      "fldINT32",   "fldFLOAT",   "fldBCD",    "fldBYTES",    "fldTIME",  "fldTIMESTAMP",
-      "fldUINT16",  "fldUINT32",  "fldFLOATIEEE", "fldVARBYTES", "fldLOCKINFO", "fldCURSOR",
-      "fldINT64",   "fldUINT64",  "fldADT",    "fldARRAY",    "fldREF",   "fldTABLE",
+      "fldUNKNOWN",  "fldZSTRING", "fldDATE",      "fldBLOB",     "fldBOOL",     "fldINT16",
+      "fldINT32",    "fldFLOAT",   "fldBCD",       "fldBYTES",    "fldTIME",     "fldTIMESTAMP",
+      "fldUINT16",   "fldUINT32",  "fldFLOATIEEE", "fldVARBYTES", "fldLOCKINFO", "fldCURSOR",
+      "fldINT64",    "fldUINT64",  "fldADT",       "fldARRAY",    "fldREF",      "fldTABLE",
       "fldDATETIME", "fldFMTBCD"};
   if (field_type < std::size(kNames)) return kNames[field_type];
   return "type " + std::to_string(field_type);
@@ -285,7 +285,8 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
       const bool text = info.subtype == fldstMEMO;
       // CLOB text is converted on the way and followed by a NUL; leave room
       // for a conversion that grows the text.
-      const size_t room = text ? static_cast<size_t>(size) * 2 + 16 : static_cast<size_t>(size) + 16;
+      const size_t room =
+          text ? static_cast<size_t>(size) * 2 + 16 : static_cast<size_t>(size) + 16;
       std::vector<uint8_t> buf(room, 0);
       r = cursor->getBlob(column, buf.data(), &blank, static_cast<uint32_t>(room));
       if (r != DBXERR_NONE) return ErrorCell(cursor, "getBlob", r, convert);

@@ -40,8 +40,7 @@ bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
   if (!args.password_file.empty()) {
     struct stat st {};
     if (stat(args.password_file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-      std::fprintf(stderr,
-                   "warning: %s can be read by other users; make it private (chmod 600)\n",
+      std::fprintf(stderr, "warning: %s can be read by other users; make it private (chmod 600)\n",
                    args.password_file.c_str());
     }
     std::ifstream in(args.password_file);

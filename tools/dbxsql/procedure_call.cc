@@ -17,9 +17,9 @@
 namespace dbxsql {
 
 struct Session::ProcedureParam {
-  std::string name;        // converted for output
+  std::string name;  // converted for output
   int32_t position = 0;
-  int32_t direction = 1;   // 1 in, 2 out, 3 in/out
+  int32_t direction = 1;  // 1 in, 2 out, 3 in/out
   uint16_t field_type = fldUNKNOWN;
   uint16_t subtype = 0;
   int32_t length = 0;
@@ -57,7 +57,7 @@ struct Argument {
   bool null = false;
   bool placeholder = false;  // "?" for an output parameter
   bool quoted = false;
-  std::string text;          // the value (unquoted), in the terminal's set
+  std::string text;  // the value (unquoted), in the terminal's set
 };
 
 bool ParseArgument(const std::string& word, Argument* arg, std::string* why) {
@@ -116,11 +116,10 @@ bool Session::ReadProcedureParams(const std::string& name, std::vector<Procedure
     }
     return -1;
   };
-  const int c_proc = find("PROC_NAME"), c_name = find("PARAM_NAME"),
-            c_pos = find("PARAM_POSITION"), c_type = find("PARAM_TYPE"),
-            c_data = find("PARAM_DATATYPE"), c_sub = find("PARAM_SUBTYPE"),
-            c_len = find("PARAM_LENGTH"), c_prec = find("PARAM_PRECISION"),
-            c_scale = find("PARAM_SCALE");
+  const int c_proc = find("PROC_NAME"), c_name = find("PARAM_NAME"), c_pos = find("PARAM_POSITION"),
+            c_type = find("PARAM_TYPE"), c_data = find("PARAM_DATATYPE"),
+            c_sub = find("PARAM_SUBTYPE"), c_len = find("PARAM_LENGTH"),
+            c_prec = find("PARAM_PRECISION"), c_scale = find("PARAM_SCALE");
   if (c_name < 0 || c_pos < 0 || c_type < 0 || c_data < 0) {
     *why = "the parameter list lacks the expected columns";
     return false;
@@ -141,7 +140,8 @@ bool Session::ReadProcedureParams(const std::string& name, std::vector<Procedure
       // The name is matched as a pattern ("_" matches any character).
       if (proc.kind == Cell::Kind::kText && p != wanted) continue;
     }
-    const Cell pname = ReadCell(cursor.get(), static_cast<uint16_t>(c_name + 1), columns[c_name], raw);
+    const Cell pname =
+        ReadCell(cursor.get(), static_cast<uint16_t>(c_name + 1), columns[c_name], raw);
     if (pname.kind == Cell::Kind::kNull) continue;  // a procedure without parameters
     ProcedureParam p;
     p.name = ToOutput(pname.text);
@@ -160,8 +160,9 @@ bool Session::ReadProcedureParams(const std::string& name, std::vector<Procedure
     (void)TakeErrorText(cursor.get());
     return false;
   }
-  std::sort(params->begin(), params->end(),
-            [](const ProcedureParam& a, const ProcedureParam& b) { return a.position < b.position; });
+  std::sort(params->begin(), params->end(), [](const ProcedureParam& a, const ProcedureParam& b) {
+    return a.position < b.position;
+  });
   return true;
 }
 

@@ -373,8 +373,7 @@ class JsonWriter final : public ResultWriter {
 
 }  // namespace
 
-std::unique_ptr<ResultWriter> MakeWriter(const FormatOptions& options, FILE* out,
-                                         FILE* messages) {
+std::unique_ptr<ResultWriter> MakeWriter(const FormatOptions& options, FILE* out, FILE* messages) {
   switch (options.format) {
     case OutputFormat::kCsv:
       return std::make_unique<CsvWriter>(options, out, messages);
@@ -430,8 +429,7 @@ std::string CsvField(const Cell& cell) {
   if (cell.kind == Cell::Kind::kNull) return {};
   const std::string& t = cell.text;
   const bool quote = t.empty() || t.find_first_of(",\"\r\n") != std::string::npos ||
-                     t.front() == ' ' || t.back() == ' ' || t.front() == '\t' ||
-                     t.back() == '\t';
+                     t.front() == ' ' || t.back() == ' ' || t.front() == '\t' || t.back() == '\t';
   if (!quote) return t;
   std::string out = "\"";
   for (char c : t) {

@@ -67,7 +67,7 @@ class ResultWriter {
 // A writer of the given format on `out`. Messages that are not data (the row
 // count of a table, "3 rows affected" in CSV) go to `messages`.
 [[nodiscard]] std::unique_ptr<ResultWriter> MakeWriter(const FormatOptions& options, FILE* out,
-                                                        FILE* messages);
+                                                       FILE* messages);
 
 // Columns a text takes on a terminal: UTF-8 decoded when `utf8`, wide East
 // Asian characters count 2, combining marks 0; otherwise one per byte.

@@ -118,7 +118,8 @@ bool Session::Connect(std::string password) {
       return false;
     }
     bool at_connect = false;
-    if (!args_.params.empty() && !SetConnectionOption(kOptionCustomInfo, args_.params, &at_connect)) {
+    if (!args_.params.empty() &&
+        !SetConnectionOption(kOptionCustomInfo, args_.params, &at_connect)) {
       return false;
     }
     for (const auto& [option, value] : args_.options) {
@@ -150,8 +151,7 @@ bool Session::SetConnectionOption(int32_t option, const std::string& value, bool
   } else {
     const auto number = ParseInt64(value);
     if (!number || *number < INT32_MIN || *number > INT32_MAX) {
-      Error("connection option " + std::to_string(option) + " takes a number, not '" + value +
-            "'");
+      Error("connection option " + std::to_string(option) + " takes a number, not '" + value + "'");
       return false;
     }
     r = connection_->SetOption(option, static_cast<intptr_t>(*number));
@@ -241,7 +241,8 @@ void Session::ReportFailure(const std::string& operation, SQLResult result,
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
   }
-  if (result == DBXERR_INVALIDHNDL) text += "\n  (the connection is gone: \\reconnect signs on again)";
+  if (result == DBXERR_INVALIDHNDL)
+    text += "\n  (the connection is gone: \\reconnect signs on again)";
   Error(text);
 }
 
@@ -308,8 +309,9 @@ bool Session::RunSql(const std::string& text) {
   }
   if (r == DBXERR_NONE) {
     (void)command_->close();
-    Error("the statement has parameter markers (?); write the values into it, or use \\call "
-          "for a procedure");
+    Error(
+        "the statement has parameter markers (?); write the values into it, or use \\call "
+        "for a procedure");
     return false;
   }
   return ExecuteAndPrint(command_.get(), nullptr);

@@ -136,7 +136,7 @@ class Session {
 
   std::vector<ColumnInfo> last_columns_;
   StatementSplitter splitter_;
-  std::string origin_;          // "line 3 of x.sql: " while running a script
+  std::string origin_;  // "line 3 of x.sql: " while running a script
   int include_depth_ = 0;
   bool quit_ = false;
   bool failed_ = false;

@@ -5,7 +5,9 @@
 namespace dbxsql {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 bool IsIdentChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -150,8 +152,8 @@ void StatementSplitter::Scan() {
       }
       // "$" followed by what could still become a tag: wait for the rest.
       size_t j = i + 1;
-      while (j < pending_.size() && (std::isalnum(static_cast<unsigned char>(pending_[j])) ||
-                                     pending_[j] == '_')) {
+      while (j < pending_.size() &&
+             (std::isalnum(static_cast<unsigned char>(pending_[j])) || pending_[j] == '_')) {
         ++j;
       }
       if (j == pending_.size()) break;

@@ -21,10 +21,10 @@
 namespace dbxsql {
 
 struct Statement {
-  std::string text;       // without the terminator, blanks trimmed at both ends
-  size_t line = 1;        // line of the statement's first character, from 1
-  bool command = false;   // a "\" client command
-  bool complete = true;   // false: the input ended inside a literal or comment
+  std::string text;      // without the terminator, blanks trimmed at both ends
+  size_t line = 1;       // line of the statement's first character, from 1
+  bool command = false;  // a "\" client command
+  bool complete = true;  // false: the input ended inside a literal or comment
 };
 
 class StatementSplitter {
@@ -69,7 +69,7 @@ class StatementSplitter {
   bool command_ = false;      // the statement is a client command
   State state_ = State::kNormal;
   bool line_comment_ = false;
-  std::string dollar_tag_;    // "$tag$" while in a dollar-quoted body
+  std::string dollar_tag_;  // "$tag$" while in a dollar-quoted body
   std::string terminator_ = ";";
   std::deque<Statement> ready_;
 };

@@ -19,14 +19,19 @@ class DbxsqlRun : public DbxsqlTest {
   void SetUp() override {
     DbxsqlTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const ProcessResult r = Sql(
-        "create table " + lib_ +
-        ".ITEMS (ID integer not null, NAME varchar(20), PRICE decimal(7,2), ADDED date);"
-        "insert into " + lib_ + ".ITEMS values (1, 'Apple', 1.5, '2024-01-31');"
-        "insert into " + lib_ + ".ITEMS values (2, null, 120, '2000-02-29');");
+    const ProcessResult r =
+        Sql("create table " + lib_ +
+            ".ITEMS (ID integer not null, NAME varchar(20), PRICE decimal(7,2), ADDED date);"
+            "insert into " +
+            lib_ +
+            ".ITEMS values (1, 'Apple', 1.5, '2024-01-31');"
+            "insert into " +
+            lib_ + ".ITEMS values (2, null, 120, '2000-02-29');");
     ASSERT_EQ(r.status, 0) << r.err;
   }
-  std::string Query() { return "select ID, NAME, PRICE, ADDED from " + lib_ + ".ITEMS order by ID"; }
+  std::string Query() {
+    return "select ID, NAME, PRICE, ADDED from " + lib_ + ".ITEMS order by ID";
+  }
 };
 
 TEST_F(DbxsqlRun, QueryPrintsAnAlignedTable) {
@@ -90,8 +95,7 @@ TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
   EXPECT_EQ(r.out, "NAME\nCaf\xC3\xA9 \xC3\x9C\xC3\xB1\n") << r.err;
 
   // A character that code page 1252 does not have never reaches the driver.
-  const ProcessResult bad =
-      Sql("insert into " + lib_ + ".ITEMS values (4, 'x\xC4\x81', 2, null);");
+  const ProcessResult bad = Sql("insert into " + lib_ + ".ITEMS values (4, 'x\xC4\x81', 2, null);");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("code page 1252 cannot represent"), std::string::npos) << bad.err;
 }
@@ -112,26 +116,29 @@ TEST_F(DbxsqlRun, DescribeShowsTheDriversColumnDescription) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("PRICE,\"DECIMAL(7,2)\",fldBCD (8),"), std::string::npos) << r.out;
-    // A date the server sends as text keeps the fixed-text subtype.
+  // A date the server sends as text keeps the fixed-text subtype.
   EXPECT_NE(r.out.find("ADDED,DATE,fldDATE (2) / fldstFIXED (31),4,"), std::string::npos) << r.out;
 }
 
 TEST_F(DbxsqlRun, ProcedureCallPrintsOutputParametersAndEveryResultSet) {
   // Procedures of the simulated host are written in the engine's language;
   // cursor parameters are the result sets.
-  const ProcessResult made = Sql(
-      "create procedure " + lib_ + ".TOTALS (in P_MIN integer, out P_COUNT integer, "
-      "out P_SUM decimal(9,2), out R1 refcursor, out R2 refcursor) language plpgsql as '"
-      "begin select count(*), sum(price) into p_count, p_sum from " + lib_ +
-      ".items where id >= p_min; open r1 for select id, name from " + lib_ +
-      ".items where id >= p_min order by id; open r2 for select 42 as answer; end'");
+  const ProcessResult made =
+      Sql("create procedure " + lib_ +
+          ".TOTALS (in P_MIN integer, out P_COUNT integer, "
+          "out P_SUM decimal(9,2), out R1 refcursor, out R2 refcursor) language plpgsql as '"
+          "begin select count(*), sum(price) into p_count, p_sum from " +
+          lib_ + ".items where id >= p_min; open r1 for select id, name from " + lib_ +
+          ".items where id >= p_min order by id; open r2 for select 42 as answer; end'");
   ASSERT_EQ(made.status, 0) << made.err;
   const ProcessResult r = Dbxsql({"-c", "\\call " + lib_ + ".TOTALS(1, ?, ?)"});
   if (NotInThisBuild(r)) GTEST_SKIP() << "procedure calls are not in this build: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   // The scale the host reports for a procedure's decimal parameter is its own.
   EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("Output parameters:\nP_COUNT \\| +P_SUM\n-+\\+-+\n +2 \\| 121\\.50*\n\\(1 row\\)")))
+      r.out,
+      std::regex(
+          "Output parameters:\nP_COUNT \\| +P_SUM\n-+\\+-+\n +2 \\| 121\\.50*\n\\(1 row\\)")))
       << r.out;
   EXPECT_NE(r.out.find("ID | NAME\n---+------\n 1 | Apple\n 2 | NULL\n(2 rows)"), std::string::npos)
       << r.out;
@@ -162,11 +169,31 @@ TEST_F(DbxsqlRun, TransactionsUnderCommitmentControl) {
   // Without auto-commit and with a commitment control level (options 0 and 6
   // before the sign-on), \rollback undoes and \commit keeps.
   const std::string count = "select count(*) as N from " + lib_ + ".ITEMS";
-  const ProcessResult r =
-      Dbxsql({"-o", "0=0", "-o", "6=0", "--timing", "--format", "csv", "-c", "\\begin", "-c",
-              "delete from " + lib_ + ".ITEMS", "-c", "\\rollback", "-c", count, "-c",
-              "\\begin", "-c", "delete from " + lib_ + ".ITEMS where ID = 1", "-c", "\\commit",
-              "-c", count, "-c", "\\commit"});
+  const ProcessResult r = Dbxsql({"-o",
+                                  "0=0",
+                                  "-o",
+                                  "6=0",
+                                  "--timing",
+                                  "--format",
+                                  "csv",
+                                  "-c",
+                                  "\\begin",
+                                  "-c",
+                                  "delete from " + lib_ + ".ITEMS",
+                                  "-c",
+                                  "\\rollback",
+                                  "-c",
+                                  count,
+                                  "-c",
+                                  "\\begin",
+                                  "-c",
+                                  "delete from " + lib_ + ".ITEMS where ID = 1",
+                                  "-c",
+                                  "\\commit",
+                                  "-c",
+                                  count,
+                                  "-c",
+                                  "\\commit"});
   EXPECT_EQ(r.status, 1) << r.err;  // the last \commit has nothing to commit
   EXPECT_EQ(r.out, "N\n2\n\nN\n1\n") << r.err;
   EXPECT_NE(r.err.find("error: no transaction is open"), std::string::npos) << r.err;

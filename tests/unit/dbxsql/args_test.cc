@@ -56,15 +56,16 @@ TEST_P(BadArguments, SayWhatIsWrong) {
   EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadArguments,
-    ::testing::Values(BadCase{{"-s"}, "needs a value"}, BadCase{{"--format", "xml"}, "csv"},
-                      BadCase{{"-o", "abc"}, "N=VALUE"}, BadCase{{"-o", "-1=2"}, "N=VALUE"},
-                      BadCase{{"--max-width", "-3"}, "max-width"},
-                      BadCase{{"--client-codepage", "0"}, "code page"},
-                      BadCase{{"--bogus"}, "unknown option"},
-                      BadCase{{"--quiet=yes"}, "takes no value"},
-                      BadCase{{"-s", "  "}, "system name"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BadArguments,
+                         ::testing::Values(BadCase{{"-s"}, "needs a value"},
+                                           BadCase{{"--format", "xml"}, "csv"},
+                                           BadCase{{"-o", "abc"}, "N=VALUE"},
+                                           BadCase{{"-o", "-1=2"}, "N=VALUE"},
+                                           BadCase{{"--max-width", "-3"}, "max-width"},
+                                           BadCase{{"--client-codepage", "0"}, "code page"},
+                                           BadCase{{"--bogus"}, "unknown option"},
+                                           BadCase{{"--quiet=yes"}, "takes no value"},
+                                           BadCase{{"-s", "  "}, "system name"}));
 
 TEST(Arguments, ClientCodePageFollowsServerCharSet) {
   EXPECT_EQ(ClientCodePageFromParams("LIBS=A;SERVERCHARSET=37,850"), 850u);

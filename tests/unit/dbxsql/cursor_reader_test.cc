@@ -88,15 +88,33 @@ class FakeCursor final : public dbx::ISQLCursor {
   SQLResult DBXAPI isSearchable(uint16_t, int32_t* f) override { return *f = 0, 0; }
   SQLResult DBXAPI isBlobSizeExact(uint16_t, int32_t* f) override { return *f = 0, 0; }
   SQLResult DBXAPI next() override { return DBXERR_EOF; }
-  SQLResult DBXAPI getString(uint16_t c, char* v, int32_t* b) override { return Get("getString", c, v, b); }
-  SQLResult DBXAPI getShort(uint16_t c, void* v, int32_t* b) override { return Get("getShort", c, v, b); }
-  SQLResult DBXAPI getLong(uint16_t c, void* v, int32_t* b) override { return Get("getLong", c, v, b); }
-  SQLResult DBXAPI getDouble(uint16_t c, void* v, int32_t* b) override { return Get("getDouble", c, v, b); }
-  SQLResult DBXAPI getBcd(uint16_t c, void* v, int32_t* b) override { return Get("getBcd", c, v, b); }
-  SQLResult DBXAPI getTimeStamp(uint16_t c, void* v, int32_t* b) override { return Get("getTimeStamp", c, v, b); }
-  SQLResult DBXAPI getTime(uint16_t c, void* v, int32_t* b) override { return Get("getTime", c, v, b); }
-  SQLResult DBXAPI getDate(uint16_t c, void* v, int32_t* b) override { return Get("getDate", c, v, b); }
-  SQLResult DBXAPI getBytes(uint16_t c, void* v, int32_t* b) override { return Get("getBytes", c, v, b); }
+  SQLResult DBXAPI getString(uint16_t c, char* v, int32_t* b) override {
+    return Get("getString", c, v, b);
+  }
+  SQLResult DBXAPI getShort(uint16_t c, void* v, int32_t* b) override {
+    return Get("getShort", c, v, b);
+  }
+  SQLResult DBXAPI getLong(uint16_t c, void* v, int32_t* b) override {
+    return Get("getLong", c, v, b);
+  }
+  SQLResult DBXAPI getDouble(uint16_t c, void* v, int32_t* b) override {
+    return Get("getDouble", c, v, b);
+  }
+  SQLResult DBXAPI getBcd(uint16_t c, void* v, int32_t* b) override {
+    return Get("getBcd", c, v, b);
+  }
+  SQLResult DBXAPI getTimeStamp(uint16_t c, void* v, int32_t* b) override {
+    return Get("getTimeStamp", c, v, b);
+  }
+  SQLResult DBXAPI getTime(uint16_t c, void* v, int32_t* b) override {
+    return Get("getTime", c, v, b);
+  }
+  SQLResult DBXAPI getDate(uint16_t c, void* v, int32_t* b) override {
+    return Get("getDate", c, v, b);
+  }
+  SQLResult DBXAPI getBytes(uint16_t c, void* v, int32_t* b) override {
+    return Get("getBytes", c, v, b);
+  }
   SQLResult DBXAPI getBlobSize(uint16_t c, uint32_t* size, int32_t* b) override {
     calls.push_back("getBlobSize");
     *b = 0;
@@ -145,7 +163,8 @@ Getter Null() {
 }
 
 TEST(DescribeColumns, AsksTheNameRightBeforeTheType) {
-  FakeCursor cursor({{"ID", fldINT64, 0, 8, nullptr}, {"NAME", fldZSTRING, fldstFIXED, 11, nullptr}});
+  FakeCursor cursor(
+      {{"ID", fldINT64, 0, 8, nullptr}, {"NAME", fldZSTRING, fldstFIXED, 11, nullptr}});
   std::vector<ColumnInfo> columns;
   DriverError error;
   ASSERT_EQ(DescribeColumns(&cursor, &columns, &error), DBXERR_NONE);
@@ -192,7 +211,8 @@ Getter BigEndian64(int64_t v) {
   return [v](std::string_view getter, void* out, int32_t*) -> SQLResult {
     if (getter != "getBytes") return DBXERR_INVALIDXLATION;
     auto* p = static_cast<uint8_t*>(out);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+      p[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (56 - 8 * i));
     return 0;
   };
 }
@@ -200,46 +220,74 @@ Getter BigEndian64(int64_t v) {
 INSTANTIATE_TEST_SUITE_P(
     Types, ReadCellTest,
     ::testing::Values(
-        CellCase{"text", {"C", fldZSTRING, fldstFIXED, 6, Text("ab   ")}, Cell::Kind::kText, "ab   "},
+        CellCase{
+            "text", {"C", fldZSTRING, fldstFIXED, 6, Text("ab   ")}, Cell::Kind::kText, "ab   "},
         CellCase{"null text", {"C", fldZSTRING, 0, 6, Null()}, Cell::Kind::kNull, ""},
-        CellCase{"int16", {"C", fldINT16, 0, 2, Answer<int16_t>("getShort", -32768)},
-                 Cell::Kind::kNumber, "-32768"},
-        CellCase{"int32", {"C", fldINT32, 0, 4, Answer<int32_t>("getLong", 2147483647)},
-                 Cell::Kind::kNumber, "2147483647"},
+        CellCase{"int16",
+                 {"C", fldINT16, 0, 2, Answer<int16_t>("getShort", -32768)},
+                 Cell::Kind::kNumber,
+                 "-32768"},
+        CellCase{"int32",
+                 {"C", fldINT32, 0, 4, Answer<int32_t>("getLong", 2147483647)},
+                 Cell::Kind::kNumber,
+                 "2147483647"},
         CellCase{"int64 beyond 32 bits",
                  {"C", fldINT64, 0, 8, BigEndian64(-9000000000000000000LL)},
-                 Cell::Kind::kNumber, "-9000000000000000000"},
-        CellCase{"double", {"C", fldFLOAT, 0, 8, Answer<double>("getDouble", 0.1)},
-                 Cell::Kind::kNumber, "0.1"},
-        CellCase{"bcd", {"C", fldBCD, 0, 34, Answer<TBcd>("getBcd", Bcd123_45())},
-                 Cell::Kind::kNumber, "-123.45"},
-        CellCase{"date", {"C", fldDATE, 0, 4, Answer<int32_t>("getDate", 693594)},
-                 Cell::Kind::kText, "1899-12-30"},
-        CellCase{"time", {"C", fldTIME, 0, 4, Answer<int32_t>("getTime", 3600000)},
-                 Cell::Kind::kText, "01:00:00"},
-        CellCase{"time stamp",
-                 {"C", fldDATETIME, 0, 16,
-                  Answer<TSQLTimeStamp>("getTimeStamp", {2004, 2, 29, 13, 45, 30, 123 + 456 * 65536})},
-                 Cell::Kind::kText, "2004-02-29 13:45:30.123456"},
-        CellCase{"bytes", {"C", fldBYTES, 0, 3, Answer<uint32_t>("getBytes", 0x00CCBBAA)},
-                 Cell::Kind::kText, "AABBCC"},
-        CellCase{"clob", {"C", fldBLOB, fldstMEMO, 100, Text("long text"), 9}, Cell::Kind::kText,
+                 Cell::Kind::kNumber,
+                 "-9000000000000000000"},
+        CellCase{"double",
+                 {"C", fldFLOAT, 0, 8, Answer<double>("getDouble", 0.1)},
+                 Cell::Kind::kNumber,
+                 "0.1"},
+        CellCase{"bcd",
+                 {"C", fldBCD, 0, 34, Answer<TBcd>("getBcd", Bcd123_45())},
+                 Cell::Kind::kNumber,
+                 "-123.45"},
+        CellCase{"date",
+                 {"C", fldDATE, 0, 4, Answer<int32_t>("getDate", 693594)},
+                 Cell::Kind::kText,
+                 "1899-12-30"},
+        CellCase{"time",
+                 {"C", fldTIME, 0, 4, Answer<int32_t>("getTime", 3600000)},
+                 Cell::Kind::kText,
+                 "01:00:00"},
+        CellCase{
+            "time stamp",
+            {"C", fldDATETIME, 0, 16,
+             Answer<TSQLTimeStamp>("getTimeStamp", {2004, 2, 29, 13, 45, 30, 123 + 456 * 65536})},
+            Cell::Kind::kText,
+            "2004-02-29 13:45:30.123456"},
+        CellCase{"bytes",
+                 {"C", fldBYTES, 0, 3, Answer<uint32_t>("getBytes", 0x00CCBBAA)},
+                 Cell::Kind::kText,
+                 "AABBCC"},
+        CellCase{"clob",
+                 {"C", fldBLOB, fldstMEMO, 100, Text("long text"), 9},
+                 Cell::Kind::kText,
                  "long text"},
-        CellCase{"blob", {"C", fldBLOB, fldstBINARY, 100, Answer<uint16_t>("getBlob", 0x0201), 2},
-                 Cell::Kind::kText, "0102"},
-        CellCase{"dbclob is named, not read", {"C", fldBLOB, fldstHMEMO, 100, Null(), 5},
-                 Cell::Kind::kError, "a DBCLOB value (5 characters) cannot be read through the cursor"},
+        CellCase{"blob",
+                 {"C", fldBLOB, fldstBINARY, 100, Answer<uint16_t>("getBlob", 0x0201), 2},
+                 Cell::Kind::kText,
+                 "0102"},
+        CellCase{"dbclob is named, not read",
+                 {"C", fldBLOB, fldstHMEMO, 100, Null(), 5},
+                 Cell::Kind::kError,
+                 "a DBCLOB value (5 characters) cannot be read through the cursor"},
         CellCase{"unknown type read as text",
-                 {"C", fldUNKNOWN, 0, 14, Text("(unsupported)")}, Cell::Kind::kText,
+                 {"C", fldUNKNOWN, 0, 14, Text("(unsupported)")},
+                 Cell::Kind::kText,
                  "(unsupported)"},
-        CellCase{"getter refusing the type",
-                 {"C", fldINT32, 0, 4,
-                  [](std::string_view, void*, int32_t*) -> SQLResult { return DBXERR_INVALIDXLATION; }},
-                 Cell::Kind::kError, "getLong returned 7 (DBXERR_INVALIDXLATION)"}));
+        CellCase{
+            "getter refusing the type",
+            {"C", fldINT32, 0, 4,
+             [](std::string_view, void*, int32_t*) -> SQLResult { return DBXERR_INVALIDXLATION; }},
+            Cell::Kind::kError,
+            "getLong returned 7 (DBXERR_INVALIDXLATION)"}));
 
 TEST(ReadCell, DriverFailureCarriesTheDriverText) {
-  FakeCursor cursor({{"D", fldDATE, 0, 4,
-                      [](std::string_view, void*, int32_t*) -> SQLResult { return DBXERR_DRIVERERROR; }}});
+  FakeCursor cursor({{"D", fldDATE, 0, 4, [](std::string_view, void*, int32_t*) -> SQLResult {
+                        return DBXERR_DRIVERERROR;
+                      }}});
   cursor.error_text = "Invalid argument to date encode";
   ColumnInfo info;
   info.field_type = fldDATE;

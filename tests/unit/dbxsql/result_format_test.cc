@@ -11,7 +11,8 @@ namespace {
 // Runs a writer over an in-memory stream and returns what it wrote.
 class Capture {
  public:
-  Capture() : out_(open_memstream(&out_buf_, &out_len_)), msg_(open_memstream(&msg_buf_, &msg_len_)) {}
+  Capture()
+      : out_(open_memstream(&out_buf_, &out_len_)), msg_(open_memstream(&msg_buf_, &msg_len_)) {}
   ~Capture() {
     std::fclose(out_);
     std::fclose(msg_);
@@ -74,8 +75,8 @@ TEST(TableFormat, CutsWideValuesWithAMarkAndEscapesControls) {
   FormatOptions o;
   o.max_width = 6;
   o.null_text = "<null>";
-  const std::string out =
-      Render(o, {{Cell::Number("1"), Cell::Text("abcdefghij")}, {Cell::Number("2"), Cell::Text("a\tb\nc")}});
+  const std::string out = Render(o, {{Cell::Number("1"), Cell::Text("abcdefghij")},
+                                     {Cell::Number("2"), Cell::Text("a\tb\nc")}});
   EXPECT_NE(out.find("abcde\xE2\x80\xA6"), std::string::npos) << out;
   EXPECT_NE(out.find("a\\tb\\\xE2\x80\xA6"), std::string::npos) << out;
   o.utf8 = false;
@@ -144,7 +145,10 @@ TEST(JsonFormat, OneObjectPerResultWithTypedValues) {
 }
 
 TEST(JsonFormat, InvalidUtf8BecomesReplacementCharacter) {
-  EXPECT_EQ(JsonString("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(JsonString("a\xFF"
+                       "b"),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
   EXPECT_EQ(JsonString("\xC3"), "\"\xEF\xBF\xBD\"");
   EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");  // surrogate
 }

@@ -41,20 +41,16 @@ TEST_P(BcdTextTest, RendersAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BcdTextTest,
-    ::testing::Values(BcdCase{5, 2, false, "12345", "123.45"},
-                      BcdCase{5, 2, true, "12345", "-123.45"},
-                      BcdCase{3, 1, true, "123", "-12.3"},
-                      BcdCase{4, 2, false, "0015", "0.15"},
-                      BcdCase{20, 0, false, "00000000000000012345", "12345"},
-                      BcdCase{3, 3, false, "005", "0.005"},
-                      BcdCase{4, 2, true, "0000", "0.00"},  // no "-0.00"
-                      BcdCase{1, 0, false, "0", "0"},
-                      BcdCase{0, 0, false, "", "0"},
-                      BcdCase{31, 5, false, "1234567890123456789012345678901",
-                              "12345678901234567890123456.78901"},
-                      BcdCase{64, 0, false,
-                              "9999999999999999999999999999999999999999999999999999999999999999",
-                              "9999999999999999999999999999999999999999999999999999999999999999"}));
+    ::testing::Values(
+        BcdCase{5, 2, false, "12345", "123.45"}, BcdCase{5, 2, true, "12345", "-123.45"},
+        BcdCase{3, 1, true, "123", "-12.3"}, BcdCase{4, 2, false, "0015", "0.15"},
+        BcdCase{20, 0, false, "00000000000000012345", "12345"},
+        BcdCase{3, 3, false, "005", "0.005"}, BcdCase{4, 2, true, "0000", "0.00"},  // no "-0.00"
+        BcdCase{1, 0, false, "0", "0"}, BcdCase{0, 0, false, "", "0"},
+        BcdCase{31, 5, false, "1234567890123456789012345678901",
+                "12345678901234567890123456.78901"},
+        BcdCase{64, 0, false, "9999999999999999999999999999999999999999999999999999999999999999",
+                "9999999999999999999999999999999999999999999999999999999999999999"}));
 
 TEST(BcdText, MalformedRecordsAreRefused) {
   TBcd bad_nibble = MakeBcd(2, 0, false, "12");
