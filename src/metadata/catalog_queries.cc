@@ -8,15 +8,15 @@ namespace dbx {
 namespace {
 
 // Host framework bits of the type masks.
-constexpr uint32_t kTableBit = 1;        // eSQLTable
-constexpr uint32_t kViewBit = 2;         // eSQLView
-constexpr uint32_t kSystemTableBit = 4;  // eSQLSystemTable
-constexpr uint32_t kNonUniqueBit = 1;    // eSQLNonUnique
-constexpr uint32_t kUniqueBit = 2;       // eSQLUnique
-constexpr uint32_t kPrimaryKeyBit = 4;   // eSQLPrimaryKey
-constexpr uint32_t kProcedureBit = 1;    // eSQLProcedure
-constexpr uint32_t kFunctionBit = 2;     // eSQLFunction
-constexpr uint32_t kSysProcedureBit = 8; // eSQLSysProcedure
+constexpr uint32_t kTableBit = 1;         // eSQLTable
+constexpr uint32_t kViewBit = 2;          // eSQLView
+constexpr uint32_t kSystemTableBit = 4;   // eSQLSystemTable
+constexpr uint32_t kNonUniqueBit = 1;     // eSQLNonUnique
+constexpr uint32_t kUniqueBit = 2;        // eSQLUnique
+constexpr uint32_t kPrimaryKeyBit = 4;    // eSQLPrimaryKey
+constexpr uint32_t kProcedureBit = 1;     // eSQLProcedure
+constexpr uint32_t kFunctionBit = 2;      // eSQLFunction
+constexpr uint32_t kSysProcedureBit = 8;  // eSQLSysProcedure
 
 constexpr bool Has(uint32_t mask, uint32_t bit) { return (mask & 0xFF & bit) != 0; }
 

@@ -21,27 +21,26 @@ namespace dbx {
 inline constexpr std::array<std::string_view, 5> kTableColumnNames = {
     "RECNO", "CATALOG_NAME", "SCHEMA_NAME", "TABLE_NAME", "TABLE_TYPE"};
 inline constexpr std::array<std::string_view, 14> kColumnColumnNames = {
-    "RECNO",           "CATALOG_NAME",     "SCHEMA_NAME",     "TABLE_NAME",
-    "COLUMN_NAME",     "COLUMN_POSITION",  "COLUMN_TYPE",     "COLUMN_DATATYPE",
-    "COLUMN_TYPENAME", "COLUMN_SUBTYPE",   "COLUMN_LENGTH",   "COLUMN_PRECISION",
-    "COLUMN_SCALE",    "COLUMN_NULLABLE"};
+    "RECNO",           "CATALOG_NAME",     "SCHEMA_NAME",     "TABLE_NAME",      "COLUMN_NAME",
+    "COLUMN_POSITION", "COLUMN_TYPE",      "COLUMN_DATATYPE", "COLUMN_TYPENAME", "COLUMN_SUBTYPE",
+    "COLUMN_LENGTH",   "COLUMN_PRECISION", "COLUMN_SCALE",    "COLUMN_NULLABLE"};
 inline constexpr std::array<std::string_view, 11> kIndexColumnNames = {
     "RECNO",           "CATALOG_NAME", "SCHEMA_NAME", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME",
     "COLUMN_POSITION", "PKEY_NAME",    "INDEX_TYPE",  "SORT_ORDER", "FILTER"};
 inline constexpr std::array<std::string_view, 7> kProcedureColumnNames = {
     "RECNO", "CATALOG_NAME", "SCHEMA_NAME", "PROC_NAME", "PROC_TYPE", "IN_PARAMS", "OUT_PARAMS"};
 inline constexpr std::array<std::string_view, 15> kProcedureParamColumnNames = {
-    "RECNO",          "CATALOG_NAME",   "SCHEMA_NAME",    "PROC_NAME",    "PARAM_NAME",
-    "PARAM_POSITION", "PARAM_TYPE",     "PARAM_DATATYPE", "PARAM_TYPENAME", "PARAM_SUBTYPE",
-    "PARAM_LENGTH",   "PARAM_PRECISION", "PARAM_SCALE",   "PARAM_NULLABLE", "ORD"};
+    "RECNO",          "CATALOG_NAME",    "SCHEMA_NAME",    "PROC_NAME",      "PARAM_NAME",
+    "PARAM_POSITION", "PARAM_TYPE",      "PARAM_DATATYPE", "PARAM_TYPENAME", "PARAM_SUBTYPE",
+    "PARAM_LENGTH",   "PARAM_PRECISION", "PARAM_SCALE",    "PARAM_NULLABLE", "ORD"};
 
 // Where the libraries searched by a query come from when it names none.
 struct SchemaSources {
   bool sys_naming = false;
-  std::string_view meta_schema;             // the metadata object's option 1
-  std::span<const std::string> libraries;   // LIBS, as the connection expanded it
-  std::string_view role_name;               // ROLENAME
-  std::string_view user_name;               // the signed-on user
+  std::string_view meta_schema;            // the metadata object's option 1
+  std::span<const std::string> libraries;  // LIBS, as the connection expanded it
+  std::string_view role_name;              // ROLENAME
+  std::string_view user_name;              // the signed-on user
 };
 
 // The schema condition of a query for `schema` (already normalised): the
@@ -50,8 +49,7 @@ struct SchemaSources {
 // else the role name; else the user name. The role name is normalised (a
 // quoted role keeps its case, any other is upper-cased) and the user name
 // upper-cased, as the host stores profiles and libraries.
-[[nodiscard]] std::string ResolveSchemaList(std::string_view schema,
-                                            const SchemaSources& sources);
+[[nodiscard]] std::string ResolveSchemaList(std::string_view schema, const SchemaSources& sources);
 
 // The schema that needs no qualification in fully quoted names: the
 // metadata schema, else the role name, else the user name (normalised as in
@@ -70,8 +68,7 @@ struct SchemaSources {
 [[nodiscard]] std::string IndicesStatement(std::string_view schema_condition,
                                            std::string_view table_condition, uint32_t mask);
 [[nodiscard]] std::string ProceduresStatement(std::string_view schema_condition,
-                                              std::string_view procedure_condition,
-                                              uint32_t mask);
+                                              std::string_view procedure_condition, uint32_t mask);
 // Rows ordered by the position of the routine's schema in the schema
 // condition (column ORD), then by parameter number. A routine without
 // parameters gives one row whose parameter columns are NULL.

@@ -305,9 +305,9 @@ SQLResult TTarnSQLMetaData::QueryProcedureParams(std::string_view, std::string_v
                                                  std::string_view procedure,
                                                  std::string_view parameter) {
   ClearCurrentCursor();
-  const std::string statement = ProcedureParamsStatement(
-      SchemaCondition(schema), QuoteLiteral(NormalizeName(procedure)),
-      QuoteLiteral(NormalizeName(parameter)));
+  const std::string statement =
+      ProcedureParamsStatement(SchemaCondition(schema), QuoteLiteral(NormalizeName(procedure)),
+                               QuoteLiteral(NormalizeName(parameter)));
   return RunCatalogQuery(statement, kProcedureParamColumnNames, 0);
 }
 
@@ -317,6 +317,13 @@ SQLResult TTarnSQLMetaData::RunCatalogQuery(std::string_view statement,
   ClearCurrentCursor();
   TTarnSQLConnection* const connection = GetConnection();
   const std::string text = ApplyNameSeparator(statement, connection->NameSeparator());
+  if (text.size() > kMaxStatementText) {
+    // prepare would refuse it with a bare 8; say why instead.
+    throw EDriverError("The catalog statement would be " + std::to_string(text.size()) +
+                       " bytes long, more than the server accepts (" +
+                       std::to_string(kMaxStatementText) +
+                       "): name fewer libraries or shorter patterns");
+  }
 
   // The local reference keeps the command until the cursor holds its own;
   // on any failure the command goes with it.
@@ -337,16 +344,15 @@ SQLResult TTarnSQLMetaData::RunCatalogQuery(std::string_view statement,
   TColumnParams& columns = command->Columns();
   const size_t named = std::min(count, columns.Count());
   for (size_t i = 0; i < named; ++i) columns[i].Name = names[i];
-  const TTarnSQLMetaDataCursor::Layout layout =
-      LayoutOf(names, named, connection->FullQuoting());
+  const TTarnSQLMetaDataCursor::Layout layout = LayoutOf(names, named, connection->FullQuoting());
   if (layout.name_column > 0 && layout.schema_column > 0) {
     // The name column's values become "SCHEMA"<sep>"NAME", every quote of
     // either doubled: its length covers the longest such value (and its
     // zero), so that a host sizing its buffer by it is never overrun.
     TColumnParam& name = columns[static_cast<size_t>(layout.name_column - 1)];
     const TColumnParam& schema = columns[static_cast<size_t>(layout.schema_column - 1)];
-    const uint64_t longest = 2ull * std::max<uint32_t>(schema.Length, 1) +
-                             2ull * std::max<uint32_t>(name.Length, 1) + 5;
+    const uint64_t longest =
+        2ull * std::max<uint32_t>(schema.Length, 1) + 2ull * std::max<uint32_t>(name.Length, 1) + 5;
     name.Length = static_cast<uint32_t>(std::max<uint64_t>(name.Length, longest));
     name.Precision = kQuotedNamePrecision;
     name.Scale = kQuotedNamePrecision;

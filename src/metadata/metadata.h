@@ -101,12 +101,12 @@ class TTarnSQLMetaData final : public TInterfacedObject<ISQLMetaData> {
   // are normalised here. The result is that of preparing the statement;
   // with 0 the new cursor (count 0, not yet handed out) is CurrentCursor.
   // Failures after preparation raise, and leave no cursor.
-  SQLResult QueryTables(std::string_view catalog, std::string_view schema,
-                        std::string_view table, uint32_t mask);
-  SQLResult QueryColumns(std::string_view catalog, std::string_view schema,
-                         std::string_view table, std::string_view column, uint32_t mask);
-  SQLResult QueryIndices(std::string_view catalog, std::string_view schema,
-                         std::string_view table, uint32_t mask);
+  SQLResult QueryTables(std::string_view catalog, std::string_view schema, std::string_view table,
+                        uint32_t mask);
+  SQLResult QueryColumns(std::string_view catalog, std::string_view schema, std::string_view table,
+                         std::string_view column, uint32_t mask);
+  SQLResult QueryIndices(std::string_view catalog, std::string_view schema, std::string_view table,
+                         uint32_t mask);
   SQLResult QueryProcedures(std::string_view catalog, std::string_view schema,
                             std::string_view procedure, uint32_t mask);
   SQLResult QueryProcedureParams(std::string_view catalog, std::string_view schema,

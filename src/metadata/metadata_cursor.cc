@@ -91,8 +91,8 @@ SQLResult TTarnSQLMetaDataCursor::NextRow() {
       // columns; it holds no parameter to report.
       int32_t position = 0;
       int32_t position_null = 0;
-      const SQLResult read = TTarnSQLCursor::getLong(
-          static_cast<uint16_t>(layout_.position_column), &position, &position_null);
+      const SQLResult read = TTarnSQLCursor::getLong(static_cast<uint16_t>(layout_.position_column),
+                                                     &position, &position_null);
       if (read == DBXERR_NONE && position_null != 0) continue;
     }
     return DBXERR_NONE;
@@ -121,24 +121,23 @@ SQLResult TTarnSQLMetaDataCursor::ReadRowType(FieldTypeCode* code, int32_t* is_n
   if (layout_.scale_column > 0) {
     int16_t value = 0;
     int32_t value_null = 0;
-    result = TTarnSQLCursor::getShort(static_cast<uint16_t>(layout_.scale_column), &value,
-                                      &value_null);
+    result =
+        TTarnSQLCursor::getShort(static_cast<uint16_t>(layout_.scale_column), &value, &value_null);
     if (result != DBXERR_NONE) return result;
     if (value_null == 0) scale = value;
   }
   const TTarnSQLConnection* connection = GetConnection();
-  *code = MapTypeName(TrimText(name), precision, scale,
-                      TypeMapping{.map_float = connection->MapFloat(),
-                                  .int64_as_bcd = connection->Int64AsBcd()});
+  *code = MapTypeName(
+      TrimText(name), precision, scale,
+      TypeMapping{.map_float = connection->MapFloat(), .int64_as_bcd = connection->Int64AsBcd()});
   *is_null = 0;
   return DBXERR_NONE;
 }
 
-SQLResult DBXAPI TTarnSQLMetaDataCursor::getLong(uint16_t column, void* value,
-                                                 int32_t* is_blank) {
+SQLResult DBXAPI TTarnSQLMetaDataCursor::getLong(uint16_t column, void* value, int32_t* is_blank) {
   return Guarded([&]() -> SQLResult {
-    const bool type_column = layout_.type_name_column > 0 &&
-                             (column == layout_.data_type_column || column == layout_.subtype_column);
+    const bool type_column = layout_.type_name_column > 0 && (column == layout_.data_type_column ||
+                                                              column == layout_.subtype_column);
     if (column != 1 && !type_column) return TTarnSQLCursor::getLong(column, value, is_blank);
     (void)GetCommand();
     if (value == nullptr || is_blank == nullptr) return DBXERR_INVALIDPARAM;
@@ -169,7 +168,8 @@ SQLResult DBXAPI TTarnSQLMetaDataCursor::getString(uint16_t column, char* value,
     if (value == nullptr || is_blank == nullptr) return DBXERR_INVALIDPARAM;
     std::string schema;
     int32_t schema_null = 0;
-    SQLResult result = ReadText(static_cast<uint16_t>(layout_.schema_column), &schema, &schema_null);
+    SQLResult result =
+        ReadText(static_cast<uint16_t>(layout_.schema_column), &schema, &schema_null);
     if (result != DBXERR_NONE) return result;
     const std::string_view schema_text = schema_null != 0 ? std::string_view() : TrimText(schema);
     std::string name;

@@ -25,8 +25,7 @@ namespace dbx {
 // single-quoted literals (a single quote inside written twice) separated by
 // commas, with blanks allowed around the commas; each element is one literal
 // with its quotes. std::nullopt for any other text (the empty text included).
-[[nodiscard]] std::optional<std::vector<std::string_view>> SplitLiteralList(
-    std::string_view text);
+[[nodiscard]] std::optional<std::vector<std::string_view>> SplitLiteralList(std::string_view text);
 
 // A name or pattern as an SQL character literal: the trimmed text stays
 // empty when empty and unchanged when it already is a list of complete
@@ -55,8 +54,8 @@ void AddFilter(std::string& statement, std::string_view column, std::string_view
 
 // `statement` with every `from` outside single-quoted literals replaced by
 // `to` (exact, case-sensitive). Text inside literals is never changed.
-[[nodiscard]] std::string ReplaceOutsideLiterals(std::string_view statement,
-                                                 std::string_view from, std::string_view to);
+[[nodiscard]] std::string ReplaceOutsideLiterals(std::string_view statement, std::string_view from,
+                                                 std::string_view to);
 
 // True when `statement` holds `text` outside its single-quoted literals.
 [[nodiscard]] bool ContainsOutsideLiterals(std::string_view statement, std::string_view text);

@@ -149,9 +149,9 @@ TEST_F(TablesTest, Patterns) {
 
 TEST_F(TablesTest, LibraryListAndMetadataSchema) {
   ISQLMetaData* meta = Meta(Reconnect("LIBS=" + second_ + "," + library_));
-  EXPECT_THAT(Tables(meta, "T%"), ElementsAre(Row(library_, "T1", "TABLE"),
-                                              Row(library_, "T2", "TABLE"),
-                                              Row(second_, "T3", "TABLE")));
+  EXPECT_THAT(Tables(meta, "T%"),
+              ElementsAre(Row(library_, "T1", "TABLE"), Row(library_, "T2", "TABLE"),
+                          Row(second_, "T3", "TABLE")));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(second_.c_str())), DBXERR_NONE);
   EXPECT_THAT(Tables(meta, "T%"), ElementsAre(Row(second_, "T3", "TABLE")));
   // Under system naming the metadata schema does not restrict the search.
@@ -173,7 +173,7 @@ TEST_F(TablesTest, NamesThatTryToLeaveTheirLiteral) {
   EXPECT_THAT(Tables(meta, library_ + ".Q\"T"), ElementsAre(Row(library_, "Q\"T", "TABLE")));
   for (const std::string& attempt : std::vector<std::string>{
            "x' or '1'='1", "T1' or 'a'='a", "T1'; DROP TABLE " + Table("T1") + "; --",
-        "' union select 1,'',dbxlib,dbxlfi,'X' from QSYS.QADBXATR --", "%' or dbxlib like '%"}) {
+           "' union select 1,'',dbxlib,dbxlfi,'X' from QSYS.QADBXATR --", "%' or dbxlib like '%"}) {
     EXPECT_THAT(Tables(meta, library_ + "." + attempt), IsEmpty()) << attempt;
     EXPECT_THAT(Tables(meta, attempt + ".T1"), IsEmpty()) << attempt;
   }
@@ -184,7 +184,8 @@ TEST_F(TablesTest, NamesThatTryToLeaveTheirLiteral) {
 }
 
 TEST_F(MetaDataSimTest, RowLimitOfTheTableList) {
-  for (int i = 1; i <= 301; ++i) Exec("CREATE TABLE " + Table("T" + std::to_string(i)) + " (N INTEGER)");
+  for (int i = 1; i <= 301; ++i)
+    Exec("CREATE TABLE " + Table("T" + std::to_string(i)) + " (N INTEGER)");
   EXPECT_EQ(Tables(Meta(), library_ + ".%").size(), 300u);
   EXPECT_EQ(Tables(Meta(Reconnect("LIMITMD=0")), library_ + ".%").size(), 301u);
   EXPECT_EQ(Tables(Meta(Reconnect("LIMITMD=5")), library_ + ".%").size(), 5u);
@@ -199,24 +200,23 @@ TEST_F(MetaDataSimTest, ColumnsOfEveryType) {
   ASSERT_EQ(Meta()->getColumns(Table("T").c_str(), "", 0, cursor.Out()), DBXERR_NONE)
       << ErrorText(meta_.get());
   // NAME|POSITION|DATATYPE|TYPENAME|SUBTYPE|LENGTH|PRECISION|SCALE|NULLABLE
-  EXPECT_THAT(AllRows(cursor.get(), {{5},
-                                     {6, fldINT32},
-                                     {8, fldINT32},
-                                     {9},
-                                     {10, fldINT32},
-                                     {11, fldINT32},
-                                     {12, fldINT32},
-                                     {13, fldINT16},
-                                     {14, fldINT32}}),
-              ElementsAre("C|1|1|CHAR|31|6|6|0|0", "V|2|1|VARCHAR|0|20|20|0|1",
-                          "S|3|5|SMALLINT|0|2|5|0|1", "I|4|6|INTEGER|0|4|10|0|1",
-                          "B|5|18|BIGINT|0|8|19|0|1", "R|6|7|REAL|0|4|24|0|1",
-                          "D|7|7|DOUBLE|0|8|53|0|1", "P|8|8|DECIMAL|0|9|9|2|1",
-                          "P0|9|6|DECIMAL|0|5|5|0|1", "PW|10|8|DECIMAL|0|31|31|0|1",
-                          "Z|11|8|NUMERIC|0|7|7|3|1", "DT|12|2|DATE|0|10|10|0|1",
-                          "TM|13|10|TIME|0|8|8|0|1", "TS|14|24|TIMESTAMP|0|26|26|6|1",
-                          "BD|15|1|CHAR|31|4|4|0|1", "BL|16|0|BLOB|0|100|100|0|1",
-                          "CL|17|0|CLOB|0|100|100|0|1"));
+  EXPECT_THAT(
+      AllRows(cursor.get(), {{5},
+                             {6, fldINT32},
+                             {8, fldINT32},
+                             {9},
+                             {10, fldINT32},
+                             {11, fldINT32},
+                             {12, fldINT32},
+                             {13, fldINT16},
+                             {14, fldINT32}}),
+      ElementsAre("C|1|1|CHAR|31|6|6|0|0", "V|2|1|VARCHAR|0|20|20|0|1", "S|3|5|SMALLINT|0|2|5|0|1",
+                  "I|4|6|INTEGER|0|4|10|0|1", "B|5|18|BIGINT|0|8|19|0|1", "R|6|7|REAL|0|4|24|0|1",
+                  "D|7|7|DOUBLE|0|8|53|0|1", "P|8|8|DECIMAL|0|9|9|2|1", "P0|9|6|DECIMAL|0|5|5|0|1",
+                  "PW|10|8|DECIMAL|0|31|31|0|1", "Z|11|8|NUMERIC|0|7|7|3|1",
+                  "DT|12|2|DATE|0|10|10|0|1", "TM|13|10|TIME|0|8|8|0|1",
+                  "TS|14|24|TIMESTAMP|0|26|26|6|1", "BD|15|1|CHAR|31|4|4|0|1",
+                  "BL|16|0|BLOB|0|100|100|0|1", "CL|17|0|CLOB|0|100|100|0|1"));
   // A column pattern.
   ASSERT_EQ(meta_->getColumns(Table("T").c_str(), "P%", 0, cursor.Out()), DBXERR_NONE);
   EXPECT_THAT(AllRows(cursor.get(), {{5}}), ElementsAre("P", "P0", "PW"));
@@ -289,10 +289,10 @@ TEST_F(IndicesTest, EveryKindThroughTheInterface) {
         << ErrorText(meta_.get());
     // The interface asks for all three kinds whatever the host passes; each
     // index is typed by its own uniqueness.
-    EXPECT_THAT(Sorted(AllRows(cursor.get(), {{3}, {4}, {5}, {6}, {7, fldINT32}, {9, fldINT32},
-                                              {10}})),
-                ElementsAre(library_ + "|T|PRIMARY|ID|1|6|A", library_ + "|T|TN|N1|1|1|D",
-                            library_ + "|T|TU|U1|1|2|A", library_ + "|T|TV|U2|1|2|A"))
+    EXPECT_THAT(
+        Sorted(AllRows(cursor.get(), {{3}, {4}, {5}, {6}, {7, fldINT32}, {9, fldINT32}, {10}})),
+        ElementsAre(library_ + "|T|PRIMARY|ID|1|6|A", library_ + "|T|TN|N1|1|1|D",
+                    library_ + "|T|TU|U1|1|2|A", library_ + "|T|TV|U2|1|2|A"))
         << host_mask;
   }
 }
@@ -364,7 +364,7 @@ TEST_F(ProceduresTest, ProcedureListByKind) {
   EXPECT_THAT(Procedures(meta, "P", 0), UnorderedElementsAre(a + "|P|1|1|1", b + "|P|1|1|0"));
   EXPECT_THAT(Procedures(meta, "%", 1),
               UnorderedElementsAre(a + "|P|1|1|1", a + "|R|1|0|0", b + "|P|1|1|0", b + "|Q|1|0|0",
-                          b + "|R|1|1|0"));
+                                   b + "|R|1|1|0"));
   EXPECT_THAT(Procedures(meta, "%", 2), ElementsAre(a + "|F|2|1|0"));
   EXPECT_EQ(Procedures(meta, "%", 4).size(), 6u) << "packages: no kind condition";
   EXPECT_THAT(Procedures(meta, b + ".Q", 0), ElementsAre(b + "|Q|1|0|0"));
@@ -373,10 +373,9 @@ TEST_F(ProceduresTest, ProcedureListByKind) {
 TEST_F(ProceduresTest, ParametersOfTheFirstLibraryThatHasTheProcedure) {
   ISQLMetaData* meta = ListMeta();
   const std::string a = library_;
-  EXPECT_THAT(Params(meta, "P"),
-              ElementsAre(a + "|P|A|1|1|6|INTEGER|0|4|10|0|1",
-                          a + "|P|B|2|2|1|VARCHAR|0|32739|NULL|NULL|1",
-                          a + "|P|C|3|3|8|DECIMAL|0|63|63|15|1"));
+  EXPECT_THAT(Params(meta, "P"), ElementsAre(a + "|P|A|1|1|6|INTEGER|0|4|10|0|1",
+                                             a + "|P|B|2|2|1|VARCHAR|0|32739|NULL|NULL|1",
+                                             a + "|P|C|3|3|8|DECIMAL|0|63|63|15|1"));
   EXPECT_THAT(Params(meta, "P", "B"), ElementsAre(a + "|P|B|2|2|1|VARCHAR|0|32739|NULL|NULL|1"));
   // Q has no parameters (and is only in the second library).
   EXPECT_THAT(Params(meta, "Q"), IsEmpty());
@@ -384,15 +383,13 @@ TEST_F(ProceduresTest, ParametersOfTheFirstLibraryThatHasTheProcedure) {
   EXPECT_THAT(Params(meta, "R"), IsEmpty());
   // A pattern over procedures with and without parameters.
   EXPECT_EQ(Params(meta, "%").size(), 4u) << "P's three and F's one, all of the first library";
-  EXPECT_THAT(Params(meta, second_ + ".R"),
-              ElementsAre(second_ + "|R|Y|1|1|6|INTEGER|0|4|10|0|1"));
+  EXPECT_THAT(Params(meta, second_ + ".R"), ElementsAre(second_ + "|R|Y|1|1|6|INTEGER|0|4|10|0|1"));
 }
 
 TEST_F(TablesTest, FullQuotingAndSystemNaming) {
   ISQLMetaData* meta = Meta(Reconnect("FULLQUOTING=1"));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(library_.c_str())), DBXERR_NONE);
-  EXPECT_THAT(Tables(meta, library_ + ".T1"),
-              ElementsAre(Row(library_, "\"T1\"", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".T1"), ElementsAre(Row(library_, "\"T1\"", "TABLE")));
   EXPECT_THAT(Tables(meta, second_ + ".T3"),
               ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "TABLE")));
   meta = Meta(Reconnect("FULLQUOTING=1;SYSNAMING=1"));

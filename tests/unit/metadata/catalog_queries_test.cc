@@ -89,7 +89,8 @@ TEST(CatalogStatementsTest, ProceduresKindsAndFirstWhere) {
             "select 1,' ',specschema,specname,case rtntype when 'FUNCTION' then 2 else 1 "
             "end,in_parms,out_parms from QSYS2.SYSROUTINES where rtntype = 'PROCEDURE' and "
             "specschema = 'LIB' and specname = 'P'");
-  EXPECT_THAT(ProceduresStatement("'LIB'", "", 3), HasSubstr("rtntype in ('PROCEDURE','FUNCTION')"));
+  EXPECT_THAT(ProceduresStatement("'LIB'", "", 3),
+              HasSubstr("rtntype in ('PROCEDURE','FUNCTION')"));
   EXPECT_THAT(ProceduresStatement("'LIB'", "", 8), HasSubstr("rtntype = 'PROCEDURE'"));
   EXPECT_THAT(ProceduresStatement("'LIB'", "", 2), HasSubstr("rtntype = 'FUNCTION'"));
   // Packages: no kind condition, and the schema brings the where.

@@ -17,10 +17,9 @@ const std::vector<FakeColumn> kTables = {IntColumn("C1"), TextColumn("C2"), Text
 
 // The procedure parameter layout (15 columns).
 const std::vector<FakeColumn> kParams = {
-    IntColumn("C1"),   TextColumn("C2"), TextColumn("C3"), TextColumn("C4"),
-    TextColumn("C5"),  IntColumn("C6"),  IntColumn("C7"),  IntColumn("C8"),
-    TextColumn("C9"),  IntColumn("C10"), IntColumn("C11"), IntColumn("C12"),
-    ShortColumn("C13"), IntColumn("C14"), IntColumn("C15")};
+    IntColumn("C1"),  TextColumn("C2"), TextColumn("C3"),   TextColumn("C4"), TextColumn("C5"),
+    IntColumn("C6"),  IntColumn("C7"),  IntColumn("C8"),    TextColumn("C9"), IntColumn("C10"),
+    IntColumn("C11"), IntColumn("C12"), ShortColumn("C13"), IntColumn("C14"), IntColumn("C15")};
 
 std::vector<Cell> Param(int32_t ord, Cell position, std::string name = "P1",
                         std::string type = "INTEGER") {
@@ -29,8 +28,8 @@ std::vector<Cell> Param(int32_t ord, Cell position, std::string name = "P1",
 
 // The column list layout (14 columns).
 const std::vector<FakeColumn> kColumns = {
-    IntColumn("C1"), TextColumn("C2"), TextColumn("C3"),  TextColumn("C4"), TextColumn("C5"),
-    IntColumn("C6"), IntColumn("C7"),  IntColumn("C8"),   TextColumn("C9"), IntColumn("C10"),
+    IntColumn("C1"),  TextColumn("C2"), TextColumn("C3"),   TextColumn("C4"), TextColumn("C5"),
+    IntColumn("C6"),  IntColumn("C7"),  IntColumn("C8"),    TextColumn("C9"), IntColumn("C10"),
     IntColumn("C11"), IntColumn("C12"), ShortColumn("C13"), IntColumn("C14")};
 
 std::vector<Cell> Column(Cell type, Cell precision, Cell scale) {
@@ -113,17 +112,17 @@ TEST_P(OrdinalStopTest, OnlyTheFirstSchemaContributes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrdinalStopTest,
     ::testing::Values(
-        OrdinalCase{"FirstSchemaOnly", {Param(1, 1, "A"), Param(1, 2, "B"), Param(2, 1, "C")},
-                    {"A", "B"}},
-        OrdinalCase{"SecondSchemaWhenTheFirstHasNone", {Param(2, 1, "C"), Param(2, 2, "D")},
-                    {"C", "D"}},
+        OrdinalCase{
+            "FirstSchemaOnly", {Param(1, 1, "A"), Param(1, 2, "B"), Param(2, 1, "C")}, {"A", "B"}},
+        OrdinalCase{
+            "SecondSchemaWhenTheFirstHasNone", {Param(2, 1, "C"), Param(2, 2, "D")}, {"C", "D"}},
         OrdinalCase{"NotInTheList", {Param(-1, Cell{}, "<null>"), Param(1, 1, "A")}, {}},
         OrdinalCase{"NullOrdinal", {Param(1, 1, "A"), {1, " ", "X", "P", "Q", 1}}, {"A"}},
         // A routine without parameters in the first schema: its row is no
         // parameter, and the later schema's parameters are not its own.
         OrdinalCase{"ParameterlessFirst", {Param(1, Cell{}, "<null>"), Param(2, 1, "C")}, {}},
-        OrdinalCase{"ParameterlessBesideOne", {Param(1, 1, "A"), Param(1, Cell{}, "<null>")},
-                    {"A"}}),
+        OrdinalCase{
+            "ParameterlessBesideOne", {Param(1, 1, "A"), Param(1, Cell{}, "<null>")}, {"A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MetaDataCursorTest, ComputedTypesFromTheTypeName) {
@@ -136,8 +135,8 @@ TEST_F(MetaDataCursorTest, ComputedTypesFromTheTypeName) {
   std::vector<std::pair<std::optional<int32_t>, std::optional<int32_t>>> types;
   while (cursor_->next() == DBXERR_NONE) types.emplace_back(Long(8), Long(10));
   using P = std::pair<std::optional<int32_t>, std::optional<int32_t>>;
-  EXPECT_THAT(types, ::testing::ElementsAre(P{6, 0}, P{8, 0}, P{6, 0}, P{1, 0}, P{1, 31},
-                                            P{18, 0}, P{0, 0}, P{std::nullopt, std::nullopt}));
+  EXPECT_THAT(types, ::testing::ElementsAre(P{6, 0}, P{8, 0}, P{6, 0}, P{1, 0}, P{1, 31}, P{18, 0},
+                                            P{0, 0}, P{std::nullopt, std::nullopt}));
 }
 
 TEST_F(MetaDataCursorTest, MappingFollowsTheConnection) {
@@ -199,20 +198,19 @@ TEST_P(FullQuotingTest, NamesComeQuotedAndQualified) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullQuotingTest,
-    ::testing::Values(
-        QuotingCase{"Off", nullptr, "MYLIB", {"T", "T2 ", "A\"B", "N"}},
-        QuotingCase{"CurrentSchemaOption",
-                    "FULLQUOTING=1",
-                    "MYLIB",
-                    {"\"T\"", "\"OTHER\".\"T2\"", "\"USER1\".\"A\"\"B\"", "\"N\""}},
-        QuotingCase{"UserIsTheCurrentSchema",
-                    "FULLQUOTING=1",
-                    nullptr,
-                    {"\"MYLIB\".\"T\"", "\"OTHER\".\"T2\"", "\"A\"\"B\"", "\"N\""}},
-        QuotingCase{"SystemNaming",
-                    "FULLQUOTING=1;SYSNAMING=1",
-                    "MYLIB",
-                    {"\"T\"", "\"OTHER\"/\"T2\"", "\"USER1\"/\"A\"\"B\"", "\"N\""}}),
+    ::testing::Values(QuotingCase{"Off", nullptr, "MYLIB", {"T", "T2 ", "A\"B", "N"}},
+                      QuotingCase{"CurrentSchemaOption",
+                                  "FULLQUOTING=1",
+                                  "MYLIB",
+                                  {"\"T\"", "\"OTHER\".\"T2\"", "\"USER1\".\"A\"\"B\"", "\"N\""}},
+                      QuotingCase{"UserIsTheCurrentSchema",
+                                  "FULLQUOTING=1",
+                                  nullptr,
+                                  {"\"MYLIB\".\"T\"", "\"OTHER\".\"T2\"", "\"A\"\"B\"", "\"N\""}},
+                      QuotingCase{"SystemNaming",
+                                  "FULLQUOTING=1;SYSNAMING=1",
+                                  "MYLIB",
+                                  {"\"T\"", "\"OTHER\"/\"T2\"", "\"USER1\"/\"A\"\"B\"", "\"N\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MetaDataCursorTest, QuotedNameColumnHasRoomForTheLongestName) {

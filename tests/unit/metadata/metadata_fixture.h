@@ -50,9 +50,8 @@ inline FakeBlock Rows(const std::vector<FakeColumn>& columns,
       indicators.append(reinterpret_cast<const char*>(&indicator), 2);
       std::string value;
       if (c.host_type == CWB_PC_VARSTRING) {
-        const std::string text = std::holds_alternative<std::string>(cell)
-                                     ? std::get<std::string>(cell)
-                                     : std::string();
+        const std::string text =
+            std::holds_alternative<std::string>(cell) ? std::get<std::string>(cell) : std::string();
         value = Be16(static_cast<uint16_t>(text.size())) + Ebcdic(text);
       } else if (std::holds_alternative<int32_t>(cell)) {
         const auto n = static_cast<uint32_t>(std::get<int32_t>(cell));

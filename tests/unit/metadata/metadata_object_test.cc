@@ -16,9 +16,8 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::vector<FakeColumn> kTableLayout = {IntColumn("C1"), TextColumn("C2"),
-                                              TextColumn("C3"), TextColumn("C4"),
-                                              TextColumn("C5")};
+const std::vector<FakeColumn> kTableLayout = {IntColumn("C1"), TextColumn("C2"), TextColumn("C3"),
+                                              TextColumn("C4"), TextColumn("C5")};
 
 TEST_F(MetaDataTest, TextOptionsAreStoredNormalised) {
   Open();
@@ -180,7 +179,8 @@ TEST_F(MetaDataTest, SystemNamingWritesSlashes) {
   cursor_.Reset();
   Script({IntColumn("C")});
   ASSERT_EQ(metadata_->getProcedureParams("P", "", cursor_.out()), DBXERR_NONE) << TakeError();
-  EXPECT_THAT(LastStatement(), HasSubstr("from QSYS2/SYSROUTINES s left outer join QSYS2/SYSPARMS"));
+  EXPECT_THAT(LastStatement(),
+              HasSubstr("from QSYS2/SYSROUTINES s left outer join QSYS2/SYSPARMS"));
 }
 
 TEST_F(MetaDataTest, IndicesAlwaysAskForEveryKind) {
@@ -218,6 +218,17 @@ TEST_F(MetaDataTest, RefusedStatementLeavesNoCursorAndNoCommand) {
   EXPECT_EQ(metadata_->CurrentCursor(), nullptr);
   EXPECT_TRUE(connection_->Commands().empty());
   EXPECT_THAT(TakeError(), HasSubstr("SQL0204"));
+}
+
+TEST_F(MetaDataTest, OverlongStatementIsRefusedWithAReason) {
+  std::string libraries = "LIBS=";
+  for (int i = 0; i < 3000; ++i) libraries += "LIBRARY" + std::to_string(i) + ",";
+  Open(libraries.c_str());
+  ISQLCursor* cursor = nullptr;
+  EXPECT_EQ(metadata_->getTables("T", 0, &cursor), DBXERR_DRIVERERROR);
+  EXPECT_EQ(cursor, nullptr);
+  EXPECT_THAT(TakeError(), HasSubstr("more than the server accepts"));
+  EXPECT_TRUE(statements_.empty()) << "nothing reached the server";
 }
 
 TEST_F(MetaDataTest, FailureWhileOpeningReleasesCursorAndCommand) {

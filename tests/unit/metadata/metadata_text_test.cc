@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"'A' , 'B'", "'A' , 'B'"}, TextCase{"'O''HARA'", "'O''HARA'"},
                       // Not complete literals: quoted as a whole.
                       TextCase{"'A", "'''A'"}, TextCase{"'A'B'", "'''A''B'''"},
-                      TextCase{"'A',", "'''A'','"},
-                      TextCase{"x' or '1'='1", "'x'' or ''1''=''1'"},
+                      TextCase{"'A',", "'''A'','"}, TextCase{"x' or '1'='1", "'x'' or ''1''=''1'"},
                       TextCase{"'a' or 'b'='b'", "'''a'' or ''b''=''b'''"},
                       TextCase{"'a'); drop table t; --", "'''a''); drop table t; --'"},
                       TextCase{"'A' 'B'", "'''A'' ''B'''"}));
@@ -78,19 +77,18 @@ TEST_P(AddFilterTest, AppendsTheCondition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddFilterTest,
-    ::testing::Values(FilterCase{"select x from t", "", "select x from t"},
-                      FilterCase{"select x from t", "  ", "select x from t"},
-                      FilterCase{"select x from t", "'A'", "select x from t where c = 'A'"},
-                      FilterCase{"select x from t where y=1", "'A'",
-                                 "select x from t where y=1 and c = 'A'"},
-                      FilterCase{"select x from t", "'A','B'", "select x from t where c in ('A','B')"},
-                      FilterCase{"select x from t", "'T%'", "select x from t where c like 'T%'"},
-                      FilterCase{"select x from t", "'MY_T'", "select x from t where c like 'MY_T'"},
-                      // A comma inside a single literal: still exactly that name.
-                      FilterCase{"select x from t", "'A,B'", "select x from t where c in ('A,B')"},
-                      // " where " inside an earlier literal is not a where clause.
-                      FilterCase{"select ' where ' from t", "'A'",
-                                 "select ' where ' from t where c = 'A'"}));
+    ::testing::Values(
+        FilterCase{"select x from t", "", "select x from t"},
+        FilterCase{"select x from t", "  ", "select x from t"},
+        FilterCase{"select x from t", "'A'", "select x from t where c = 'A'"},
+        FilterCase{"select x from t where y=1", "'A'", "select x from t where y=1 and c = 'A'"},
+        FilterCase{"select x from t", "'A','B'", "select x from t where c in ('A','B')"},
+        FilterCase{"select x from t", "'T%'", "select x from t where c like 'T%'"},
+        FilterCase{"select x from t", "'MY_T'", "select x from t where c like 'MY_T'"},
+        // A comma inside a single literal: still exactly that name.
+        FilterCase{"select x from t", "'A,B'", "select x from t where c in ('A,B')"},
+        // " where " inside an earlier literal is not a where clause.
+        FilterCase{"select ' where ' from t", "'A'", "select ' where ' from t where c = 'A'"}));
 
 struct OrdinalCase {
   const char* list;
@@ -166,18 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SchemaCase{"Given", "LIB", false, "META", {"A"}, "ROLE", "USER1", "'LIB'"},
         SchemaCase{"Meta", "", false, "META", {"A"}, "ROLE", "USER1", "'META'"},
-        SchemaCase{"MetaIgnoredUnderSystemNaming", "", true, "META", {"A", "B"}, "", "U",
-                   "'A','B'"},
+        SchemaCase{
+            "MetaIgnoredUnderSystemNaming", "", true, "META", {"A", "B"}, "", "U", "'A','B'"},
         SchemaCase{"OneLibrary", "", false, "", {"a"}, "", "U", "'A'"},
-        SchemaCase{"EmptyLibrariesSkipped", "", false, "", {"A", "", " ", "B"}, "", "U",
-                   "'A','B'"},
+        SchemaCase{"EmptyLibrariesSkipped", "", false, "", {"A", "", " ", "B"}, "", "U", "'A','B'"},
         SchemaCase{"OnlyEmptyLibraries", "", false, "", {""}, "ROLE", "U", "'ROLE'"},
         SchemaCase{"LibraryWithQuote", "", false, "", {"O'X"}, "", "U", "'O''X'"},
         SchemaCase{"RoleUpperCased", "", false, "", {}, "mylib", "U", "'MYLIB'"},
         SchemaCase{"QuotedRoleKeepsCase", "", false, "", {}, "\"MyLib\"", "U", "'MyLib'"},
         SchemaCase{"UserAsTheHostStoresIt", "", false, "", {}, "", "user1", "'USER1'"},
-        SchemaCase{"InjectionInRole", "", false, "", {}, "x' or 1=1 --", "U",
-                   "'X'' OR 1=1 --'"}),
+        SchemaCase{"InjectionInRole", "", false, "", {}, "x' or 1=1 --", "U", "'X'' OR 1=1 --'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurrentSchemaOfTest, MetaSchemaThenRoleThenUser) {
