@@ -33,7 +33,7 @@ constexpr const char* kHelp =
   \format table|csv|json  how results are shown
   \delimiter TEXT         end statements with TEXT instead of ";"
   \i FILE                 run the statements of FILE
-  \echo TEXT              print TEXT
+  \echo TEXT              print TEXT (to standard error with csv and json)
   \help                   this text
   \quit                   leave (Ctrl-D does the same)
 )";
@@ -123,8 +123,12 @@ bool Session::RunCommand(const std::string& text) {
   }
   if (name == "HELP" || name == "?" || name == "H") return CommandHelp();
   if (name == "ECHO") {
-    std::fprintf(streams_.out, "%s\n", rest.c_str());
+    // Only a table leaves room for text among the results; CSV and JSON stay
+    // parseable, the text goes to standard error there.
+    FILE* to = args_.format.format == OutputFormat::kTable ? streams_.out : streams_.err;
     std::fflush(streams_.out);
+    std::fprintf(to, "%s\n", rest.c_str());
+    std::fflush(to);
     return true;
   }
   if (name == "D" || name == "DESCRIBE") {
