@@ -200,6 +200,32 @@ TEST_F(DbxsqlRun, TransactionsUnderCommitmentControl) {
   EXPECT_NE(r.err.find("Time: "), std::string::npos) << r.err;
 }
 
+TEST_F(DbxsqlRun, KeywordParametersOptionsAndSettings) {
+  ASSERT_EQ(
+      Sql("create table " + lib_ + ".C (CITY char(8)); insert into " + lib_ + ".C values ('Lyon');")
+          .status,
+      0);
+  // Keyword parameters reach the driver: TRIMCHAR trims fixed-length text,
+  // ROLENAME makes the test's library the default one.
+  const ProcessResult trimmed = Dbxsql(
+      {"--format", "csv", "--params", "TRIMCHAR;ROLENAME=" + lib_, "-c", "select CITY from C"});
+  EXPECT_EQ(trimmed.out, "CITY\nLyon\n") << trimmed.err;
+  const ProcessResult padded =
+      Dbxsql({"--format", "csv", "-o", "3=" + lib_, "-c", "select CITY from C"});
+  EXPECT_EQ(padded.out, "CITY\n\"Lyon    \"\n") << padded.err;
+
+  // Wrong commands and settings are refused with a reason; the run goes on.
+  const ProcessResult r =
+      Dbxsql({"-c", "\\bogus", "-c", "\\set isolation sideways", "-c", "\\set null '<none>'", "-c",
+              "\\set maxwidth 3", "-c",
+              "select cast(null as integer) as N, 'abcdef' as T from " + lib_ + ".C"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error: unknown command \\bogus"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("error: isolation is read-committed"), std::string::npos) << r.err;
+  // Values are cut to the width with a mark; the NULL marker never is.
+  EXPECT_NE(r.out.find("<none> | ab\xE2\x80\xA6\n"), std::string::npos) << r.out;
+}
+
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
   const ProcessResult r = RunProcess(
       kDbxsql, {"--system", SimSystem().system, "--user", SimSystem().user, "-c", "values 1"}, "",
