@@ -259,6 +259,19 @@ TEST_F(MetaDataTest, CursorOwnsItsCommandAndOutlivesTheObject) {
   EXPECT_TRUE(connection_->Commands().empty()) << "the cursor's command goes with it";
 }
 
+TEST_F(MetaDataTest, CursorAndObjectOutlivingTheirConnectionAnswer4) {
+  Open();
+  Script(kTableLayout, {Rows(kTableLayout, {{1, "", "LIB", "T1", "TABLE"}})});
+  ASSERT_EQ(metadata_->getTables("LIB.T%", 0, cursor_.out()), DBXERR_NONE) << TakeError();
+  connection_->Release();
+  connection_ = nullptr;
+  EXPECT_EQ(cursor_->next(), DBXERR_INVALIDHNDL);
+  ISQLCursor* cursor = nullptr;
+  EXPECT_EQ(metadata_->getTables("LIB.T%", 0, &cursor), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(cursor, nullptr);
+  cursor_.Reset();
+}
+
 TEST_F(MetaDataTest, ReleasedCursorIsForgotten) {
   Open();
   Script(kTableLayout);
