@@ -36,6 +36,16 @@ SQLResult CopyColumnText(int32_t handle, int32_t column, char* buffer, int32_t m
   return DBXERR_NONE;
 }
 
+// A cursor getter of `handle`: 9 for a null value or is-null address (the
+// cursor would write through them), else `read`(cursor, column).
+template <class Read>
+SQLResult ReadColumn(int32_t handle, int32_t column, const void* value, const int32_t* is_null,
+                     Read read) {
+  TTarnSQLCursor& cursor = CursorOf(handle);
+  if (value == nullptr || is_null == nullptr) return DBXERR_INVALIDPARAM;
+  return read(cursor, static_cast<uint16_t>(column));
+}
+
 // The metadata record of a handle and its open result (NoObject for none).
 FlatMetaData& MetaDataOf(int32_t handle) { return Named(Tables().metadata, handle); }
 
@@ -115,42 +125,54 @@ DBX_EXPORT int32_t DBXAPI CurGetIsNull(int32_t handle, int32_t column, int32_t* 
 DBX_EXPORT int32_t DBXAPI CurGetInt16(int32_t handle, int32_t column, int16_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getShort(static_cast<uint16_t>(column), value, is_null);
+    return flat::ReadColumn(
+        handle, column, value, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getShort(n, value, is_null); });
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetInt32(int32_t handle, int32_t column, int32_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getLong(static_cast<uint16_t>(column), value, is_null);
+    return flat::ReadColumn(
+        handle, column, value, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getLong(n, value, is_null); });
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetInt64(int32_t handle, int32_t column, int64_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).GetInt64(static_cast<uint16_t>(column), value, is_null);
+    return flat::ReadColumn(
+        handle, column, value, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.GetInt64(n, value, is_null); });
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetDouble(int32_t handle, int32_t column, double* value,
                                        int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getDouble(static_cast<uint16_t>(column), value, is_null);
+    return flat::ReadColumn(
+        handle, column, value, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getDouble(n, value, is_null); });
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getDouble(static_cast<uint16_t>(column), value, is_null);
+    return flat::ReadColumn(
+        handle, column, value, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getDouble(n, value, is_null); });
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
                                        int32_t* is_null) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getString(static_cast<uint16_t>(column), buffer, is_null);
+    return flat::ReadColumn(
+        handle, column, buffer, is_null,
+        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getString(n, buffer, is_null); });
   });
 }
 
@@ -214,8 +236,10 @@ DBX_EXPORT int32_t DBXAPI MetNext(int32_t handle) {
 
 DBX_EXPORT int32_t DBXAPI MetGetInt32(int32_t handle, int32_t column, int32_t* value,
                                       int32_t* is_null) {
-  return flat::Run([&] {
-    return flat::OpenResultOf(handle).getLong(static_cast<uint16_t>(column), value, is_null);
+  return flat::Run([&]() -> SQLResult {
+    dbx::TTarnSQLCursor& cursor = flat::OpenResultOf(handle);
+    if (value == nullptr || is_null == nullptr) return DBXERR_INVALIDPARAM;
+    return cursor.getLong(static_cast<uint16_t>(column), value, is_null);
   });
 }
 

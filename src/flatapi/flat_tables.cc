@@ -42,13 +42,22 @@ void CloseOpenResult(FlatMetaData* record) noexcept {
 }
 
 void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection) {
-  // Everything that can fail comes first, before anything changes.
+  // Everything that can fail comes first. The metadata handles are
+  // detached under their table's lock, as other threads compare the
+  // connection field of every record there; nothing else has changed if
+  // this raises.
   std::vector<FlatMetaData*> metadata;
-  tables.metadata.FindIf([connection](const FlatMetaData& r) { return r.connection == connection; },
-                         &metadata);
+  tables.metadata.UpdateIf(
+      [connection](const FlatMetaData& r) { return r.connection == connection; },
+      [](FlatMetaData& r) { r.connection = nullptr; }, &metadata);
   std::vector<FlatCommand*> commands;
-  tables.commands.TakeIf([connection](const FlatCommand& r) { return r.connection == connection; },
-                         &commands);
+  try {
+    tables.commands.TakeIf(
+        [connection](const FlatCommand& r) { return r.connection == connection; }, &commands);
+  } catch (...) {
+    // Without memory for the list the commands stay registered: the
+    // connection detaches them below and they answer 4.
+  }
   std::vector<FlatCursor*> cursors;
   try {
     tables.cursors.TakeIf(
@@ -58,8 +67,8 @@ void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* c
         },
         &cursors);
   } catch (...) {
-    // Without memory for the list the cursor records stay registered: their
-    // cursors are detached when the commands go and then answer 4.
+    // Likewise the cursor records: their cursors are detached when the
+    // commands go and then answer 4.
   }
   tables.connections.Unregister(handle);
 
@@ -75,10 +84,7 @@ void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* c
     ReleaseHeld(r->command);
     delete r;
   }
-  for (FlatMetaData* r : metadata) {
-    CloseOpenResult(r);
-    r->connection = nullptr;
-  }
+  for (FlatMetaData* r : metadata) CloseOpenResult(r);
   ReleaseHeld(connection);
 }
 

@@ -49,10 +49,12 @@ struct FlatCursor {
 };
 
 struct FlatMetaData {
-  TTarnSQLMetaData* object = nullptr;        // one reference
-  TTarnSQLConnection* connection = nullptr;  // null without (or after ConFree of) one
-  TTarnSQLCursor* open_result = nullptr;     // one reference; null: none open
-  RowTypeReader row_type = nullptr;          // how to type open_result's rows
+  TTarnSQLMetaData* object = nullptr;  // one reference
+  // Null without (or after ConFree of) one. Read and written only under the
+  // metadata table's lock once registered.
+  TTarnSQLConnection* connection = nullptr;
+  TTarnSQLCursor* open_result = nullptr;  // one reference; null: none open
+  RowTypeReader row_type = nullptr;       // how to type open_result's rows
 };
 
 struct FlatTables {
@@ -85,7 +87,8 @@ void CloseOpenResult(FlatMetaData* record) noexcept;
 // open results of its metadata handles and detaches them, unregisters and
 // destroys its commands with their cursor handles, unregisters the handle
 // and releases the connection (which does not disconnect). Raises
-// std::bad_alloc only before anything has changed.
+// std::bad_alloc only before anything has changed; later shortages leave
+// children registered but detached (they answer 4), never dangling.
 void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection);
 
 }  // namespace dbx

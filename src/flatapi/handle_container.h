@@ -102,6 +102,22 @@ class THandleContainer {
     }
   }
 
+  // For every object that satisfies `pred`: runs `update` on it and appends
+  // it to `found`, all under the lock, so that fields which other threads
+  // read in their predicates may be changed here. Neither may touch this
+  // table or throw. Raises std::bad_alloc before anything changes.
+  template <class Pred, class Update>
+  void UpdateIf(Pred&& pred, Update&& update, std::vector<T*>* found) LOCKS_EXCLUDED(lock_) {
+    platform::MutexLock hold(&lock_);
+    found->reserve(found->size() + items_.size());
+    for (T* item : items_) {
+      if (item != nullptr && pred(*item)) {
+        update(*item);
+        found->push_back(item);
+      }
+    }
+  }
+
   // Number of slots, empty ones included (for tests).
   [[nodiscard]] size_t SlotCount() const noexcept LOCKS_EXCLUDED(lock_) {
     platform::MutexLock hold(&lock_);

@@ -13,6 +13,12 @@
 #include "dbexptarn/dbxflat.h"
 #include "fixtures/sim_fixture.h"
 
+// First letter of the tests' library names: each executable that runs these
+// tests names its libraries apart, so that they may run at the same time.
+#ifndef DBX_FLAT_LIBRARY_PREFIX
+#define DBX_FLAT_LIBRARY_PREFIX "F"
+#endif
+
 namespace dbx::flat_test {
 
 // The kept error text of a connection handle (read, and so emptied).
@@ -79,7 +85,7 @@ class FlatSimTest : public ::testing::Test {
     if (!dbx::testing::SimSystem().available) GTEST_SKIP() << "the simulated system is not set up";
     ASSERT_EQ(ConInit(0, 0), DBXERR_NONE) << "the driver did not bind";
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    library_ = "F";
+    library_ = DBX_FLAT_LIBRARY_PREFIX;
     for (const char* p : {info->test_suite_name(), info->name()}) {
       for (const char* c = p; *c != '\0'; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c))) {

@@ -625,3 +625,46 @@ TEST_F(FlatCursorTest, GettersReadTheRow) {
 
 }  // namespace
 }  // namespace dbx::test
+
+namespace dbx::test {
+namespace {
+
+// Null texts and out arguments on valid handles: a clear result, never a
+// crash.
+TEST_F(FlatCursorTest, NullArgumentsGetAResultNotACrash) {
+  ASSERT_EQ(CurNext(cursor_), DBXERR_NONE);
+  int32_t is_null = 0;
+  const std::vector<std::pair<const char*, std::function<int32_t()>>> calls = {
+      {"ConGetConnError", [&] { return ConGetConnError(connection_, nullptr, 5); }},
+      {"ConGetMetadata", [&] { return ConGetMetadata(connection_, nullptr); }},
+      {"CmdPrepare", [&] { return CmdPrepare(command_, nullptr, 0, nullptr); }},
+      {"CmdRowsAffected", [&] { return CmdRowsAffected(command_, nullptr); }},
+      {"CmdGetError", [&] { return CmdGetError(command_, nullptr, 5); }},
+      {"CmdSetParameterString",
+       [&] { return CmdSetParameterString(command_, 0, 0, 1, 1, 0, 1, 0, 0, nullptr, 0); }},
+      {"CmdGetParameterString",
+       [&] { return CmdGetParameterString(command_, 0, 0, nullptr, 10, 0); }},
+      {"CmdGetParameterDecimal",
+       [&] { return CmdGetParameterDecimal(command_, 0, 0, nullptr, 10, 0); }},
+      {"CurGetColumnName", [&] { return CurGetColumnName(cursor_, 1, nullptr, 10); }},
+      {"CurGetColumnType", [&] { return CurGetColumnType(cursor_, 1, nullptr, nullptr); }},
+      {"CurGetColumnLength", [&] { return CurGetColumnLength(cursor_, 1, nullptr); }},
+      {"CurGetIsNull", [&] { return CurGetIsNull(cursor_, 1, nullptr); }},
+      {"CurGetInt16", [&] { return CurGetInt16(cursor_, 5, nullptr, &is_null); }},
+      {"CurGetInt32", [&] { return CurGetInt32(cursor_, 5, nullptr, nullptr); }},
+      {"CurGetInt64", [&] { return CurGetInt64(cursor_, 6, nullptr, nullptr); }},
+      {"CurGetDouble", [&] { return CurGetDouble(cursor_, 4, nullptr, nullptr); }},
+      {"CurGetString", [&] { return CurGetString(cursor_, 1, nullptr, nullptr); }},
+      {"CurGetDecimalAsString",
+       [&] { return CurGetDecimalAsString(cursor_, 2, nullptr, nullptr); }},
+  };
+  for (const auto& [name, call] : calls) {
+    const int32_t r = call();
+    EXPECT_NE(r, DBXERR_NONE) << name;
+  }
+  // The cursor handle is optional: the statement still runs.
+  EXPECT_EQ(CmdExecute(command_, nullptr), DBXERR_NONE);
+}
+
+}  // namespace
+}  // namespace dbx::test
