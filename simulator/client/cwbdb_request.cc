@@ -115,10 +115,14 @@ cwb_RC CreateRequest(const char* entry, cwb_Handle conn, cwb_Handle* req, Kind k
 cwb_RC DeleteRequest(const char* entry, cwb_Handle req, Kind kind, cwb_Handle E) {
   return RunEntry(entry, E, [&](Errors&) -> cwb_RC {
     auto r = Need<RequestObject>(req, kind);
-    // Its cursor ends with it.
-    if (kind == Kind::kSqlRequest && r->connection->job &&
-        r->connection->job->IsOpen(r->EffectiveCursorName())) {
-      r->connection->job->Close(r->EffectiveCursorName());
+    // Its cursor and its statement end with it.
+    if (kind == Kind::kSqlRequest && r->connection->job) {
+      if (r->connection->job->IsOpen(r->EffectiveCursorName())) {
+        r->connection->job->Close(r->EffectiveCursorName());
+      }
+      if (!r->prepared_statement.empty()) {
+        r->connection->job->DropStatement(r->prepared_statement);
+      }
     }
     Registry::Get().Remove(req, kind);
     return CWB_RC_OK;
@@ -173,6 +177,15 @@ Operation Begin(cwb_Handle handle) {
   r.return_sqlca = nullptr;
   op.job = &NeedJob(*r.connection);
   return op;
+}
+
+// Notes the statement a request prepared; the one it held before is dropped.
+void NotePrepared(RequestObject& r, host::Job& job) {
+  const std::string name = r.EffectiveStatementName();
+  if (!r.prepared_statement.empty() && r.prepared_statement != name) {
+    job.DropStatement(r.prepared_statement);
+  }
+  r.prepared_statement = name;
 }
 
 // The statement text as the host reads it: sent in the client's input CCSID.
@@ -403,6 +416,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_Prepare(cwb_Handle req, cwb_Handle E) {
     host::Description desc;
     auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc,
                              op.req->describe_option == CWB_DESCRIBE_LABELS);
+    if (!o.failed()) NotePrepared(*op.req, *op.job);
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }
@@ -414,6 +428,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_PrepareDescribe(cwb_Handle req, cwb_Handle E) {
     host::Description desc;
     auto o = op.job->Prepare(op.req->EffectiveStatementName(), StatementText(*op.req), &desc,
                              op.req->describe_option == CWB_DESCRIBE_LABELS);
+    if (!o.failed()) NotePrepared(*op.req, *op.job);
     if (!o.failed()) {
       FillFormat(op.param_format, true, desc.markers, *op.req->connection);
       FillFormat(op.data_format, false, desc.columns, *op.req->connection);

@@ -102,6 +102,10 @@ struct RequestObject {
   uint32_t message_id_data = 0, text1_data = 0, text2_data = 0;
   host::Outcome last;  // of the last server operation
 
+  // The statement the request last prepared on the host: a request holds one
+  // statement at a time, and deleting the request drops it.
+  std::string prepared_statement;
+
   // Parameter values copied by cwbDB_SetParameterMarkers.
   std::vector<uint8_t> params;
   std::vector<int16_t> indicators;

@@ -551,6 +551,15 @@ void Job::LookupDeclaredTypes(const std::string& ids, Origins* origins) {
   }
 }
 
+void Job::DropStatement(std::string_view statement_name) {
+  Absorb();
+  auto it = statements_.find(statement_name);
+  if (it == statements_.end()) return;
+  if (!it->second->pg_name.empty()) Deallocate(it->second->pg_name);
+  statements_.erase(it);
+  DropResultSets(statement_name);
+}
+
 Outcome Job::Describe(std::string_view statement_name, Description* out) const {
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) {

@@ -130,6 +130,10 @@ class Job {
   // column has one.
   Outcome Prepare(std::string_view statement_name, std::string_view text, Description* out,
                   bool labels = false);
+  // Forgets a prepared statement (its open cursors go on); nothing when there
+  // is none of that name.
+  void DropStatement(std::string_view statement_name);
+
   // The description of a prepared statement.
   Outcome Describe(std::string_view statement_name, Description* out) const;
 

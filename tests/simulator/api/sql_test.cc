@@ -740,3 +740,29 @@ TEST_F(SqlTest, KeysAndIndexesAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prepared statements the engine holds for this session.
+int64_t EngineStatements(Connection& c) {
+  Request r(c);
+  EXPECT_EQ(r.Prepare("SELECT COUNT(*) FROM pg_prepared_statements"), 0u) << r.error().All();
+  EXPECT_EQ(r.Open(), 0u);
+  r.Fetch();
+  return simtest::BigEndian64(r.rows());
+}
+
+TEST_F(SqlTest, StatementsEndWithTheirRequestAndItsNextStatement) {
+  Use("ST");
+  const int64_t before = EngineStatements(conn());
+  {
+    Request r(conn());
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_EQ(r.Prepare("SELECT " + std::to_string(i) + " AS n", "N" + std::to_string(i)), 0u);
+    }
+    EXPECT_EQ(EngineStatements(conn()), before + 1) << "a request holds one statement";
+  }
+  EXPECT_EQ(EngineStatements(conn()), before) << "deleting the request drops it";
+}
+
+}  // namespace
