@@ -23,14 +23,18 @@
 //   INDEX       LIBRARY_NAME, FILE_NAME, INDEX_NAME VARCHAR(128), UNIQUE CHAR(1)
 //               (U/D), FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER,
 //               ORDERING CHAR(1) (A/D)
+//   RDB           RDB_NAME VARCHAR(18), REMOTE_LOCATION VARCHAR(254) (*LOCAL),
+//                 RDB_TEXT VARCHAR(50): the system itself
+//   RECORDFORMAT  LIBRARY_NAME, FILE_NAME, FORMAT_NAME VARCHAR(128) (named like
+//                 the file), FIELDS INTEGER, FORMAT_TEXT VARCHAR(50)
+//   SPECIALCOLUMN FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER, LIBRARY_NAME,
+//                 FILE_NAME VARCHAR(128): the primary key's columns
 // (Keys: the primary key library/file names when set, else the request's.)
 //
 // Names are host names in
 // CCSID 37; a name ending in * is generic, *ALL matches every name, and the
 // library *LIBL / *USRLIBL stands for the job's library list. Packages hold
-// the statements prepared into them (prepare option 1). The other kinds
-// answer warning 6039 with no rows: the simulated host keeps no RDB
-// directory, record format or special-column lists for them.
+// the statements prepared into them (prepare option 1).
 #include <cstring>
 
 #include "simulator/client/cwbdb_internal.h"
@@ -301,6 +305,41 @@ Query IndexQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
+Query RdbQuery(RequestObject& r, host::Job& job) {
+  // The relational database directory holds the system itself.
+  Query q;
+  q.columns = {Varchar("RDB_NAME", 18), Varchar("REMOTE_LOCATION", 254), Varchar("RDB_TEXT", 50)};
+  q.expressions = {"$1::text", "'*LOCAL'", "'Simulated IBM i'"};
+  q.from = "(VALUES (1)) AS t(x) WHERE $1::text LIKE $2";
+  q.params = {job.system().name, Pattern(r.rdb_name.empty() ? "*ALL" : r.rdb_name)};
+  return q;
+}
+
+Query RecordFormatQuery(RequestObject& r, host::Job& job) {
+  // A file has one record format, named like the file.
+  Query q;
+  q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FORMAT_NAME", 128),
+               Integer("FIELDS"), Varchar("FORMAT_TEXT", 50)};
+  q.expressions = {HostNameOf("n.nspname"), HostNameOf("c.relname"), HostNameOf("c.relname"),
+                   "(SELECT count(*)::integer FROM pg_attribute a WHERE a.attrelid = c.oid AND "
+                   "a.attnum > 0 AND NOT a.attisdropped)",
+                   "coalesce(obj_description(c.oid, 'pg_class'), '')"};
+  q.from = FileFrom(r, job, &q, "") + " AND c.relkind IN ('r', 'p', 'v', 'm') AND " +
+           HostNameOf("c.relname") + " LIKE $3 ORDER BY n.nspname, c.relname";
+  q.params.push_back(Pattern(r.format_name));
+  return q;
+}
+
+Query SpecialColumnQuery(RequestObject& r, host::Job& job) {
+  // The columns that identify a row: those of the primary key.
+  Query q = PrimaryKeyQuery(r, job);
+  q.columns = {Varchar("FIELD_NAME", 128), Integer("KEY_POSITION"), Varchar("LIBRARY_NAME", 128),
+               Varchar("FILE_NAME", 128)};
+  q.expressions = {HostNameOf("a.attname"), "k.pos::integer", HostNameOf("n.nspname"),
+                   HostNameOf("c.relname")};
+  return q;
+}
+
 cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
                 Query (*build)(RequestObject&, host::Job&)) {
   return RunEntry(entry, E, [&](Errors& errors) -> cwb_RC {
@@ -316,15 +355,6 @@ cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
     r->return_sqlca = nullptr;
     host::Job& job = NeedJob(*r->connection);
     host::Outcome o;
-    if (build == nullptr) {
-      o.error_class = host::kClassList;
-      o.return_code = 1;
-      o.message_id = "CPF9899";
-      o.text1 = std::string("The simulated host keeps no information for ") + entry + ".";
-      if (auto d = Registry::Get().Find<DataObject>(data, Kind::kData)) d->bytes.clear();
-      if (auto d = Registry::Get().Find<DataObject>(indicators, Kind::kData)) d->bytes.clear();
-      return Finish(*r, std::move(o), sqlca, errors);
-    }
     Query q = build(*r, job);
     Pick(mask, &q);
     std::string sql = "SELECT ";
@@ -361,9 +391,9 @@ CWBSIM_RETRIEVE(cwbDB_RetrieveFieldInformation, FieldQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, PackageQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, PackageStatementQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, PrimaryKeyQuery)
-CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, nullptr)
-CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, nullptr)
-CWBSIM_RETRIEVE(cwbDB_RetrieveSpecialColumnInformation, nullptr)
+CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, RdbQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, RecordFormatQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveSpecialColumnInformation, SpecialColumnQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveIndexInformation, IndexQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveForeignKeyInformation, ForeignKeyQuery)
 

@@ -625,11 +625,6 @@ TEST_F(SqlTest, CatalogListsFilesAndFieldsOfALibrary) {
                                    "T_ONE", &rc, &columns);
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(fields, (std::vector<std::string>{"A", "B"}));
-  // A kind the host keeps nothing for: a warning and no rows.
-  auto none =
-      CatalogFirstColumn(conn(), cwbDB_RetrieveRDBInformation, 0x07000000, lib_, "", &rc, &columns);
-  EXPECT_EQ(rc, CWB_RC_LIST_SERVER_WARNING);
-  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
@@ -737,6 +732,18 @@ TEST_F(SqlTest, KeysAndIndexesAreListed) {
                                &columns);
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(ix, (std::vector<std::string>{"T_C_IX"}));
+  auto special = CatalogFirstColumn(conn(), cwbDB_RetrieveSpecialColumnInformation, 0x01000000,
+                                    lib_, "T_P", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(special, (std::vector<std::string>{"B", "A"}));
+  auto formats = CatalogFirstColumn(conn(), cwbDB_RetrieveRecordFormatInformation, 0x04000000, lib_,
+                                    "T_*", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(formats, (std::vector<std::string>{"T_C", "T_P"}));
+  auto rdb =
+      CatalogFirstColumn(conn(), cwbDB_RetrieveRDBInformation, 0x01000000, "", "", &rc, &columns);
+  EXPECT_EQ(rc, 0u);
+  EXPECT_EQ(rdb, std::vector<std::string>{dbx::testing::SimSystem().system});
 }
 
 }  // namespace
