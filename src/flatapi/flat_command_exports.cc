@@ -6,7 +6,6 @@
 
 #include "dbexptarn/dbxflat.h"
 #include "driver/driver.h"
-#include "flatapi/flat_bridge.h"
 #include "flatapi/flat_guard.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
@@ -42,8 +41,8 @@ SQLResult GetParameter(int32_t handle, int32_t number, int32_t child, uint16_t f
                        void* value, int32_t length, int32_t* null_scratch) {
   TTarnSQLCommand& command = CommandOf(handle);
   if (value == nullptr) return DBXERR_INVALIDPARAM;
-  return ReadParameter(command, CommandParameter(number), static_cast<uint16_t>(child), field_type,
-                       value, length, null_scratch);
+  return command.ReadParameter(CommandParameter(number), static_cast<uint16_t>(child), field_type,
+                               value, length, null_scratch);
 }
 
 // Stores the cursor of a successful execution under the command's cursor

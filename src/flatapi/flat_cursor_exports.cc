@@ -1,12 +1,13 @@
 // The flat API's cursor and metadata exports.
 #include <string>
+#include <string_view>
 
 #include "dbexptarn/dbxflat.h"
-#include "flatapi/flat_bridge.h"
 #include "flatapi/flat_guard.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
 #include "metadata/metadata.h"
+#include "metadata/metadata_cursor.h"
 #include "statements/command.h"
 #include "statements/cursor.h"
 
@@ -49,10 +50,46 @@ SQLResult ReadColumn(int32_t handle, int32_t column, const void* value, const in
 // The metadata record of a handle and its open result (NoObject for none).
 FlatMetaData& MetaDataOf(int32_t handle) { return Named(Tables().metadata, handle); }
 
-TTarnSQLCursor& OpenResultOf(int32_t handle) {
+TTarnSQLMetaDataCursor& OpenResultOf(int32_t handle) {
   FlatMetaData& record = MetaDataOf(handle);
   if (record.open_result == nullptr) throw NoObject();
   return *record.open_result;
+}
+
+// MetOpenSchema's query of `kind` (0 to 5) on the record's object; on
+// success the object's current cursor becomes the open result, with the
+// record's reference. Raises ETarnInvalidConnection without a connection and
+// whatever the query raises after its preparation.
+SQLResult OpenSchema(FlatMetaData& record, int32_t kind, std::string_view catalog,
+                     std::string_view schema, std::string_view name, std::string_view second,
+                     uint32_t mask) {
+  TTarnSQLMetaData& object = *record.object;
+  (void)object.GetConnection();
+  SQLResult result = DBXERR_NONE;
+  switch (kind) {
+    case DBXFLAT_SCHEMA_TABLES:
+      result = object.QueryTables(catalog, schema, name, mask);
+      break;
+    case DBXFLAT_SCHEMA_COLUMNS:
+      result = object.QueryColumns(catalog, schema, name, second, mask);
+      break;
+    case DBXFLAT_SCHEMA_PROCEDURES:
+      result = object.QueryProcedures(catalog, schema, name, mask);
+      break;
+    case DBXFLAT_SCHEMA_PROCEDURE_PARAMS:
+      result = object.QueryProcedureParams(catalog, schema, name, second);
+      break;
+    default:  // both index kinds
+      result = object.QueryIndices(catalog, schema, name, mask);
+      break;
+  }
+  if (result != DBXERR_NONE) return result;
+  TTarnSQLMetaDataCursor* const cursor = object.CurrentCursor();
+  if (cursor != nullptr) {
+    cursor->AddRef();
+    record.open_result = cursor;
+  }
+  return DBXERR_NONE;
 }
 
 }  // namespace
@@ -216,10 +253,10 @@ DBX_EXPORT int32_t DBXAPI MetOpenSchema(int32_t handle, int32_t kind, const char
     dbx::FlatMetaData& record = flat::MetaDataOf(handle);
     if (kind < DBXFLAT_SCHEMA_TABLES || kind > DBXFLAT_SCHEMA_INDICES2) return DBXERR_INVALIDHNDL;
     dbx::CloseOpenResult(&record);
-    const auto text = [](const char* t) { return t != nullptr ? t : ""; };
+    const auto text = [](const char* t) { return std::string_view(t != nullptr ? t : ""); };
     // A failure raised while the query runs leaves through the guard: 4.
-    return flat::OpenSchema(*record.object, &record, kind, text(catalog), text(schema),
-                            text(object_name), text(second_name), type_mask);
+    return flat::OpenSchema(record, kind, text(catalog), text(schema), text(object_name),
+                            text(second_name), type_mask);
   });
 }
 
@@ -258,13 +295,13 @@ DBX_EXPORT int32_t DBXAPI MetGetType(int32_t handle, uint16_t* flat_type, uint16
                                      int32_t* is_null) {
   return flat::Run([&]() -> SQLResult {
     dbx::FlatMetaData& record = flat::MetaDataOf(handle);
-    if (record.open_result == nullptr || record.row_type == nullptr) throw flat::NoObject();
+    if (record.open_result == nullptr) throw flat::NoObject();
     if (flat_type == nullptr || flat_subtype == nullptr || is_null == nullptr) {
       return DBXERR_INVALIDPARAM;
     }
     uint16_t type = 0;
     uint16_t subtype = 0;
-    const SQLResult result = record.row_type(record.open_result, &type, &subtype, is_null);
+    const SQLResult result = record.open_result->GetRowType(&type, &subtype, is_null);
     if (result == DBXERR_NONE && *is_null == 0) {
       *flat_type = dbx::FieldTypeToFlatType(type);
       *flat_subtype = dbx::FieldSubtypeToFlatSubtype(subtype);

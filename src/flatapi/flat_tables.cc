@@ -7,6 +7,7 @@
 
 #include "driver/connection.h"
 #include "metadata/metadata.h"
+#include "metadata/metadata_cursor.h"
 #include "statements/command.h"
 #include "statements/cursor.h"
 
@@ -35,9 +36,8 @@ void CreateFlatTables() noexcept {
 FlatTables* GetFlatTables() noexcept { return g_tables.load(std::memory_order_acquire); }
 
 void CloseOpenResult(FlatMetaData* record) noexcept {
-  TTarnSQLCursor* const open = record->open_result;
+  TTarnSQLMetaDataCursor* const open = record->open_result;
   record->open_result = nullptr;
-  record->row_type = nullptr;
   ReleaseHeld(open);
 }
 

@@ -32,10 +32,7 @@ class TTarnSQLConnection;
 class TTarnSQLCommand;
 class TTarnSQLCursor;
 class TTarnSQLMetaData;
-
-// GetRowType of the metadata cursor held as a plain TTarnSQLCursor.
-using RowTypeReader = SQLResult (*)(TTarnSQLCursor* cursor, uint16_t* field_type, uint16_t* subtype,
-                                    int32_t* is_null);
+class TTarnSQLMetaDataCursor;
 
 struct FlatCommand {
   TTarnSQLCommand* command = nullptr;  // one reference
@@ -53,8 +50,7 @@ struct FlatMetaData {
   // Null without (or after ConFree of) one. Read and written only under the
   // metadata table's lock once registered.
   TTarnSQLConnection* connection = nullptr;
-  TTarnSQLCursor* open_result = nullptr;  // one reference; null: none open
-  RowTypeReader row_type = nullptr;       // how to type open_result's rows
+  TTarnSQLMetaDataCursor* open_result = nullptr;  // one reference; null: none open
 };
 
 struct FlatTables {
