@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,31 @@ class Request {
 // A library name of its own for the running test (tests run in parallel):
 // `prefix` and a hash of the test's full name.
 std::string TestLibrary(const std::string& prefix);
+
+// A test with a connection whose default library is a fresh library of its
+// own: Use(prefix) makes it (prefix: two letters) and skips the test when
+// there is no simulated system.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void Use(const std::string& prefix) {
+    if (!dbx::testing::SimSystem().available) GTEST_SKIP() << "no simulated system";
+    const std::string lib = simtest::TestLibrary(prefix.substr(0, 2));
+    lib_ = lib;
+    {
+      Connection admin;
+      ASSERT_TRUE(admin.ok()) << admin.error().All();
+      admin.Exec("DROP SCHEMA IF EXISTS " + lib + " CASCADE");
+      ASSERT_EQ(admin.Exec("CREATE SCHEMA " + lib), 0u);
+    }
+    ConnectionOptions o;
+    o.default_library = lib;
+    conn_ = std::make_unique<Connection>(o);
+    ASSERT_TRUE(conn_->ok()) << conn_->error().All();
+  }
+  Connection& conn() { return *conn_; }
+  std::unique_ptr<Connection> conn_;
+  std::string lib_;
+};
 
 // Skips the test when the fixture's system is not there.
 #define SIM_REQUIRE_SYSTEM()                                                         \
