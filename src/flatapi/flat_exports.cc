@@ -27,8 +27,9 @@ struct TransactionDesc {
   uint32_t CustomIsolation = 0;
 };
 
-// Registers `object` (one reference taken for the table) through
-// `make_record`, releasing the reference again when registration fails.
+// Takes the one reference a table record will own; unless release() hands it
+// to the record, it is dropped again (so a failed registration destroys the
+// new object).
 template <class T>
 class Adopted {
  public:
@@ -50,7 +51,6 @@ class Adopted {
 };
 
 }  // namespace
-
 }  // namespace dbx::flat
 
 using dbx::TTarnSQLCommand;
