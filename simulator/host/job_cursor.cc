@@ -1,6 +1,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "simulator/common/host_names.h"
@@ -38,9 +39,12 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   cursor->quoted = QuoteIdent(cursor_name);
   if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
   // Every cursor is WITH HOLD to the engine: whether it survives a commit is
-  // decided here (its own hold, or the hold of the commit).
-  const std::string sql =
-      "DECLARE " + cursor->quoted + " NO SCROLL CURSOR WITH HOLD FOR " + st.translated.sql;
+  // decided here (its own hold, or the hold of the commit). The engine cannot
+  // hold a cursor that locks rows (FOR UPDATE): that one ends with its unit
+  // of work, which then lasts until it is closed.
+  cursor->engine_hold = !LocksRows(st.translated.sql);
+  const std::string sql = "DECLARE " + cursor->quoted + " NO SCROLL CURSOR " +
+                          (cursor->engine_hold ? "WITH HOLD " : "") + "FOR " + st.translated.sql;
   ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
                            st.param_oids.data(), values.data(), nullptr, nullptr, 0));
   const bool ok = Check(r.get(), &outcome);
@@ -52,6 +56,33 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   }
   EndStatement(ok);
   return outcome;
+}
+
+bool LocksRows(std::string_view sql) {
+  // Outside literals and quoted names, a FOR UPDATE / FOR SHARE / FOR NO KEY
+  // UPDATE / FOR KEY SHARE clause.
+  std::string words;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    const bool blank = c == '\'' || c == '"' || std::isspace(static_cast<unsigned char>(c));
+    if (c == '\'' || c == '"') quote = c;
+    if (blank) {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+      continue;
+    }
+    words += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (const char* clause : {" FOR UPDATE", " FOR SHARE", " FOR NO KEY UPDATE", " FOR KEY SHARE"}) {
+    const size_t p = words.find(clause);
+    if (p == std::string::npos) continue;
+    const size_t e = p + std::strlen(clause);
+    if (e == words.size() || words[e] == ' ' || words[e] == ';') return true;
+  }
+  return false;
 }
 
 bool Job::IsOpen(std::string_view cursor_name) const {

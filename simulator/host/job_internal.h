@@ -33,6 +33,8 @@ Outcome HostErr(int32_t sqlcode, std::string_view token = {}, std::string_view d
 bool IsQueryKind(StatementKind kind);
 // The engine name of a library the client named.
 std::string LibraryPgName(std::string_view given);
+// True when a query locks the rows it reads (FOR UPDATE, FOR SHARE ...).
+bool LocksRows(std::string_view sql);
 // Gives each item its offset; *size receives the total.
 void Layout(std::vector<ItemDescription>* items, uint32_t* size);
 

@@ -168,3 +168,42 @@ TEST(NoCommitmentControl, EveryStatementStandsAloneEvenWithCursorsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Transactions, CursorThatLocksRowsEndsWithItsUnitOfWork) {
+  Request r(*conn_);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T WHERE N < 5 ORDER BY N FOR   UPDATE"), 0u)
+      << r.error().All();
+  cwbDB_SetBlockCount(r.handle(), 2, 0);
+  cwbDB_SetHoldIndicator(r.handle(), 1, 0);
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  ASSERT_EQ(r.Fetch(), 0u) << r.error().All();
+  ASSERT_EQ(Commit(1), 0u) << ctl_->error().All();
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_ERROR) << "the engine holds no cursor that locks rows";
+  EXPECT_EQ(r.host_code(), -501);
+}
+
+TEST(NoCommitmentControl, CursorThatLocksRowsReadsToTheEnd) {
+  SIM_REQUIRE_SYSTEM();
+  ConnectionOptions o;
+  o.default_library = simtest::TestLibrary("FU");
+  {
+    Connection admin;
+    admin.Exec("DROP SCHEMA IF EXISTS " + o.default_library + " CASCADE");
+    ASSERT_EQ(admin.Exec("CREATE SCHEMA " + o.default_library), 0u);
+  }
+  Connection c(o);
+  ASSERT_TRUE(c.ok());
+  ASSERT_EQ(c.Exec("CREATE TABLE T_U (N INTEGER)"), 0u);
+  ASSERT_EQ(c.Exec("INSERT INTO T_U SELECT g FROM generate_series(1, 5) g"), 0u);
+  Request r(c);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T_U FOR UPDATE"), 0u) << r.error().All();
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  EXPECT_EQ(r.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << r.error().All();
+  EXPECT_EQ(r.rows().size(), 20u);
+  EXPECT_EQ(r.Close(), 0u);
+  ASSERT_EQ(c.Exec("DELETE FROM T_U"), 0u) << "the unit of work of the cursor has ended";
+}
+
+}  // namespace
