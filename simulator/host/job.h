@@ -121,13 +121,15 @@ class Job {
   [[nodiscard]] const JobAttributes& attributes() const { return attributes_; }
   [[nodiscard]] const SystemConfig& system() const { return system_; }
 
-  // The library list in search order, host names: system part then user part.
+  // The library list in search order, host names: the system part, the
+  // default library (where the current library stands) when one is set, then
+  // the user part. `user_part_only`: the user part alone (*USRLIBL).
   [[nodiscard]] std::vector<std::string> LibraryList(bool user_part_only) const;
 
-  // Prepares `text` under `statement_name` (replacing a statement of that
-  // name) and describes its columns and markers.
-  // With `labels` the columns are named by their labels (LABEL ON), where a
-  // column has one.
+  // Prepares `text` (UTF-8, DB2 SQL) under `statement_name`, replacing a
+  // statement of that name, and describes its columns and markers. With
+  // `labels` the columns are named by their labels (LABEL ON), where a column
+  // has one.
   Outcome Prepare(std::string_view statement_name, std::string_view text, Description* out,
                   bool labels = false);
   // Forgets a prepared statement (its open cursors go on); nothing when there
@@ -168,6 +170,10 @@ class Job {
   // fetch or close of that cursor, or the end of the unit of work.
   Outcome RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
                       std::vector<uint8_t>* out) const;
+
+  // End the unit of work (nothing to do without commitment control). With
+  // `hold` every open cursor stays open; otherwise only those opened with
+  // hold do. A cursor opened in the unit of work a rollback undoes ends.
   Outcome Commit(bool hold);
   Outcome Rollback(bool hold);
 
