@@ -31,6 +31,14 @@ TEST(Handles, StaleUnknownAndForeignHandlesAnswer6WithText) {
   EXPECT_EQ(cwbDB_DeleteDataHandle(again, err), 0u);
 }
 
+TEST(Handles, AnErrorHandleThatNamesNothingIsIgnored) {
+  cwb_Handle data = 0;
+  EXPECT_EQ(cwbDB_CreateDataHandle(&data, 0xDEADBEEFu), 0u);
+  uint32_t len = 0;
+  EXPECT_EQ(cwbDB_GetDataLength(0xDEADBEF0u, &len, 0xDEADBEEFu), CWB_RC_INVALID_HANDLE);
+  EXPECT_EQ(cwbDB_DeleteDataHandle(data, 0xDEADBEEFu), 0u);
+}
+
 TEST(Handles, NullAddressesAnswer4014) {
   ErrorHandle err;
   EXPECT_EQ(cwbDB_CreateDataHandle(nullptr, err), CWB_RC_INVALID_POINTER);
