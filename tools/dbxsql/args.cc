@@ -37,7 +37,8 @@ Connection:
   -p, --params TEXT        keyword parameters, e.g. "LIBS=SAMPLE,QGPL;SYSNAMING"
   -o, --option N=VALUE     set connection option N before connecting (repeatable)
       --password-file PATH read the password from the first line of PATH
-      --driver PATH        the driver library (default: ../lib beside dbxsql)
+      --driver PATH        the driver library (default: $DBXSQL_DRIVER, else
+                           ../lib/libdbexptarn.so beside dbxsql)
       --client-codepage N  code page the driver delivers text in (default 1252, or
                            the one SERVERCHARSET=ccsid,codepage names)
   The password comes from DBXSQL_PASSWORD, --password-file or a prompt; it is

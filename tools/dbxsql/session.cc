@@ -333,7 +333,8 @@ bool Session::ExecuteAndPrint(dbx::ISQLCommand* command,
       ReportFailureOf(command, "getRowsAffected", r);
       return false;
     }
-    writer_->RowsAffected(rows == UINT32_MAX ? -1 : static_cast<int64_t>(rows));
+    // A procedure call counts no rows of its own; its outputs were shown.
+    if (!after_execute) writer_->RowsAffected(rows == UINT32_MAX ? -1 : static_cast<int64_t>(rows));
     return ok;
   }
   ok = PrintCursor(cursor.get(), "") && ok;
