@@ -233,12 +233,20 @@ void Session::ReportFailure(const std::string& operation, SQLResult result,
   if (!name.empty()) text += " (" + std::string(name) + ")";
   if (!message.empty()) {
     text += ":\n  ";
+    // The driver ends the lines of its texts with CR (or CR LF); each line is
+    // shown indented on a line of its own.
     const std::string shown = ToOutput(message);
-    for (char c : shown) {
-      if (c == '\r') continue;  // line ends of the driver's text may be CR LF
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const char c = shown[i];
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
+        text += "\n  ";
+        continue;
+      }
       text.push_back(c);
-      if (c == '\n') text += "  ";
     }
+    // No indent on empty lines.
+    for (size_t at; (at = text.find("\n  \n")) != std::string::npos;) text.erase(at + 1, 2);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
   }
   if (result == DBXERR_INVALIDHNDL)
@@ -392,8 +400,11 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
       if (cell.kind == Cell::Kind::kError && !reported[i]) {
         // Said once per column; the cell itself shows the mark.
         reported[i] = true;
-        Error("column " + headings[i].name + ", row " + std::to_string(rows + 1) + ": " +
-              cell.text);
+        std::string why = cell.text;
+        for (char& c : why) {
+          if (c == '\r') c = '\n';
+        }
+        Error("column " + headings[i].name + ", row " + std::to_string(rows + 1) + ": " + why);
         ok = false;
       }
       cells.push_back(std::move(cell));

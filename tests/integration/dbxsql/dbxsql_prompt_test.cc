@@ -1,6 +1,9 @@
 // dbxsql at its prompt, on a pseudo-terminal as a person uses it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "dbxsql_test_support.h"
 
 namespace dbx::testing {
@@ -55,7 +58,11 @@ TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
   p.Send("\\d\n");
   ASSERT_TRUE(p.Expect("fldZSTRING (1) / fldstFIXED (31)")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
-  p.Send("\x04");  // Ctrl-D leaves; a failed statement at the prompt does not fail the run
+  // Ctrl-D leaves; a failed statement at the prompt does not fail the run.
+  // It is typed a moment after the prompt, as a person would: a key typed at
+  // the very instant the line editor takes the terminal can go astray.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p.Send("\x04");
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 
