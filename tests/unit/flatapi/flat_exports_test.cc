@@ -496,6 +496,67 @@ TEST_F(FlatParameterTest, SettersJudgeOnlyTheDecimalTextThemselves) {
   EXPECT_NE(CmdSetParameterInt32(command, 0, 0, 1, 4, 0, 0, 0, 0, 7, 0), DBXERR_INVALIDHNDL);
 }
 
+// Each setter hands on its own value (the 32-bit or 64-bit argument, the
+// text, the TBcd made from the decimal text), with the marker counted from 0.
+TEST_F(FlatTest, SettersHandTheirValuesToTheMarkers) {
+  Connect();
+  const int32_t command = NewCommand();
+  Describe();
+  server_->markers = {
+      FakeColumn{.name = "A"},
+      FakeColumn{.name = "P",
+                 .host_type = CWB_PC_PACKED,
+                 .sql_type = CWB_SQL_DECIMAL,
+                 .host_length = 3,
+                 .sql_length = 3,
+                 .precision = 5,
+                 .scale = 1},
+      FakeColumn{.name = "D",
+                 .host_type = CWB_PC_DOUBLE,
+                 .sql_type = CWB_SQL_FLOAT,
+                 .host_length = 8,
+                 .sql_length = 8},
+      FakeColumn{.name = "S",
+                 .host_type = CWB_PC_SHORT,
+                 .sql_type = CWB_SQL_SMALLINT,
+                 .host_length = 2,
+                 .sql_length = 2},
+      FakeColumn{.name = "B",
+                 .host_type = CWB_PC_BIGINT,
+                 .sql_type = CWB_SQL_BIGINT,
+                 .host_length = 8,
+                 .sql_length = 8,
+                 .precision = 19},
+      FakeColumn{.name = "V",
+                 .host_type = CWB_PC_VARSTRING,
+                 .sql_type = CWB_SQL_VARCHAR,
+                 .host_length = 12,
+                 .sql_length = 10,
+                 .ccsid = 37},
+  };
+  ASSERT_EQ(CmdPrepare(command, "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?)", 6, nullptr), DBXERR_NONE)
+      << Error();
+  EXPECT_EQ(CmdSetParameterInt32(command, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, -2, 0), 0);
+  EXPECT_EQ(CmdSetParameterDecimal(command, 1, 0, 1, DBXFLAT_DECIMAL, 0, 3, 1, 0, "12.5", 0), 0)
+      << Error();
+  EXPECT_EQ(CmdSetParameterDouble(command, 2, 0, 1, DBXFLAT_DOUBLE, 0, 0, 0, 0, 3.5, 0), 0)
+      << Error();
+  EXPECT_EQ(CmdSetParameterInt16(command, 3, 0, 1, DBXFLAT_INT16, 0, 0, 0, 0, -3, 0), 0);
+  EXPECT_EQ(CmdSetParameterInt64(command, 4, 0, 1, DBXFLAT_INT64, 0, 0, 0, 0, 3000000000LL, 0), 0);
+  EXPECT_EQ(CmdSetParameterString(command, 5, 0, 1, DBXFLAT_STRING, 0, 2, 0, 0, "ab", 0), 0)
+      << Error();
+  const TTarnSQLCommand& c = *GetFlatTables()->commands.Lookup(command)->command;
+  const std::string data(reinterpret_cast<const char*>(c.ParamData().data()), c.ParamData().size());
+  const std::string want = Be32(static_cast<uint32_t>(-2)) + std::string{'\x00', '\x12', '\x5f'} +
+                           Be64(0x400c000000000000ull) + Be16(static_cast<uint16_t>(-3)) +
+                           Be64(3000000000ull) + Be16(2) + Ebcdic("ab");
+  ASSERT_GE(data.size(), want.size());
+  EXPECT_EQ(data.substr(0, want.size()), want);
+  for (int16_t indicator : c.ParamIndicators()) EXPECT_EQ(indicator, 0);
+  EXPECT_EQ(CmdSetParameterInt32(command, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, 0, -1), 0);
+  EXPECT_EQ(c.ParamIndicators()[0], -1) << "a NULL";
+}
+
 // ---- Cursors ---------------------------------------------------------------------------
 
 class FlatCursorTest : public FlatTest {
