@@ -54,6 +54,33 @@ Cell ReadInteger(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& inf
 
 }  // namespace
 
+std::string IndentLines(std::string_view text, std::string_view indent) {
+  std::string out;
+  std::string line;
+  bool first = true;
+  auto flush = [&] {
+    if (!first) out.push_back('\n');
+    first = false;
+    if (!line.empty()) {
+      out += indent;
+      out += line;
+    }
+    line.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\r' || ch == '\n') {
+      if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      flush();
+      continue;
+    }
+    line.push_back(ch);
+  }
+  flush();
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 std::string_view ResultName(SQLResult result) {
   switch (result) {
     case DBXERR_NONE:

@@ -47,6 +47,11 @@ std::string TakeErrorText(Object* object) {
   return text;
 }
 
+// The driver's message text laid out for a terminal: its lines (ended by CR,
+// CR LF or LF) each on a line of its own, indented by `indent`; empty lines
+// stay empty and trailing line ends go.
+[[nodiscard]] std::string IndentLines(std::string_view text, std::string_view indent);
+
 // The published name of a result code ("DBXERR_EOF"), or "" when it has none.
 [[nodiscard]] std::string_view ResultName(SQLResult result);
 // The published name of a field type ("fldZSTRING") and subtype ("fldstFIXED").

@@ -232,22 +232,8 @@ void Session::ReportFailure(const std::string& operation, SQLResult result,
   const std::string_view name = ResultName(result);
   if (!name.empty()) text += " (" + std::string(name) + ")";
   if (!message.empty()) {
-    text += ":\n  ";
-    // The driver ends the lines of its texts with CR (or CR LF); each line is
-    // shown indented on a line of its own.
-    const std::string shown = ToOutput(message);
-    for (size_t i = 0; i < shown.size(); ++i) {
-      const char c = shown[i];
-      if (c == '\r' || c == '\n') {
-        if (c == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n') ++i;
-        text += "\n  ";
-        continue;
-      }
-      text.push_back(c);
-    }
-    // No indent on empty lines.
-    for (size_t at; (at = text.find("\n  \n")) != std::string::npos;) text.erase(at + 1, 2);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    const std::string shown = IndentLines(ToOutput(message), "  ");
+    if (!shown.empty()) text += ":\n" + shown;
   }
   if (result == DBXERR_INVALIDHNDL)
     text += "\n  (the connection is gone: \\reconnect signs on again)";
@@ -400,11 +386,8 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
       if (cell.kind == Cell::Kind::kError && !reported[i]) {
         // Said once per column; the cell itself shows the mark.
         reported[i] = true;
-        std::string why = cell.text;
-        for (char& c : why) {
-          if (c == '\r') c = '\n';
-        }
-        Error("column " + headings[i].name + ", row " + std::to_string(rows + 1) + ": " + why);
+        Error("column " + headings[i].name + ", row " + std::to_string(rows + 1) + ":\n" +
+              IndentLines(cell.text, "  "));
         ok = false;
       }
       cells.push_back(std::move(cell));

@@ -306,6 +306,15 @@ TEST(ReadCell, IntegerWithinRangeNeedsOneCall) {
   EXPECT_EQ(cursor.calls, (std::vector<std::string>{"getLong"}));
 }
 
+TEST(IndentLines, EveryLineEndOfTheDriverStartsAnIndentedLine) {
+  EXPECT_EQ(
+      IndentLines("cwbDB_Execute returned 6036.\r\rServer error class 1\r\nSQL0204\nx\r", "  "),
+      "  cwbDB_Execute returned 6036.\n\n  Server error class 1\n  SQL0204\n  x");
+  EXPECT_EQ(IndentLines("one line", "> "), "> one line");
+  EXPECT_EQ(IndentLines("", "  "), "");
+  EXPECT_EQ(IndentLines("\r\r", "  "), "");
+}
+
 TEST(TakeErrorText, EmptyWhenNothingIsKept) {
   FakeCursor cursor({});
   EXPECT_EQ(TakeErrorText(&cursor), "");
