@@ -23,8 +23,6 @@
 //   INDEX       LIBRARY_NAME, FILE_NAME, INDEX_NAME VARCHAR(128), UNIQUE CHAR(1)
 //               (U/D), FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER,
 //               ORDERING CHAR(1) (A/D)
-//   RDB           RDB_NAME VARCHAR(18), REMOTE_LOCATION VARCHAR(254) (*LOCAL),
-//                 RDB_TEXT VARCHAR(50): the system itself
 //   RECORDFORMAT  LIBRARY_NAME, FILE_NAME, FORMAT_NAME VARCHAR(128) (named like
 //                 the file), FIELDS INTEGER, FORMAT_TEXT VARCHAR(50)
 //   SPECIALCOLUMN FIELD_NAME VARCHAR(128), KEY_POSITION INTEGER, LIBRARY_NAME,
@@ -34,7 +32,8 @@
 // Names are host names in
 // CCSID 37; a name ending in * is generic, *ALL matches every name, and the
 // library *LIBL / *USRLIBL stands for the job's library list. Packages hold
-// the statements prepared into them (prepare option 1).
+// the statements prepared into them (prepare option 1). The RDB directory
+// answers warning 6039 with no rows: the simulated host keeps none.
 #include <cstring>
 
 #include "simulator/client/cwbdb_internal.h"
@@ -305,16 +304,6 @@ Query IndexQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
-Query RdbQuery(RequestObject& r, host::Job& job) {
-  // The relational database directory holds the system itself.
-  Query q;
-  q.columns = {Varchar("RDB_NAME", 18), Varchar("REMOTE_LOCATION", 254), Varchar("RDB_TEXT", 50)};
-  q.expressions = {"$1::text", "'*LOCAL'", "'Simulated IBM i'"};
-  q.from = "(VALUES (1)) AS t(x) WHERE $1::text LIKE $2";
-  q.params = {job.system().name, Pattern(r.rdb_name.empty() ? "*ALL" : r.rdb_name)};
-  return q;
-}
-
 Query RecordFormatQuery(RequestObject& r, host::Job& job) {
   // A file has one record format, named like the file.
   Query q;
@@ -355,6 +344,16 @@ cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
     r->return_sqlca = nullptr;
     host::Job& job = NeedJob(*r->connection);
     host::Outcome o;
+    if (build == nullptr) {
+      host::Outcome none;
+      none.error_class = host::kClassList;
+      none.return_code = 1;
+      none.message_id = "CPF9899";
+      none.text1 = std::string("The simulated host keeps no information for ") + entry + ".";
+      if (auto d = Registry::Get().Find<DataObject>(data, Kind::kData)) d->bytes.clear();
+      if (auto d = Registry::Get().Find<DataObject>(indicators, Kind::kData)) d->bytes.clear();
+      return Finish(*r, std::move(none), sqlca, errors);
+    }
     Query q = build(*r, job);
     Pick(mask, &q);
     std::string sql = "SELECT ";
@@ -391,7 +390,7 @@ CWBSIM_RETRIEVE(cwbDB_RetrieveFieldInformation, FieldQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveSQLPackageInformation, PackageQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePackageStatementInformation, PackageStatementQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrievePrimaryKeyInformation, PrimaryKeyQuery)
-CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, RdbQuery)
+CWBSIM_RETRIEVE(cwbDB_RetrieveRDBInformation, nullptr)
 CWBSIM_RETRIEVE(cwbDB_RetrieveRecordFormatInformation, RecordFormatQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveSpecialColumnInformation, SpecialColumnQuery)
 CWBSIM_RETRIEVE(cwbDB_RetrieveIndexInformation, IndexQuery)

@@ -145,10 +145,11 @@ TEST_F(SqlTest, KeysAndIndexesAreListed) {
                                     "T_*", &rc, &columns);
   EXPECT_EQ(rc, 0u);
   EXPECT_EQ(formats, (std::vector<std::string>{"T_C", "T_P"}));
+  // The RDB directory: the host keeps none, a warning and no rows.
   auto rdb =
       CatalogFirstColumn(conn(), cwbDB_RetrieveRDBInformation, 0x01000000, "", "", &rc, &columns);
-  EXPECT_EQ(rc, 0u);
-  EXPECT_EQ(rdb, std::vector<std::string>{dbx::testing::SimSystem().system});
+  EXPECT_EQ(rc, CWB_RC_LIST_SERVER_WARNING);
+  EXPECT_TRUE(rdb.empty());
 }
 
 }  // namespace
