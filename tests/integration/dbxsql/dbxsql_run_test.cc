@@ -1,7 +1,9 @@
 // dbxsql in scripts: statements from arguments, files and pipes; the three
 // output formats; errors and how the run goes on after them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "dbxsql_test_support.h"
@@ -224,6 +226,46 @@ TEST_F(DbxsqlRun, KeywordParametersOptionsAndSettings) {
   EXPECT_NE(r.err.find("error: isolation is read-committed"), std::string::npos) << r.err;
   // Values are cut to the width with a mark; the NULL marker never is.
   EXPECT_NE(r.out.find("<none> | ab\xE2\x80\xA6\n"), std::string::npos) << r.out;
+}
+
+TEST_F(DbxsqlRun, PasswordFromEnvironmentOrFileNeverFromArguments) {
+  const SimSystemInfo& sys = SimSystem();
+  const std::vector<std::string> sign_on = {"--system", sys.system, "--user", sys.user, "-q"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = sign_on;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  // No terminal to ask on and no other source: a clear refusal.
+  const ProcessResult none = RunProcess(kDbxsql, with({"-c", "values 1"}), "", BaseEnv());
+  EXPECT_EQ(none.status, 3);
+  EXPECT_NE(none.err.find("no password for " + sys.user + ": set DBXSQL_PASSWORD"),
+            std::string::npos)
+      << none.err;
+
+  auto env = BaseEnv();
+  env["DBXSQL_PASSWORD"] = sys.password;
+  const ProcessResult from_env = RunProcess(kDbxsql, with({"-c", "values 1"}), "", env);
+  EXPECT_EQ(from_env.status, 0) << from_env.err;
+
+  const std::string file = ::testing::TempDir() + "/dbxsql-password-" + lib_;
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%s\n", sys.password.c_str());
+    std::fclose(f);
+  }
+  chmod(file.c_str(), 0600);
+  const ProcessResult from_file =
+      RunProcess(kDbxsql, with({"--password-file", file, "-c", "values 1"}), "", BaseEnv());
+  EXPECT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_EQ(from_file.err, "");  // a private file draws no warning
+  std::remove(file.c_str());
+
+  const ProcessResult argument =
+      RunProcess(kDbxsql, with({"--password", sys.password, "-c", "values 1"}), "", BaseEnv());
+  EXPECT_EQ(argument.status, 2);
+  EXPECT_EQ(argument.err.find(sys.password), std::string::npos);
 }
 
 TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
