@@ -194,6 +194,8 @@ DBX_EXPORT int32_t DBXAPI CmdGetParameterFloat(int32_t handle, int32_t number, i
                                                double* value, int32_t null_scratch);
 DBX_EXPORT int32_t DBXAPI CmdGetParameterDouble(int32_t handle, int32_t number, int32_t child,
                                                 double* value, int32_t null_scratch);
+/* A text longer than buffer_length - 1 bytes is cut; the buffer always ends
+ * in a NUL within buffer_length bytes. */
 DBX_EXPORT int32_t DBXAPI CmdGetParameterString(int32_t handle, int32_t number, int32_t child,
                                                 char* buffer, int32_t buffer_length,
                                                 int32_t null_scratch);

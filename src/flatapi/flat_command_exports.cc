@@ -273,8 +273,15 @@ DBX_EXPORT int32_t DBXAPI CmdGetParameterString(int32_t handle, int32_t number, 
                                                 char* buffer, int32_t buffer_length,
                                                 int32_t null_scratch) {
   return flat::Run([&] {
-    return flat::GetParameter(handle, number, child, fldZSTRING, buffer, buffer_length,
-                              &null_scratch);
+    const SQLResult result =
+        flat::GetParameter(handle, number, child, fldZSTRING, buffer, buffer_length, &null_scratch);
+    // A text longer than the buffer arrives cut to buffer_length bytes;
+    // the caller still gets a NUL-terminated text inside its buffer.
+    if (result == DBXERR_NONE && buffer_length > 0 &&
+        std::memchr(buffer, '\0', static_cast<size_t>(buffer_length)) == nullptr) {
+      buffer[buffer_length - 1] = '\0';
+    }
+    return result;
   });
 }
 

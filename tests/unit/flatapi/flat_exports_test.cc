@@ -474,6 +474,11 @@ TEST_F(FlatParameterTest, GettersReadOutputValuesAndRefuseInputOnlyMarkers) {
   char text[16] = "xxxxxxxxxxxxxxx";
   EXPECT_EQ(CmdGetParameterString(command, 4, 0, text, sizeof text, 0), DBXERR_NONE);
   EXPECT_STREQ(text, "WXYZ");
+  // A buffer shorter than the value still ends in a NUL inside it.
+  char cut[8] = "xxxxxxx";
+  EXPECT_EQ(CmdGetParameterString(command, 4, 0, cut, 3, 0), DBXERR_NONE);
+  EXPECT_STREQ(cut, "WX");
+  EXPECT_EQ(cut[3], 'x') << "nothing beyond the buffer length";
   char decimal[16] = "xxxxxxxxxxxxxxx";
   EXPECT_EQ(CmdGetParameterDecimal(command, 2, 0, decimal, 15, 0), DBXERR_NONE);
   EXPECT_STREQ(decimal, "12.50");
