@@ -1,7 +1,10 @@
 // dbxsql at its prompt, on a pseudo-terminal as a person uses it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "dbxsql_test_support.h"
@@ -11,10 +14,21 @@ namespace {
 
 class DbxsqlPrompt : public DbxsqlTest {
  protected:
+  void TearDown() override {
+    if (!home_.empty()) {
+      std::remove((home_ + "/.dbxsql_history").c_str());
+      rmdir(home_.c_str());
+    }
+    DbxsqlTest::TearDown();
+  }
+  std::string home_;
   std::map<std::string, std::string> Env() {
     // A private history file for every test.
+    // A home of the test's own: the prompt keeps its history there.
+    home_ = ::testing::TempDir() + "dbxsql-home-" + lib_;
+    mkdir(home_.c_str(), 0700);
     auto env = BaseEnv();
-    env["HOME"] = ::testing::TempDir();
+    env["HOME"] = home_;
     env["TERM"] = "dumb";
     return env;
   }
