@@ -22,6 +22,22 @@ bool NeedsQuotes(std::string_view item) {
   return false;
 }
 
+// The first `separator` in `text` that does not stand between a double quote
+// and the next one: a delimited name such as "MY.LIB" may hold the
+// separators. A doubled quote inside such a name closes and reopens it with
+// nothing in between, so it needs no case of its own. A last quote without a
+// partner delimits nothing.
+size_t FindOutsideQuotes(std::string_view text, char separator) {
+  for (size_t p = 0; p < text.size(); ++p) {
+    if (text[p] == separator) return p;
+    if (text[p] == kQuote) {
+      const size_t close = text.find(kQuote, p + 1);
+      if (close != std::string_view::npos) p = close;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string_view TrimText(std::string_view text) {
@@ -43,17 +59,27 @@ std::string UpperAscii(std::string_view text) {
 std::string NormalizeName(std::string_view text) {
   std::string_view name = TrimText(text);
   if (name.size() > 1 && (name.front() == kQuote || name.back() == kQuote)) {
+    const bool delimited = name.front() == kQuote && name.back() == kQuote;
     if (name.front() == kQuote) name.remove_prefix(1);
     if (!name.empty() && name.back() == kQuote) name.remove_suffix(1);
-    return std::string(name);
+    if (!delimited) return std::string(name);
+    // A name in quotes at both ends is a delimited name, in which a quote is
+    // written twice (as QualifiedName writes it).
+    std::string result;
+    result.reserve(name.size());
+    for (size_t p = 0; p < name.size(); ++p) {
+      result += name[p];
+      if (name[p] == kQuote && p + 1 < name.size() && name[p + 1] == kQuote) ++p;
+    }
+    return result;
   }
   return UpperAscii(name);
 }
 
 void SplitQualifiedName(std::string_view text, std::string& schema, std::string& name) {
-  size_t separator = text.find('.');
-  if (separator == std::string_view::npos) separator = text.find('/');
-  if (separator == std::string_view::npos) separator = text.find('!');
+  size_t separator = FindOutsideQuotes(text, '.');
+  if (separator == std::string_view::npos) separator = FindOutsideQuotes(text, '/');
+  if (separator == std::string_view::npos) separator = FindOutsideQuotes(text, '!');
   if (separator == std::string_view::npos) {
     schema.clear();
     name = NormalizeName(text);
@@ -67,15 +93,25 @@ std::string QualifiedName(std::string_view schema, std::string_view object, bool
   std::string result;
   const bool has_schema = !TrimText(schema).empty();
   result.reserve(schema.size() + object.size() + 5);
+  // A quoted part is one delimited SQL name whatever it holds: a quote inside
+  // is written twice, so that it cannot end the name early.
+  auto append = [&result, quoted](std::string_view part) {
+    if (!quoted) {
+      result += part;
+      return;
+    }
+    result += kQuote;
+    for (char c : part) {
+      if (c == kQuote) result += kQuote;
+      result += c;
+    }
+    result += kQuote;
+  };
   if (has_schema) {
-    if (quoted) result += kQuote;
-    result += schema;
-    if (quoted) result += kQuote;
+    append(schema);
     result += '.';
   }
-  if (quoted) result += kQuote;
-  result += object;
-  if (quoted) result += kQuote;
+  append(object);
   return result;
 }
 

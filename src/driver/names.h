@@ -26,16 +26,22 @@ namespace dbx {
 
 // A name as the server stores it: trimmed; a name of two or more characters
 // that starts or ends with a double quote loses those quotes and keeps its
-// case; any other name is upper-cased.
+// case; any other name is upper-cased. In a name quoted at both ends (a
+// delimited name) a doubled quote stands for one: "A""B" is A"B.
 [[nodiscard]] std::string NormalizeName(std::string_view text);
 
 // Splits `text` at its first ".", or failing that its first "/", or failing
-// that its first "!", into a schema and a name, each normalized. Without a
-// separator the schema is empty and the whole text is the name.
+// that its first "!", into a schema and a name, each normalized. A separator
+// between a double quote and the next one belongs to a delimited name and
+// does not split ("MY.LIB".T is MY.LIB and T); a last quote without a
+// partner delimits nothing. Without a separator the schema is empty and the
+// whole text is the name.
 void SplitQualifiedName(std::string_view text, std::string& schema, std::string& name);
 
-// "SCHEMA.OBJECT", or with `quoted` "\"SCHEMA\".\"OBJECT\""; an empty (or
-// all-blank) schema gives the object alone. The separator is always ".".
+// "SCHEMA.OBJECT", or with `quoted` "\"SCHEMA\".\"OBJECT\"" with any quote
+// inside a part written twice; an empty (or all-blank) schema gives the
+// object alone. The separator is always ".". SplitQualifiedName of the quoted
+// form gives the two parts back.
 [[nodiscard]] std::string QualifiedName(std::string_view schema, std::string_view object,
                                         bool quoted);
 

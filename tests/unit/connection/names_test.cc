@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/parameters.h"
@@ -32,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(Names, NormalizeNameTest,
                                            TextCase{" \"My Lib\" ", "My Lib"},
                                            TextCase{"\"open", "open"}, TextCase{"close\"", "close"},
                                            TextCase{"\"", "\""}, TextCase{"\"\"", ""},
-                                           TextCase{"", ""}, TextCase{"caf\xe9", "CAF\xe9"}));
+                                           TextCase{"", ""}, TextCase{"caf\xe9", "CAF\xe9"},
+                                           // Delimited: a doubled quote is one.
+                                           TextCase{"\"A\"\"b\"", "A\"b"},
+                                           TextCase{"\"\"\"\"", "\""}, TextCase{"\"A\"b\"", "A\"b"},
+                                           // Quoted at one end only: kept as written.
+                                           TextCase{"\"A\"\"b", "A\"\"b"}));
 
 struct SplitNameCase {
   const char* input;
@@ -50,22 +56,50 @@ TEST_P(SplitQualifiedNameTest, Splits) {
   EXPECT_EQ(name, GetParam().name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SplitQualifiedNameTest,
-                         ::testing::Values(SplitNameCase{"lib.tab", "LIB", "TAB"},
-                                           SplitNameCase{"lib/tab", "LIB", "TAB"},
-                                           SplitNameCase{"lib!tab", "LIB", "TAB"},
-                                           SplitNameCase{"tab", "", "TAB"},
-                                           // The point wins over a slash before it.
-                                           SplitNameCase{"a/b.c", "A/B", "C"},
-                                           SplitNameCase{" \"My Lib\" . \"t\" ", "My Lib", "t"},
-                                           SplitNameCase{".tab", "", "TAB"},
-                                           SplitNameCase{"lib.", "LIB", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SplitQualifiedNameTest,
+    ::testing::Values(
+        SplitNameCase{"lib.tab", "LIB", "TAB"}, SplitNameCase{"lib/tab", "LIB", "TAB"},
+        SplitNameCase{"lib!tab", "LIB", "TAB"}, SplitNameCase{"tab", "", "TAB"},
+        // The point wins over a slash before it.
+        SplitNameCase{"a/b.c", "A/B", "C"}, SplitNameCase{" \"My Lib\" . \"t\" ", "My Lib", "t"},
+        SplitNameCase{".tab", "", "TAB"}, SplitNameCase{"lib.", "LIB", ""},
+        // Separators inside a delimited name
+        // belong to it.
+        SplitNameCase{"\"MY.LIB\".T", "MY.LIB", "T"}, SplitNameCase{"lib.\"A.B\"", "LIB", "A.B"},
+        SplitNameCase{"\"My.Lib\".\"a.b\"", "My.Lib", "a.b"}, SplitNameCase{"\"a.b\"", "", "a.b"},
+        SplitNameCase{"\"A/B\"/t", "A/B", "T"}, SplitNameCase{"lib/\"a/b\"", "LIB", "a/b"},
+        SplitNameCase{"\"A.B\"/t", "A.B", "T"}, SplitNameCase{"\"a!b\"!\"c.d/e\"", "a!b", "c.d/e"},
+        SplitNameCase{" \"A\"\"B.C\" .t", "A\"B.C", "T"}, SplitNameCase{"a/\"b.c\"", "A", "b.c"},
+        // A quote without a partner delimits
+        // nothing.
+        SplitNameCase{"\"MY.LIB", "MY", "LIB"}, SplitNameCase{"q\"t.x", "Q\"T", "X"},
+        SplitNameCase{"\"a.b\".\"c", "a.b", "c"}));
 
 TEST(QualifiedNameTest, JoinsWithAPointWhateverTheNaming) {
   EXPECT_EQ(QualifiedName("LIB", "TAB", false), "LIB.TAB");
   EXPECT_EQ(QualifiedName("LIB", "TAB", true), "\"LIB\".\"TAB\"");
   EXPECT_EQ(QualifiedName(" ", "TAB", true), "\"TAB\"");
   EXPECT_EQ(QualifiedName("", "TAB", false), "TAB");
+  // A quote inside a quoted part is written twice; the plain form is as given.
+  EXPECT_EQ(QualifiedName("A\"B", "T\"", true), "\"A\"\"B\".\"T\"\"\"");
+  EXPECT_EQ(QualifiedName("A\"B", "T", false), "A\"B.T");
+}
+
+// The quoted form splits back into its parts, whatever separators or quotes
+// they hold.
+TEST(QualifiedNameTest, QuotedFormSplitsBackIntoItsParts) {
+  const std::pair<const char*, const char*> parts[] = {
+      {"MY.LIB", "A.B"}, {"a/b", "x!y"}, {"A\"B", "T\"\""}, {"\"", "."},
+      {"Lib", "t"},      {"", "T.X"},    {"A B", "/"},      {"\".\"", "\"\"\""}};
+  for (const auto& [schema, object] : parts) {
+    const std::string quoted = QualifiedName(schema, object, true);
+    std::string split_schema;
+    std::string split_object;
+    SplitQualifiedName(quoted, split_schema, split_object);
+    EXPECT_EQ(split_schema, schema) << quoted;
+    EXPECT_EQ(split_object, object) << quoted;
+  }
 }
 
 struct SplitCommaCase {

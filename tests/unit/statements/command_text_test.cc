@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"call proc1", ".", 0, "CALL \"CALL PROC1\""},
                       // A quote inside a name cannot end the identifier.
                       CallCase{"\"P\"\"); DROP TABLE X; --\"", ".", 0,
-                               "CALL \"P\"\"\"\"); DROP TABLE X; --\""}));
+                               "CALL \"P\"\"); DROP TABLE X; --\""}));
 
 TEST(ClassifyRequestTest, KindsByTheirFirstWord) {
   EXPECT_EQ(ClassifyRequest("catalog Retrieve(LIBRARY)"), RequestKind::kCatalog);
