@@ -1,8 +1,8 @@
 -- The QSYS cross-reference files as views over the engine's own catalog, so
 -- they are true by construction.
 --
---   QSYS.QADBXATR  one row per table (DBXATR PF) and view (VW); tables and
---                  views of the system libraries read TB
+--   QSYS.QADBXATR  one row per file: table (DBXATR PF), view (VW) and index
+--                  (IX); tables and views of the system libraries read TB
 --   QSYS.QADBILFI  one row per field of a table, view or index (DBIATR IX
 --                  for the key fields of an index)
 --   QSYS.QADBIATR  the same rows (the catalog statements join it by file)
@@ -16,10 +16,11 @@
 -- system and long name columns hold the same name. Types come from the DB2
 -- type recorded when the table was created through the host, else from the
 -- engine's type (see simulator/common/db2_types.h for the mapping).
--- Uniqueness (DBXUNQ) of a table: U when it has a primary key, else D; of an
--- index: U unique, V unique where not null (the engine's default for nulls),
--- D duplicates allowed. Primary-key indexes are not listed as indexes: the
--- primary key is the table's own keyed access path.
+-- Uniqueness (DBXUNQ) of a file's keyed access path: of a table U when it
+-- has a primary key, else D; of an index U unique, V unique where not null
+-- (a unique index over a nullable key that does not treat nulls as equal,
+-- the engine's default), D duplicates allowed. Primary-key indexes are not
+-- listed as indexes: the primary key is the table's own keyed access path.
 
 -- Declared DB2 type of an engine type: the same mapping as Db2TypeForPg.
 -- Written as one SQL query returning a one-row table so that the engine
@@ -150,7 +151,28 @@ SELECT CAST(l.library AS varchar(128)) AS dbxlib,
        CAST(coalesce(obj_description(c.oid, 'pg_class'), '') AS varchar(50)) AS dbxtxt
   FROM pg_class c
   JOIN cwbsim.catalog_libraries l ON l.nspoid = c.relnamespace
- WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relpersistence <> 't';
+ WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relpersistence <> 't'
+UNION ALL
+-- Every index but a primary key's, with the uniqueness of its own key.
+SELECT CAST(l.library AS varchar(128)),
+       CAST(cwbsim.host_name(i.relname) AS varchar(128)),
+       CAST(l.library AS varchar(128)),
+       CAST(cwbsim.host_name(i.relname) AS varchar(128)),
+       CAST('IX' AS char(2)),
+       CAST('Y' AS char(1)),
+       CAST(CASE WHEN NOT x.indisunique THEN 'D'
+                 WHEN x.indnullsnotdistinct OR NOT EXISTS (
+                   SELECT 1 FROM cwbsim.catalog_index_keys k
+                     JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum
+                    WHERE k.indexrelid = x.indexrelid AND NOT a.attnotnull) THEN 'U'
+                 ELSE 'V' END AS char(1)),
+       CAST('' AS char(10)),
+       CAST('D' AS char(1)),
+       CAST(coalesce(obj_description(i.oid, 'pg_class'), '') AS varchar(50))
+  FROM pg_index x
+  JOIN pg_class i ON i.oid = x.indexrelid AND i.relpersistence <> 't'
+  JOIN cwbsim.catalog_libraries l ON l.nspoid = i.relnamespace
+ WHERE NOT x.indisprimary;
 
 CREATE OR REPLACE VIEW qsys.qadbilfi AS
 SELECT CAST(f.library AS varchar(128)) AS dbilib,
@@ -214,19 +236,16 @@ SELECT CAST(l.library AS varchar(128)),
   JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = ik.attnum
  WHERE NOT x.indisprimary;
 
-CREATE OR REPLACE VIEW qsys.qadbldep AS
+-- Dropped first: an earlier form of the view had one more column, which
+-- CREATE OR REPLACE cannot take away. Nothing is built over it.
+DROP VIEW IF EXISTS qsys.qadbldep;
+CREATE VIEW qsys.qadbldep AS
 -- An index depends on its table.
 SELECT CAST(tl.library AS varchar(128)) AS dbflib,
        CAST(cwbsim.host_name(t.relname) AS varchar(128)) AS dbffil,
        CAST(il.library AS varchar(128)) AS dbfldp,
        CAST(cwbsim.host_name(i.relname) AS varchar(128)) AS dbffdp,
-       CAST('D' AS char(1)) AS dbftdp,
-       CAST(CASE WHEN x.indisunique AND (x.indnullsnotdistinct OR NOT EXISTS (
-                   SELECT 1 FROM cwbsim.catalog_index_keys k
-                     JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum
-                    WHERE k.indexrelid = x.indexrelid AND NOT a.attnotnull)) THEN 'U'
-                 WHEN x.indisunique THEN 'V'
-                 ELSE 'D' END AS char(1)) AS dbfunq
+       CAST('D' AS char(1)) AS dbftdp
   FROM pg_index x
   JOIN pg_class i ON i.oid = x.indexrelid AND i.relpersistence <> 't'
   JOIN pg_class t ON t.oid = x.indrelid
@@ -239,8 +258,7 @@ SELECT CAST(tl.library AS varchar(128)),
        CAST(cwbsim.host_name(t.relname) AS varchar(128)),
        CAST(vl.library AS varchar(128)),
        CAST(cwbsim.host_name(v.relname) AS varchar(128)),
-       CAST('V' AS char(1)),
-       CAST(' ' AS char(1))
+       CAST('V' AS char(1))
   FROM pg_depend dep
   JOIN pg_rewrite r ON dep.classid = 'pg_rewrite'::regclass AND r.oid = dep.objid
   JOIN pg_class v ON v.oid = r.ev_class

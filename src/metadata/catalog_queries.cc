@@ -29,21 +29,29 @@ constexpr std::string_view kColumnsSelect =
     "integer),cast(dbinsc as smallint), case dbinul when 'N' then 0 else 1 end from "
     "QSYS.QADBILFI where dbirel='Y' and dbiatr<>'IX'";
 
+// QADBXATR holds a row for every file, indexes (dbxatr IX) included, and an
+// index's fields and key stand under its own name. The table list with no
+// type asked for and the primary-key part both read those rows unless told
+// not to: the one would list each index as a system table (one without
+// columns, as the column list leaves index rows out), the other would give
+// every index that a table pattern matches a primary key of its own.
+constexpr std::string_view kNotAnIndex = "dbxatr<>'IX'";
+
 constexpr std::string_view kPrimaryKeySelect =
     "select 1,' ',dbxlib,dbxlfi, 'PRIMARY',dbilfl,integer(dbkpos),' ',case dbxunq when 'D' then "
     "5 when 'U' then 6 else 4 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, QSYS.QADBXATR "
     "where dbxlib=dbilib and dbxfil=dbifil and dbilib=dbklib and dbifil=dbkfil and "
     "dbkfld=dbifld";
 
-// The uniqueness of an index is that of its own keyed access path, which the
-// dependency row of the index carries (dbfunq); the based-on table's dbxunq
-// would give every index of a keyed table the table's uniqueness.
+// The uniqueness of an index is that of its own keyed access path: its own
+// QADBXATR row (i), found through the dependency on its table (t). The table's
+// dbxunq would give every index of a keyed table the table's uniqueness.
 constexpr std::string_view kIndexSelect =
-    "select 1,' ',dbxlib,dbxlfi,dbifil,dbilfl,integer(dbkpos),' ',case dbfunq when 'D' then 1 "
-    "when 'U' then 2 when 'V' then 2 else 0 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, "
-    "QSYS.QADBXATR, QSYS.QADBLDEP where dbxlib=dbflib and dbxfil=dbffil and dbfldp=dbilib and "
-    "dbffdp=dbifil and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld";
-constexpr std::string_view kIndexUniquenessColumn = "dbfunq";
+    "select 1,' ',t.dbxlib,t.dbxlfi,dbifil,dbilfl,integer(dbkpos),' ',case i.dbxunq when 'D' "
+    "then 1 when 'U' then 2 when 'V' then 2 else 0 end,dbkord, ' ' from QSYS.QADBIATR, "
+    "QSYS.QADBKATR, QSYS.QADBXATR t, QSYS.QADBLDEP, QSYS.QADBXATR i where t.dbxlib=dbflib and "
+    "t.dbxfil=dbffil and dbfldp=dbilib and dbffdp=dbifil and i.dbxlib=dbfldp and "
+    "i.dbxfil=dbffdp and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld";
 
 constexpr std::string_view kProceduresSelect =
     "select 1,' ',specschema,specname,case rtntype when 'FUNCTION' then 2 else 1 "
@@ -103,6 +111,10 @@ std::string TablesStatement(std::string_view schema_condition, std::string_view 
   }
   if (Has(mask, kViewBit)) AppendListItem(types, QuoteLiteral("VW"));
   std::string statement(kTablesSelect);
+  if (types.empty()) {
+    statement += " and ";
+    statement += kNotAnIndex;
+  }
   AddFilter(statement, "dbxatr", types);
   AddFilter(statement, "dbxlib", schema_condition);
   AddFilter(statement, "dbxlfi", table_condition);
@@ -124,6 +136,8 @@ std::string IndicesStatement(std::string_view schema_condition, std::string_view
   std::string primary;
   if (mask == 0 || Has(mask, kPrimaryKeyBit)) {
     primary = kPrimaryKeySelect;
+    primary += " and ";
+    primary += kNotAnIndex;
     AddFilter(primary, "dbxlib", schema_condition);
     AddFilter(primary, "dbxlfi", table_condition);
   }
@@ -134,9 +148,9 @@ std::string IndicesStatement(std::string_view schema_condition, std::string_view
   }
   if (mask == 0 || Has(mask, kNonUniqueBit)) AppendListItem(uniqueness, QuoteLiteral("D"));
   std::string index(kIndexSelect);
-  AddFilter(index, "dbxlib", schema_condition);
-  AddFilter(index, "dbxlfi", table_condition);
-  AddFilter(index, kIndexUniquenessColumn, uniqueness);
+  AddFilter(index, "t.dbxlib", schema_condition);
+  AddFilter(index, "t.dbxlfi", table_condition);
+  AddFilter(index, "i.dbxunq", uniqueness);
   if (primary.empty()) return index;
   return primary + " union " + index;
 }

@@ -57,14 +57,18 @@ struct SchemaSources {
 [[nodiscard]] std::string CurrentSchemaOf(const SchemaSources& sources);
 
 // Type masks: only the low 8 bits are tested, and a mask is 0 only when all
-// of its 32 bits are.
+// of its 32 bits are. A table mask that asks for no type (0, 8) lists every
+// file but the indexes.
 [[nodiscard]] std::string TablesStatement(std::string_view schema_condition,
                                           std::string_view table_condition, uint32_t mask);
 [[nodiscard]] std::string ColumnsStatement(std::string_view schema_condition,
                                            std::string_view table_condition,
                                            std::string_view column_condition);
-// The primary-key part (mask bit 4 or mask 0) and the index part. The index
-// part reads each index's own uniqueness, that of its keyed access path.
+// The primary-key part (mask bit 4 or mask 0: the keys of the matching
+// files that are not indexes) and the index part (the indexes over the
+// matching files). The index part reads each index's uniqueness from the
+// index's own catalog row, that of its keyed access path; the uniqueness
+// list of the mask filters on it.
 [[nodiscard]] std::string IndicesStatement(std::string_view schema_condition,
                                            std::string_view table_condition, uint32_t mask);
 [[nodiscard]] std::string ProceduresStatement(std::string_view schema_condition,

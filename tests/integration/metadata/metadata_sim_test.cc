@@ -20,7 +20,9 @@ namespace dbx::query_test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
 // A column to read and the getter to read it with.
@@ -183,6 +185,28 @@ TEST_F(TablesTest, NamesThatTryToLeaveTheirLiteral) {
   EXPECT_THAT(Tables(meta, "T1"), ElementsAre(Row(library_, "T1", "TABLE")));
 }
 
+// A delimited name may hold the separators and quotes (written twice): the
+// name is found as it stands between its quotes, in the form FULLQUOTING
+// hands out too.
+TEST_F(TablesTest, DelimitedNamesHoldingSeparators) {
+  Exec("CREATE TABLE " + library_ + ".\"A.B\" (N INTEGER)");
+  Exec("CREATE TABLE " + library_ + ".\"C/D\" (N INTEGER)");
+  Exec("CREATE TABLE " + library_ + ".\"Q\"\"T\" (N INTEGER)");
+  ISQLMetaData* meta = Meta();
+  EXPECT_THAT(Tables(meta, library_ + ".\"A.B\""), ElementsAre(Row(library_, "A.B", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + "/\"C/D\""), ElementsAre(Row(library_, "C/D", "TABLE")));
+  EXPECT_THAT(Tables(meta, "\"" + library_ + "\".\"Q\"\"T\""),
+              ElementsAre(Row(library_, "Q\"T", "TABLE")));
+  Ref<ISQLCursor> cursor;
+  ASSERT_EQ(meta->getColumns((library_ + ".\"A.B\"").c_str(), "", 0, cursor.Out()), DBXERR_NONE)
+      << ErrorText(meta);
+  EXPECT_THAT(AllRows(cursor.get(), {{4}, {5}}), ElementsAre("A.B|N"));
+  meta = Meta(Reconnect("FULLQUOTING=1"));
+  const auto listed = Tables(meta, second_ + ".%");
+  ASSERT_THAT(listed, ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "TABLE")));
+  EXPECT_THAT(Tables(meta, "\"" + second_ + "\".\"T3\""), SizeIs(1));
+}
+
 TEST_F(MetaDataSimTest, RowLimitOfTheTableList) {
   for (int i = 1; i <= 301; ++i)
     Exec("CREATE TABLE " + Table("T" + std::to_string(i)) + " (N INTEGER)");
@@ -248,8 +272,9 @@ class IndicesTest : public MetaDataSimTest {
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-  // The index list through the flat API with `mask`.
-  std::vector<std::string> FlatIndices(uint32_t mask) {
+  // The index list of `table` (a name or pattern of the test's library, or
+  // empty for all of its tables) through the flat API with `mask`.
+  std::vector<std::string> FlatIndices(uint32_t mask, const char* table = "T") {
     void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(library, nullptr);
     if (library == nullptr) return {};
@@ -262,7 +287,7 @@ class IndicesTest : public MetaDataSimTest {
     int32_t meta = -1;
     EXPECT_EQ(ConGetMetadata(connection, &meta), DBXERR_NONE);
     std::vector<std::string> rows;
-    EXPECT_EQ(MetOpenSchema(meta, DBXFLAT_SCHEMA_INDICES, "", library_.c_str(), "T", "", mask),
+    EXPECT_EQ(MetOpenSchema(meta, DBXFLAT_SCHEMA_INDICES, "", library_.c_str(), table, "", mask),
               DBXERR_NONE);
     while (MetNext(meta) == DBXERR_NONE) {
       char index[300];
@@ -302,6 +327,25 @@ TEST_F(IndicesTest, MasksThroughTheFlatApi) {
   EXPECT_THAT(FlatIndices(1), ElementsAre("TN|N1|1"));
   EXPECT_THAT(FlatIndices(2), ElementsAre("TU|U1|2", "TV|U2|2"));
   EXPECT_THAT(FlatIndices(4), ElementsAre("PRIMARY|ID|6", "TN|N1|1", "TU|U1|2", "TV|U2|2"));
+}
+
+// Indexes are files of their own in the catalog: a pattern that matches
+// their names neither gives them a primary key nor lists them as tables.
+TEST_F(IndicesTest, IndexesAreNotTables) {
+  const std::vector<std::string> all = {"PRIMARY|ID|6", "TN|N1|1", "TU|U1|2", "TV|U2|2"};
+  EXPECT_THAT(FlatIndices(0, ""), ElementsAreArray(all));
+  EXPECT_THAT(FlatIndices(0, "T%"), ElementsAreArray(all));
+  EXPECT_THAT(FlatIndices(4, "T%"), ElementsAreArray(all));
+  EXPECT_THAT(FlatIndices(1, "T%"), ElementsAre("TN|N1|1"));
+  ISQLMetaData* meta = Meta();
+  for (uint32_t types : {0u, 1u, 4u, 7u, 8u}) {
+    EXPECT_THAT(Tables(meta, library_ + ".%", types), ElementsAre(Row(library_, "T", "TABLE")))
+        << types;
+  }
+  EXPECT_THAT(Tables(meta, library_ + ".TU", 0), IsEmpty());
+  Ref<ISQLCursor> cursor;
+  ASSERT_EQ(meta->getColumns(Table("TU").c_str(), "", 0, cursor.Out()), DBXERR_NONE);
+  EXPECT_THAT(AllRows(cursor.get(), {{5}}), IsEmpty());
 }
 
 class ProceduresTest : public MetaDataSimTest {

@@ -239,17 +239,27 @@ class CatalogSql : public ::testing::Test {
 };
 bool CatalogSql::ready_ = false;
 
-const std::string kPrimaryKeyPart =
-    "select 1,' ',dbxlib,dbxlfi, 'PRIMARY',dbilfl,integer(dbkpos),' ',case dbxunq when 'D' then "
-    "5 when 'U' then 6 else 4 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, QSYS.QADBXATR "
-    "where dbxlib=dbilib and dbxfil=dbifil and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld "
-    "and dbxlib = 'MYLIB' and dbxlfi = 'EMP'";
-const std::string kIndexPart =
-    "select 1,' ',dbxlib,dbxlfi,dbifil,dbilfl,integer(dbkpos),' ',case dbxunq when 'D' then 1 "
-    "when 'U' then 2 when 'V' then 2 else 0 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, "
-    "QSYS.QADBXATR, QSYS.QADBLDEP where dbxlib=dbflib and dbxfil=dbffil and dbfldp=dbilib and "
-    "dbffdp=dbifil and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld and dbxlib = 'MYLIB' "
-    "and dbxlfi = 'EMP'";
+// The driver's index statement: the primary-key part (files that are not
+// indexes) and the index part (each index's uniqueness from its own row),
+// for the table `table` of MYLIB (a literal or a pattern).
+std::string PrimaryKeyPart(const std::string& table) {
+  return "select 1,' ',dbxlib,dbxlfi, 'PRIMARY',dbilfl,integer(dbkpos),' ',case dbxunq when 'D' "
+         "then 5 when 'U' then 6 else 4 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, "
+         "QSYS.QADBXATR where dbxlib=dbilib and dbxfil=dbifil and dbilib=dbklib and dbifil=dbkfil "
+         "and dbkfld=dbifld and dbxatr<>'IX' and dbxlib = 'MYLIB' and dbxlfi " +
+         table;
+}
+std::string IndexPart(const std::string& table, const std::string& uniqueness = "") {
+  return "select 1,' ',t.dbxlib,t.dbxlfi,dbifil,dbilfl,integer(dbkpos),' ',case i.dbxunq when "
+         "'D' then 1 when 'U' then 2 when 'V' then 2 else 0 end,dbkord, ' ' from QSYS.QADBIATR, "
+         "QSYS.QADBKATR, QSYS.QADBXATR t, QSYS.QADBLDEP, QSYS.QADBXATR i where t.dbxlib=dbflib "
+         "and t.dbxfil=dbffil and dbfldp=dbilib and dbffdp=dbifil and i.dbxlib=dbfldp and "
+         "i.dbxfil=dbffdp and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld and t.dbxlib = "
+         "'MYLIB' and t.dbxlfi " +
+         table + uniqueness;
+}
+const std::string kPrimaryKeyPart = PrimaryKeyPart("= 'EMP'");
+const std::string kIndexPart = IndexPart("= 'EMP'");
 
 TEST_F(CatalogSql, TableList) {
   const std::string statement =
@@ -311,13 +321,73 @@ TEST_F(CatalogSql, PrimaryKeyPart) {
 TEST_F(CatalogSql, IndexPart) {
   Rows rows = Run(kIndexPart);
   std::sort(rows.begin(), rows.end());
-  // The uniqueness code is the table's (the statement joins the table's row).
+  // Each index is typed by its own uniqueness, not by its table's (EMP has a
+  // primary key, EMPSAL allows duplicates).
   const Rows expected = {
       {"1", " ", "MYLIB", "EMP", "EMPNAME", "ID", "2", " ", "2", "A", " "},
       {"1", " ", "MYLIB", "EMP", "EMPNAME", "NAME", "1", " ", "2", "D", " "},
-      {"1", " ", "MYLIB", "EMP", "EMPSAL", "SAL", "1", " ", "2", "A", " "},
+      {"1", " ", "MYLIB", "EMP", "EMPSAL", "SAL", "1", " ", "1", "A", " "},
   };
   EXPECT_EQ(rows, expected);
+  // The uniqueness list filters on the index's own code.
+  auto names = [](const Rows& r) {
+    std::vector<std::string> out;
+    for (const auto& row : r) out.push_back(row[4]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(Run(IndexPart("= 'EMP'", " and i.dbxunq = 'D'"))),
+            std::vector<std::string>{"EMPSAL"});
+  EXPECT_EQ(names(Run(IndexPart("= 'EMP'", " and i.dbxunq in ('U','V')"))),
+            std::vector<std::string>{"EMPNAME"});
+}
+
+// Every index but a primary key's has a file row of its own, with the
+// uniqueness of its key: U, V where a nullable key does not treat nulls as
+// equal, D. Its fields and key stand under its own name.
+TEST_F(CatalogSql, IndexesAreFilesOfTheirOwn) {
+  ASSERT_EQ(cluster->Exec("DROP SCHEMA IF EXISTS ixlib CASCADE; CREATE SCHEMA ixlib"), "");
+  HostDdl(
+      "CREATE TABLE IXLIB.CODES (C CHAR(2) NOT NULL PRIMARY KEY, D CHAR(2), E INTEGER, "
+      "CONSTRAINT CODES_D UNIQUE (D))");
+  HostDdl("CREATE UNIQUE INDEX IXLIB.CODES_CE ON IXLIB.CODES (C, E)");
+  HostDdl("CREATE INDEX IXLIB.CODES_E ON IXLIB.CODES (E DESC, D)");
+  ASSERT_EQ(cluster->Exec("CREATE UNIQUE INDEX codes_de ON ixlib.codes (d, e) NULLS NOT DISTINCT"),
+            "");
+  std::string error;
+  const Rows rows = cluster->Query(
+      "SELECT dbxfil, dbxlb2, dbxlfi, dbxatr, dbxunq, dbxrel FROM qsys.qadbxatr WHERE dbxlib = "
+      "'IXLIB' ORDER BY dbxfil",
+      &error);
+  ASSERT_EQ(error, "");
+  const Rows expected = {{"CODES", "IXLIB", "CODES", "PF", "U", "Y"},
+                         {"CODES_CE", "IXLIB", "CODES_CE", "IX", "V", "Y"},
+                         {"CODES_D", "IXLIB", "CODES_D", "IX", "V", "Y"},
+                         {"CODES_DE", "IXLIB", "CODES_DE", "IX", "U", "Y"},
+                         {"CODES_E", "IXLIB", "CODES_E", "IX", "D", "Y"}};
+  EXPECT_EQ(rows, expected);
+  const Rows keys = cluster->Query(
+      "SELECT dbkfld, dbkpos, dbkord FROM qsys.qadbkatr WHERE dbklib = 'IXLIB' AND dbkfil = "
+      "'CODES_E' ORDER BY dbkpos",
+      &error);
+  EXPECT_EQ(keys, (Rows{{"E", "1", "D"}, {"D", "2", "A"}}));
+  ASSERT_EQ(cluster->Exec("DROP SCHEMA ixlib CASCADE"), "");
+}
+
+// The index rows stay out of the table list when no type is asked for and
+// out of the primary-key part when a pattern matches them.
+TEST_F(CatalogSql, IndexRowsAreNeitherTablesNorPrimaryKeys) {
+  const Rows tables =
+      Run("select 1, dbxdic, dbxlib, dbxlfi, case dbxatr when 'PF' then 'TABLE' when 'VW' then "
+          "'VIEW' else 'SYSTEM TABLE' end from QSYS.QADBXATR where dbxrel='Y' and dbxatr<>'IX' and "
+          "dbxlib = 'MYLIB' order by dbxlib, dbxlfi");
+  std::vector<std::string> names;
+  for (const auto& r : tables) names.push_back(r[3] + "|" + r[4]);
+  EXPECT_EQ(names, (std::vector<std::string>{"EMP|TABLE", "EMPV|VIEW", "MixedCase|TABLE"}));
+  const Rows primary = Run(PrimaryKeyPart("like 'EMP%'"));
+  const Rows expected = {{"1", " ", "MYLIB", "EMP", "PRIMARY", "ID", "1", " ", "6", "A", " "}};
+  EXPECT_EQ(primary, expected);
 }
 
 TEST_F(CatalogSql, IndexUnion) {

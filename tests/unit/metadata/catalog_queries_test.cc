@@ -32,10 +32,13 @@ class TableMaskTest : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(TableMaskTest, TypeCondition) {
   const std::string statement = TablesStatement("", "", GetParam().mask);
   if (*GetParam().condition == '\0') {
+    // No type asked for: every file but the indexes.
+    EXPECT_THAT(statement, HasSubstr("where dbxrel='Y' and dbxatr<>'IX' order by"));
     EXPECT_THAT(statement, Not(HasSubstr("dbxatr =")));
     EXPECT_THAT(statement, Not(HasSubstr("dbxatr in")));
   } else {
     EXPECT_THAT(statement, HasSubstr(GetParam().condition));
+    EXPECT_THAT(statement, Not(HasSubstr("dbxatr<>")));
   }
 }
 
@@ -55,34 +58,55 @@ TEST(CatalogStatementsTest, ColumnsExactText) {
             "'T' and dbilfl like 'C_%'");
 }
 
-TEST(CatalogStatementsTest, IndicesPrimaryKeyAndIndexParts) {
-  const std::string all = IndicesStatement("'LIB'", "'T'", 0);
-  EXPECT_THAT(all, StartsWith("select 1,' ',dbxlib,dbxlfi, 'PRIMARY',dbilfl,integer(dbkpos),' ',"
-                              "case dbxunq when 'D' then 5 when 'U' then 6 else 4 end,dbkord, ' ' "
-                              "from QSYS.QADBIATR, QSYS.QADBKATR, QSYS.QADBXATR where "
-                              "dbxlib=dbilib and dbxfil=dbifil and dbilib=dbklib and dbifil=dbkfil "
-                              "and dbkfld=dbifld and dbxlib = 'LIB' and dbxlfi = 'T' union select "
-                              "1,' ',dbxlib,dbxlfi,dbifil,"));
-  EXPECT_THAT(all, EndsWith("and dbxlib = 'LIB' and dbxlfi = 'T' and dbfunq in ('U','V','D')"));
-  // The index's own uniqueness decides its type.
-  EXPECT_THAT(all, HasSubstr("case dbfunq when 'D' then 1 when 'U' then 2 when 'V' then 2 else 0 "
-                             "end"));
-
-  const std::string primary_and_every_index = IndicesStatement("'LIB'", "'T'", 4);
-  EXPECT_THAT(primary_and_every_index, HasSubstr(" union "));
-  EXPECT_THAT(primary_and_every_index, Not(HasSubstr("dbfunq in")));
-  EXPECT_THAT(primary_and_every_index, Not(HasSubstr("dbfunq =")));
-
-  const std::string non_unique = IndicesStatement("'LIB'", "'T'", 1);
-  EXPECT_THAT(non_unique, Not(HasSubstr(" union ")));
-  EXPECT_THAT(non_unique, EndsWith("and dbfunq = 'D'"));
-
-  EXPECT_THAT(IndicesStatement("", "", 2), EndsWith(" where dbxlib=dbflib and dbxfil=dbffil and "
-                                                    "dbfldp=dbilib and dbffdp=dbifil and "
-                                                    "dbilib=dbklib and dbifil=dbkfil and "
-                                                    "dbkfld=dbifld and dbfunq in ('U','V')"));
-  EXPECT_THAT(IndicesStatement("", "", 7), HasSubstr(" union "));
+TEST(CatalogStatementsTest, IndicesExactText) {
+  // The primary key: the keys of the matching files that are not indexes.
+  // Each index: its own catalog row (i) gives its uniqueness, the row of the
+  // file it depends on (t) the table it belongs to.
+  EXPECT_EQ(IndicesStatement("'LIB'", "'T'", 0),
+            "select 1,' ',dbxlib,dbxlfi, 'PRIMARY',dbilfl,integer(dbkpos),' ',case dbxunq when "
+            "'D' then 5 when 'U' then 6 else 4 end,dbkord, ' ' from QSYS.QADBIATR, QSYS.QADBKATR, "
+            "QSYS.QADBXATR where dbxlib=dbilib and dbxfil=dbifil and dbilib=dbklib and "
+            "dbifil=dbkfil and dbkfld=dbifld and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi = 'T' "
+            "union "
+            "select 1,' ',t.dbxlib,t.dbxlfi,dbifil,dbilfl,integer(dbkpos),' ',case i.dbxunq when "
+            "'D' then 1 when 'U' then 2 when 'V' then 2 else 0 end,dbkord, ' ' from QSYS.QADBIATR, "
+            "QSYS.QADBKATR, QSYS.QADBXATR t, QSYS.QADBLDEP, QSYS.QADBXATR i where t.dbxlib=dbflib "
+            "and t.dbxfil=dbffil and dbfldp=dbilib and dbffdp=dbifil and i.dbxlib=dbfldp and "
+            "i.dbxfil=dbffdp and dbilib=dbklib and dbifil=dbkfil and dbkfld=dbifld and t.dbxlib = "
+            "'LIB' and t.dbxlfi = 'T' and i.dbxunq in ('U','V','D')");
 }
+
+struct IndexMaskCase {
+  uint32_t mask;
+  bool primary_key_part;
+  const char* uniqueness;  // the end of the index part
+};
+
+class IndexMaskTest : public ::testing::TestWithParam<IndexMaskCase> {};
+
+TEST_P(IndexMaskTest, PartsAndUniquenessList) {
+  const IndexMaskCase& c = GetParam();
+  const std::string statement = IndicesStatement("'LIB'", "'T%'", c.mask);
+  EXPECT_EQ(statement.find(" union ") != std::string::npos, c.primary_key_part) << statement;
+  EXPECT_THAT(statement, StartsWith(c.primary_key_part ? "select 1,' ',dbxlib,dbxlfi, 'PRIMARY'"
+                                                       : "select 1,' ',t.dbxlib,t.dbxlfi,dbifil"));
+  EXPECT_THAT(statement, EndsWith(std::string("dbkfld=dbifld and t.dbxlib = 'LIB' and t.dbxlfi "
+                                              "like 'T%'") +
+                                  c.uniqueness));
+  // The table's own dbxunq never types or filters an index.
+  EXPECT_THAT(statement, Not(HasSubstr("and dbxunq")));
+  EXPECT_THAT(statement, Not(HasSubstr("t.dbxunq")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, IndexMaskTest,
+    ::testing::Values(IndexMaskCase{0, true, " and i.dbxunq in ('U','V','D')"},
+                      IndexMaskCase{1, false, " and i.dbxunq = 'D'"},
+                      IndexMaskCase{2, false, " and i.dbxunq in ('U','V')"},
+                      IndexMaskCase{3, false, " and i.dbxunq in ('U','V','D')"},
+                      IndexMaskCase{4, true, ""}, IndexMaskCase{5, true, " and i.dbxunq = 'D'"},
+                      IndexMaskCase{7, true, " and i.dbxunq in ('U','V','D')"},
+                      IndexMaskCase{0x100, false, ""}));
 
 TEST(CatalogStatementsTest, ProceduresKindsAndFirstWhere) {
   EXPECT_EQ(ProceduresStatement("'LIB'", "'P'", 1),
@@ -112,6 +136,9 @@ TEST(CatalogStatementsTest, ProcedureParamsOrderedByTheRoutinesSchema) {
 }
 
 TEST(CatalogStatementsTest, SystemNamingRewritesTheFileNamesOnly) {
+  EXPECT_THAT(ApplyNameSeparator(IndicesStatement("", "", 1), "/"),
+              HasSubstr("from QSYS/QADBIATR, QSYS/QADBKATR, QSYS/QADBXATR t, QSYS/QADBLDEP, "
+                        "QSYS/QADBXATR i where"));
   const std::string tables = ApplyNameSeparator(TablesStatement("'QSYS.X'", "", 0), "/");
   EXPECT_THAT(tables, HasSubstr("from QSYS/QADBXATR"));
   EXPECT_THAT(tables, HasSubstr("dbxlib = 'QSYS.X'"));

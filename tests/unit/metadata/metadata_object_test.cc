@@ -140,33 +140,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TablePatternTest,
     ::testing::Values(
         PatternCase{"QualifiedPattern", "LIB.T%", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi like 'T%'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi like 'T%'"},
         PatternCase{"SlashLowerCase", "lib/t%", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi like 'T%'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi like 'T%'"},
         PatternCase{"QuotedSchemaNormalisedTwice", "\"Lib\".T", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi = 'T'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi = 'T'"},
         PatternCase{"Underscore", "LIB.MY_T", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi like 'MY_T'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi like 'MY_T'"},
         PatternCase{"SingleQuote", "LIB.O'HARA", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi = 'O''HARA'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi = 'O''HARA'"},
         PatternCase{"Injection", "LIB.x' or '1'='1", 0, nullptr, nullptr,
-                    " and dbxlib = 'LIB' and dbxlfi = 'X'' OR ''1''=''1'"},
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi = 'X'' OR ''1''=''1'"},
         PatternCase{"InjectionInSchema", "x' or 1=1 --.T", 0, nullptr, nullptr,
-                    " and dbxlib = 'X'' OR 1=1 --' and dbxlfi = 'T'"},
+                    " and dbxatr<>'IX' and dbxlib = 'X'' OR 1=1 --' and dbxlfi = 'T'"},
+        // A point inside double quotes belongs to the name.
+        PatternCase{"QuotedSchemaWithAPoint", "\"MY.LIB\".T", 0, nullptr, nullptr,
+                    " and dbxatr<>'IX' and dbxlib = 'MY.LIB' and dbxlfi = 'T'"},
+        PatternCase{"QuotedTableWithAPoint", "LIB.\"A.B\"", 0, nullptr, nullptr,
+                    " and dbxatr<>'IX' and dbxlib = 'LIB' and dbxlfi = 'A.B'"},
         PatternCase{"TwoQuotedLibraries", "'LIB1','LIB2'.T", 0, nullptr, nullptr,
-                    " and dbxlib in ('LIB1','LIB2') and dbxlfi = 'T'"},
+                    " and dbxatr<>'IX' and dbxlib in ('LIB1','LIB2') and dbxlfi = 'T'"},
         PatternCase{"Views", "LIB.T", 2, nullptr, nullptr,
                     " and dbxatr = 'VW' and dbxlib = 'LIB' and dbxlfi = 'T'"},
         PatternCase{"AllTypes", "LIB.T", 7, nullptr, nullptr,
                     " and dbxatr in ('TB','PF','VW') and dbxlib = 'LIB' and dbxlfi = 'T'"},
         PatternCase{"LibraryList", "T", 0, "LIBS=a,B", nullptr,
-                    " and dbxlib in ('A','B') and dbxlfi = 'T'"},
-        PatternCase{"OneLibrary", "", 0, "LIBS=A", nullptr, " and dbxlib = 'A'"},
-        PatternCase{"SchemaOption", "", 0, "LIBS=A,B", "mine", " and dbxlib = 'MINE'"},
+                    " and dbxatr<>'IX' and dbxlib in ('A','B') and dbxlfi = 'T'"},
+        PatternCase{"OneLibrary", "", 0, "LIBS=A", nullptr, " and dbxatr<>'IX' and dbxlib = 'A'"},
+        PatternCase{"SchemaOption", "", 0, "LIBS=A,B", "mine",
+                    " and dbxatr<>'IX' and dbxlib = 'MINE'"},
         PatternCase{"SchemaOptionIgnoredUnderSystemNaming", "", 0, "LIBS=A,B;SYSNAMING=1", "mine",
-                    " and dbxlib in ('A','B')"},
-        PatternCase{"RoleName", "", 0, "ROLENAME=rlib", nullptr, " and dbxlib = 'RLIB'"},
-        PatternCase{"UserName", "", 0, nullptr, nullptr, " and dbxlib = 'USER1'"}),
+                    " and dbxatr<>'IX' and dbxlib in ('A','B')"},
+        PatternCase{"RoleName", "", 0, "ROLENAME=rlib", nullptr,
+                    " and dbxatr<>'IX' and dbxlib = 'RLIB'"},
+        PatternCase{"UserName", "", 0, nullptr, nullptr, " and dbxatr<>'IX' and dbxlib = 'USER1'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MetaDataTest, SystemNamingWritesSlashes) {
@@ -188,7 +195,7 @@ TEST_F(MetaDataTest, IndicesAlwaysAskForEveryKind) {
   Script({IntColumn("C")});
   ASSERT_EQ(metadata_->getIndices("LIB.T", 1, cursor_.out()), DBXERR_NONE) << TakeError();
   EXPECT_THAT(LastStatement(), HasSubstr(" union "));
-  EXPECT_THAT(LastStatement(), EndsWith("dbfunq in ('U','V','D')"));
+  EXPECT_THAT(LastStatement(), EndsWith("i.dbxunq in ('U','V','D')"));
 }
 
 TEST_F(MetaDataTest, ColumnNamesReplaceTheServersAndFewerColumnsAreFine) {
