@@ -107,6 +107,17 @@ bool TcwbDBErrorHandler::IsError(int32_t entry_index, uint32_t code) {
   return !warning;
 }
 
+void TcwbDBErrorHandler::RegisterHostErrorInfo() noexcept {
+  if (request_handle_ == 0 || host_error_registered_) return;
+  // The fields are not cleared: whatever Client Access wrote last stays
+  // until it writes again.
+  if (ClientAccess::cwbDB_ReturnHostErrorInfo(
+          request_handle_, &host_error_class_, &host_return_code_, message_id_data_,
+          first_text_data_, second_text_data_, ErrorHandle(), nullptr) == CWB_RC_OK) {
+    host_error_registered_ = true;
+  }
+}
+
 std::string TcwbDBErrorHandler::BuildMessage(uint32_t code, std::string_view entry_name) {
   std::string text = TcwbErrorHandler::BuildMessage(code, entry_name);
   if (code <= 6034) return text;
@@ -115,9 +126,11 @@ std::string TcwbDBErrorHandler::BuildMessage(uint32_t code, std::string_view ent
   if (request_handle_ != 0) {
     host_error_class_ = 0;
     host_return_code_ = 0;
-    ClientAccess::cwbDB_ReturnHostErrorInfo(request_handle_, &host_error_class_, &host_return_code_,
-                                            message_id_data_, first_text_data_, second_text_data_,
-                                            error_handle, nullptr);
+    if (ClientAccess::cwbDB_ReturnHostErrorInfo(
+            request_handle_, &host_error_class_, &host_return_code_, message_id_data_,
+            first_text_data_, second_text_data_, error_handle, nullptr) == CWB_RC_OK) {
+      host_error_registered_ = true;
+    }
     ClientAccess::cwbDB_GetData(request_handle_, error_handle, nullptr);
   }
   text.append("\rServer error class ");

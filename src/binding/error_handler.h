@@ -92,6 +92,16 @@ class TcwbDBErrorHandler : public TcwbErrorHandler {
   // request handle, first refreshes class, code and data from the request.
   std::string BuildMessage(uint32_t code, std::string_view entry_name) override;
 
+  // Registers the error class and host return code fields and the three data
+  // handles with the request (cwbDB_ReturnHostErrorInfo, no handler) unless
+  // they are registered already (by an earlier call or by BuildMessage).
+  // From then on Client Access writes the outcome of every operation on the
+  // request there, so that the caller can read the host's class and code
+  // after an operation that raised nothing (the last block of a fetch).
+  // Nothing happens for the connection's handler (request 0). A refused
+  // registration is ignored: the fields then keep their values.
+  void RegisterHostErrorInfo() noexcept;
+
   // Server error class and return code as last written by Client Access (or 0
   // as set right before asking for them). Read after a fetch.
   uint16_t HostErrorClass() const { return host_error_class_; }
@@ -111,6 +121,8 @@ class TcwbDBErrorHandler : public TcwbErrorHandler {
   uint16_t host_error_class_ = 0;
   int32_t host_return_code_ = 0;
   cwb_Handle request_handle_ = 0;
+  // The fields' addresses are registered with the request.
+  bool host_error_registered_ = false;
 };
 
 }  // namespace dbx
