@@ -89,6 +89,10 @@ SQLResult TTarnSQLCommand::ExecuteRequest(TTarnSQLCursor** cursor) {
   rows_affected_ = -1;
   result_sets_left_ = 0;
   if (request_handle_ == 0) throw EDriverError("The command has no prepared statement");
+  // A new execution has no current row until its first next: the getters
+  // must not show a row of the earlier result.
+  row_data_ = nullptr;
+  row_indicators_ = nullptr;
   if (cursor_open_) {
     // Executed again while its cursor is still open: the earlier result set
     // ends here, as a server cannot open the same cursor twice.
@@ -245,10 +249,20 @@ SQLResult TTarnSQLCommand::FetchBlock() {
   block_indicators_ = nullptr;
   block_row_count_ = 0;
   block_row_index_ = 0;
+  // The fetch refills the row data handle, which may free the bytes the
+  // current row points into: until a row of the new block is current (and
+  // after a fetch that fails or delivers nothing) there is none.
+  row_data_ = nullptr;
+  row_indicators_ = nullptr;
   if (request_kind_ == RequestKind::kCatalog) {
     more_blocks_ = false;  // the rows the catalog call returned are the only block
   } else {
     if (handler == nullptr) throw EDriverError("The command has no prepared statement");
+    // The handler hears the host's class and code of a fetch that raised
+    // nothing only once its fields are registered with the request; without
+    // that the last block (6037 with class 2 / 701) went unseen and every
+    // result set cost one more, empty fetch.
+    handler->RegisterHostErrorInfo();
     CA::cwbDB_SetCursorNameA(request, cursor_name_.c_str(), e, handler);
     CA::cwbDB_ReturnData(request, row_data_handle_, row_indicator_handle_, data_format_handle_, e,
                          handler);

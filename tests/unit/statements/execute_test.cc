@@ -94,6 +94,8 @@ TEST_F(ExecuteTest, LastBlockEndsWithoutAnotherFetch) {
 TEST_F(ExecuteTest, WithoutHostErrorInformationOneFurtherFetchEnds) {
   TTarnSQLCommand& command = Query({FakeBlock{IntRows(1, 3), "", CWB_RC_SQL_PARAMETER_WARNING,
                                               CWB_HOSTCLASS_SQL_PARAMETER, 701}});
+  // A client that keeps no host error information for the request.
+  fake_.Return("cwbDB_ReturnHostErrorInfo", CWB_RC_INVALID_HANDLE);
   CursorRef cursor;
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
   EXPECT_THAT(ReadAll(cursor.get()), ElementsAre(1, 2, 3));
