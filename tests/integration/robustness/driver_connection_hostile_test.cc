@@ -118,6 +118,7 @@ TEST(HostileDriverTest, EveryObjectKeepsTheComRules) {
 // ---- Connection before connect ----------------------------------------------
 
 TEST(HostileConnectionTest, EverythingBeforeConnectFailsClearly) {
+  if (!SimSystem().available) GTEST_SKIP() << "the simulated system is not set up";
   Ref<ISQLConnection> connection;
   NewConnection(connection);
   EXPECT_EQ(connection->disconnect(), DBXERR_NONE) << "nothing to release yet";
