@@ -80,7 +80,6 @@ create table SAMPLE.DATATYPES (
   C_GRAPHIC   graphic(10) ccsid 1200,
   C_VARGRAPH  vargraphic(50) ccsid 1200,
   C_CLOB      clob(64K),
-  C_DBCLOB    dbclob(16K) ccsid 1200,
   C_BLOB      blob(64K),
   C_BINCHAR   char(8) for bit data,
   C_BINVAR    varchar(32) for bit data,

@@ -54,18 +54,18 @@ insert into SAMPLE.ORDER_LINES (ORDERNO, LINENO, PRODNO, QUANTITY, UNIT_PRICE) v
 
 insert into SAMPLE.DATATYPES values
   (1, 'ABC', 'Hello, world', 'Grüße', 'Not in CCSID 37: € Œ œ Š š Ž ž Ÿ ™ … „“', 'A character large object',
-   'Ein großes Objekt', X'000102FF', X'0123456789ABCDEF', X'CAFE', 12345.678901234, 9876.54321,
+   X'000102FF', X'0123456789ABCDEF', X'CAFE', 12345.678901234, 9876.54321,
    42, 123456, 9876543210, 3.25, 2.718281828459045, '2024-02-29', '13:45:30',
    '2024-02-29 13:45:30.123456'),
-  (2, '', '', '', '', '', '', X'', X'0000000000000000', X'', 0, 0, 0, 0, 0, 0, 0, '0001-01-01',
+  (2, '', '', '', '', '', X'', X'0000000000000000', X'', 0, 0, 0, 0, 0, 0, 0, '0001-01-01',
    '00:00:00', '0001-01-01 00:00:00.000000'),
-  (3, 'ZZZZZZZZZZ', 'Längster Wert', 'ÿÿÿÿÿÿÿÿÿÿ', 'Last', 'Z', 'Z', X'FF', X'FFFFFFFFFFFFFFFF',
+  (3, 'ZZZZZZZZZZ', 'Längster Wert', 'ÿÿÿÿÿÿÿÿÿÿ', 'Last', 'Z', X'FF', X'FFFFFFFFFFFFFFFF',
    X'FF', 9999999999999999999999.999999999, 9999999999.99999, 32767, 2147483647,
    9223372036854775807, 3.4e38, 1.7976931348623157e308, '9999-12-31', '23:59:59',
    '9999-12-31 23:59:59.999999'),
-  (4, 'NEG', 'Negative numbers', null, null, null, null, null, null, null,
+  (4, 'NEG', 'Negative numbers', null, null, null, null, null, null,
    -9999999999999999999999.999999999, -9999999999.99999, -32768, -2147483648,
    -9223372036854775808, -1.5e-38, -2.2250738585072014e-308, '1970-01-01', '12:00:00',
    '1970-01-01 00:00:00.000001'),
   (5, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null,
-   null, null, null, null);
+   null, null, null);
