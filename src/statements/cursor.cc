@@ -179,7 +179,14 @@ SQLResult DBXAPI TTarnSQLCursor::isBlobSizeExact(uint16_t column, int32_t* flag)
 }
 
 SQLResult DBXAPI TTarnSQLCursor::next() {
-  return Run([&] { return GetCommand()->FetchNext(); });
+  return Run([&]() -> SQLResult {
+    TTarnSQLCommand* const command = GetCommand();
+    // A cursor whose result set the command has replaced (by executing or
+    // preparing again) has no rows left; moving on would hand out rows of
+    // the newer result set and take them from its own cursor.
+    if (!command->IsCurrentCursor(this)) return DBXERR_EOF;
+    return command->FetchNext();
+  });
 }
 
 SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value,
@@ -188,7 +195,14 @@ SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value
     TColumnParam* d = CheckColumn(column);
     if (d == nullptr) return DBXERR_OUTOFRANGE;
     if (is_blank == nullptr) return DBXERR_INVALIDPARAM;
-    return GetCommand()->ReadValue(field_type, *d, is_blank, value);
+    TTarnSQLCommand* const command = GetCommand();
+    // The command's current row belongs to its current cursor: an older
+    // cursor has none (as before its first row).
+    if (!command->IsCurrentCursor(this)) {
+      *is_blank = DbxBool(true);
+      return DBXERR_NONE;
+    }
+    return command->ReadValue(field_type, *d, is_blank, value);
   });
 }
 
@@ -233,7 +247,12 @@ SQLResult DBXAPI TTarnSQLCursor::getBlobSize(uint16_t column, uint32_t* size, in
     TColumnParam* d = CheckColumn(column);
     if (d == nullptr) return DBXERR_OUTOFRANGE;
     if (size == nullptr || is_blank == nullptr) return DBXERR_INVALIDPARAM;
-    return GetCommand()->GetLobSize(*d, is_blank, size);
+    TTarnSQLCommand* const command = GetCommand();
+    if (!command->IsCurrentCursor(this)) {
+      *is_blank = DbxBool(true);
+      return DBXERR_NONE;
+    }
+    return command->GetLobSize(*d, is_blank, size);
   });
 }
 

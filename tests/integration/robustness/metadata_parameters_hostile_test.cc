@@ -140,8 +140,8 @@ class HostileParameterTest : public QueryTest {
     const std::string sql = "INSERT INTO " + Table("P") + " (ID, NAME) VALUES (?, ?)";
     ASSERT_EQ(command_->prepare(sql.c_str(), 2), DBXERR_NONE) << ErrorText(command_.get());
   }
-  SQLResult Set(uint16_t number, uint16_t type, uint32_t length, void* buffer, int32_t null_flag = 0,
-                int32_t precision = 10) {
+  SQLResult Set(uint16_t number, uint16_t type, uint32_t length, void* buffer,
+                int32_t null_flag = 0, int32_t precision = 10) {
     return command_->setParameter(number, 0, 1, type, 0, precision, 0, length, buffer, null_flag);
   }
   Ref<ISQLCommand> command_;
@@ -204,8 +204,8 @@ TEST_F(QueryTest, StoredProcedureNamesThatAreOdd) {
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
   ASSERT_EQ(command->SetOption(7, 1), DBXERR_NONE);
-  const std::vector<std::string> names = {"",      ".",     "/",       "!",  "\"", "\"\"",
-                                          "a.b.c", "x\"y",  "p; DROP", "\x01", std::string(300, 'P')};
+  const std::vector<std::string> names = {
+      "", ".", "/", "!", "\"", "\"\"", "a.b.c", "x\"y", "p; DROP", "\x01", std::string(300, 'P')};
   for (const std::string& name : names) {
     Ref<ISQLCursor> cursor;
     EXPECT_NE(command->executeImmediate(name.c_str(), cursor.Out()), DBXERR_NONE) << name;

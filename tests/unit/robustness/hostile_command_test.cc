@@ -105,6 +105,33 @@ TEST_F(HostileStatementTest, ReExecutionShowsNoRowOfTheEarlierResult) {
   EXPECT_EQ(Read(second.get()), std::make_tuple(SQLResult{0}, 8, 0));
 }
 
+TEST_F(HostileStatementTest, AnOlderCursorTakesNothingOfTheNewerResult) {
+  TTarnSQLCommand& command = Query({FakeBlock(IntRows(1, 3))});
+  CursorRef first;
+  ASSERT_EQ(command.execute(first.out()), DBXERR_NONE);
+  ASSERT_EQ(first->next(), DBXERR_NONE);
+  server_->result_sets.front().blocks.push_back(FakeBlock(IntRows(7, 8)));
+  CursorRef second;
+  ASSERT_EQ(command.execute(second.out()), DBXERR_NONE);
+  ASSERT_EQ(second->next(), DBXERR_NONE);
+  // The first cursor's result set ended with the new execution.
+  fake_.ClearCalls();
+  EXPECT_EQ(first->next(), DBXERR_EOF);
+  EXPECT_EQ(fake_.CallCount("cwbDB_Fetch"), 0);
+  EXPECT_EQ(Read(first.get()), std::make_tuple(SQLResult{0}, -7, -1));
+  uint32_t size = 3;
+  int32_t blank = 0;
+  EXPECT_EQ(first->getBlobSize(1, &size, &blank), DBXERR_NONE);
+  EXPECT_EQ(std::pair(size, blank), std::pair(3u, -1));
+  // The second still has both of its rows.
+  EXPECT_EQ(Read(second.get()), std::make_tuple(SQLResult{0}, 7, 0));
+  ASSERT_EQ(second->next(), DBXERR_NONE);
+  EXPECT_EQ(Read(second.get()), std::make_tuple(SQLResult{0}, 8, 0));
+  // Releasing the older one leaves the newer one open.
+  first.Reset();
+  EXPECT_TRUE(command.CursorOpen());
+}
+
 TEST_F(HostileStatementTest, IndicatorsThatDoNotCoverTheRowsAreNotRead) {
   server_->result_sets.push_back(
       {{FakeColumn{.name = "A", .sql_type = 497}, FakeColumn{.name = "B", .sql_type = 497}},
@@ -140,8 +167,9 @@ TEST_F(HostileStatementTest, CursorOfAReleasedRequestReachesNothing) {
   ASSERT_EQ(command.executeImmediate("SELECT X FROM T", other.out()), DBXERR_NONE);
   ASSERT_EQ(command.close(), DBXERR_NONE);
   EXPECT_EQ(command.RequestHandle(), 0u);
-  EXPECT_NE(other->next(), DBXERR_NONE);
-  EXPECT_THAT(TakeError(), HasSubstr("no prepared statement"));
+  fake_.ClearCalls();
+  EXPECT_EQ(other->next(), DBXERR_EOF) << "its result set ended with the request";
+  EXPECT_TRUE(fake_.Calls().empty());
   uint32_t size = 0;
   int32_t blank = 0;
   EXPECT_EQ(other->getBlobSize(1, &size, &blank), DBXERR_OUTOFRANGE) << "no columns any more";
