@@ -292,12 +292,21 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetLOBLocator(cwb_Handle fmt, uint32_t marker, u
   return RunEntry("cwbDB_GetLOBLocator", E, [&](Errors&) -> cwb_RC {
     auto f = NeedFormat(fmt, true);
     if (locator == nullptr) FailNull("locator");
+    *locator = 0;
     const auto& item = Item(*f, marker, true);
     if (!item.host.is_locator()) {
       Fail(CWB_RC_INVALID_COLUMN_TYPE,
            "Parameter marker " + std::to_string(marker) + " is not a LOB locator.");
     }
-    *locator = 0;  // input locators are not handed out by the simulated host
+    auto connection = f->connection.lock();
+    if (!connection || f->statement.empty()) {
+      Fail(CWB_RC_INVALID_PARAMETER,
+           "The parameter marker format was not filled by a prepare: "
+           "it has no statement to give a locator for.");
+    }
+    host::Outcome o = NeedJob(*connection).NewInputLocator(f->statement, marker, locator);
+    if (o.failed())
+      Fail(CWB_RC_INVALID_PARAMETER, "[" + o.message_id + "] " + o.text1 + " " + o.text2);
     return CWB_RC_OK;
   });
 }

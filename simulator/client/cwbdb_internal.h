@@ -32,6 +32,11 @@ cwb_RC Finish(RequestObject& request, host::Outcome outcome, void* sqlca, Errors
 void FillFormat(cwb_Handle format, bool is_param, const std::vector<host::ItemDescription>& items,
                 ConnectionObject& connection);
 
+// Fills a registered parameter marker format with the markers of the
+// statement `request` prepared, remembering the statement for locators.
+void FillMarkerFormat(cwb_Handle format, const std::vector<host::ItemDescription>& markers,
+                      RequestObject& request);
+
 }  // namespace cwbsim
 
 #endif  // CWBSIM_CLIENT_CWBDB_INTERNAL_H_

@@ -93,6 +93,16 @@ void FillFormat(cwb_Handle format, bool is_param, const std::vector<host::ItemDe
   }
 }
 
+void FillMarkerFormat(cwb_Handle format, const std::vector<host::ItemDescription>& markers,
+                      RequestObject& request) {
+  if (format == 0) return;
+  FillFormat(format, true, markers, *request.connection);
+  auto f = Registry::Get().Find<FormatObject>(format, Kind::kParamFormat);
+  if (!f) return;
+  f->connection = request.connection;
+  f->statement = request.EffectiveStatementName();
+}
+
 }  // namespace cwbsim
 
 namespace {
@@ -430,7 +440,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_PrepareDescribe(cwb_Handle req, cwb_Handle E) {
                              op.req->describe_option == CWB_DESCRIBE_LABELS);
     if (!o.failed()) NotePrepared(*op.req, *op.job);
     if (!o.failed()) {
-      FillFormat(op.param_format, true, desc.markers, *op.req->connection);
+      FillMarkerFormat(op.param_format, desc.markers, *op.req);
       FillFormat(op.data_format, false, desc.columns, *op.req->connection);
       RequestObject& r = *op.req;
       if (r.prepare_option == 1 && !r.package_name.empty()) {
@@ -460,7 +470,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_DescribeParameterMarkers(cwb_Handle req, cwb_Han
     RequireSql(*op.req, "cwbDB_DescribeParameterMarkers");
     host::Description desc;
     auto o = op.job->Describe(op.req->EffectiveStatementName(), &desc);
-    if (!o.failed()) FillFormat(op.param_format, true, desc.markers, *op.req->connection);
+    if (!o.failed()) FillMarkerFormat(op.param_format, desc.markers, *op.req);
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }
@@ -572,19 +582,21 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_RetrieveLOBData(cwb_Handle req, cwb_Handle data,
   });
 }
 
-// Locators handed out by the simulated host are read-only.
+// Writes part of the value behind an input locator (cwbDB_GetLOBLocator).
+// The bytes are in the marker's own form (text in its CCSID); the CCSID
+// argument names that form (65535: the bytes as they are) and is not used to
+// convert.
 CWB_EXPORT cwb_RC CWB_API cwbDB_WriteLOBData(cwb_Handle req, const void* bytes, uint32_t locator,
                                              uint16_t ccsid, uint32_t length, uint32_t offset,
                                              cwb_Handle E) {
   return RunEntry("cwbDB_WriteLOBData", E, [&](Errors& errors) -> cwb_RC {
     Operation op = Begin(req);
-    (void)bytes;
+    RequireSql(*op.req, "cwbDB_WriteLOBData");
     (void)ccsid;
-    (void)length;
-    (void)offset;
-    host::Outcome o =
-        host::SqlOutcome(-423, "0F001", "Locator " + std::to_string(locator) + " not valid.",
-                         "The simulated host does not write through locators.");
+    if (bytes == nullptr && length > 0) FailNull("LOB data");
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    auto o =
+        op.job->WriteLob(locator, offset, std::span<const uint8_t>(p, p == nullptr ? 0 : length));
     return Finish(*op.req, std::move(o), op.sqlca, errors);
   });
 }

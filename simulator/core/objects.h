@@ -58,6 +58,10 @@ struct FormatObject {
   std::vector<host::ItemDescription> items;
   std::vector<std::string> client_names;  // names in the client's CCSID
   uint32_t size = 0;                      // bytes of one row / parameter set
+  // A marker format filled by a prepare: the statement and the connection
+  // whose job hands out locators for its locator markers.
+  std::weak_ptr<ConnectionObject> connection;
+  std::string statement;
 };
 
 // A data handle: bytes the host filled.

@@ -171,6 +171,64 @@ bool ParseInsert(std::string_view s, InsertShape* out) {
   return SplitArgs(s, &i, &out->args);
 }
 
+bool ParseUpdate(std::string_view s, InsertShape* out) {
+  *out = InsertShape{};
+  size_t i = 0;
+  if (!Keyword(s, &i, "UPDATE")) return false;
+  Keyword(s, &i, "ONLY");
+  i = SkipBlanks(s, i);
+  const size_t table_begin = i;
+  std::string part;
+  if (!ReadName(s, &i, &part)) return false;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (!ReadName(s, &i, &part)) return false;
+  }
+  out->table = std::string(s.substr(table_begin, i - table_begin));
+  if (!Keyword(s, &i, "SET")) {
+    // A correlation name first.
+    Keyword(s, &i, "AS");
+    i = SkipBlanks(s, i);
+    if (!ReadName(s, &i, &part) || !Keyword(s, &i, "SET")) return false;
+  }
+  // Assignments up to the first top-level WHERE, FROM or RETURNING: a copy
+  // of the text with a closing parenthesis lets SplitArgs cut them.
+  std::string rest(s.substr(i));
+  size_t end = rest.size();
+  int depth = 0;
+  for (size_t k = 0; k < rest.size(); ++k) {
+    const char c = rest[k];
+    if (c == '\'' || c == '"') {
+      const size_t q = rest.find(c, k + 1);
+      if (q == std::string::npos) return false;
+      k = q;
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth != 0 || (k > 0 && !std::isspace(static_cast<unsigned char>(rest[k - 1])))) continue;
+    size_t p = k;
+    if (Keyword(rest, &p, "WHERE") || Keyword(rest, &p, "FROM") || Keyword(rest, &p, "RETURNING")) {
+      end = k;
+      break;
+    }
+  }
+  rest = rest.substr(0, end) + ")";
+  std::vector<std::string> assignments;
+  size_t pos = 0;
+  if (!SplitArgs(rest, &pos, &assignments)) return false;
+  for (const auto& a : assignments) {
+    size_t k = 0;
+    std::string column;
+    if (!ReadName(a, &k, &column)) return false;
+    k = SkipBlanks(a, k);
+    if (k >= a.size() || a[k] != '=') return false;
+    out->columns.push_back(column);
+    out->args.push_back(std::string(a.substr(SkipBlanks(a, k + 1))));
+  }
+  return !out->columns.empty();
+}
+
 bool ParseProcParams(std::string_view modes, std::string_view types, std::vector<ProcParam>* out) {
   out->clear();
   size_t p = 0;

@@ -54,6 +54,12 @@ struct InsertShape {
 // False when the text is not an INSERT of one VALUES row of that form.
 [[nodiscard]] bool ParseInsert(std::string_view sql, InsertShape* out);
 
+// An UPDATE in the engine's SQL: "UPDATE table [[AS] alias] SET col = value,
+// ... [WHERE|FROM|RETURNING ...]", read into the table, the assigned columns
+// and their values (`columns` and `args` side by side). False when the text
+// is not an UPDATE of that form (SET (a, b) = (...) included).
+[[nodiscard]] bool ParseUpdate(std::string_view sql, InsertShape* out);
+
 // The marker number ($n) when `arg` is exactly one marker, else 0.
 [[nodiscard]] int MarkerOf(std::string_view arg);
 

@@ -63,6 +63,7 @@ Outcome HostErr(int32_t sqlcode, std::string_view token, std::string_view detail
       {-198, "42617", "The statement string is blank or empty."},
       {-313, "07001", "Number of host variables not valid."},
       {-423, "0F001", "LOB locator &1 not valid."},
+      {-433, "22001", "Value for parameter &1 too long."},
       {-501, "24501", "Cursor &1 not open."},
       {-507, "24501", "Cursor &1 not open."},
       {-7007, "51021", "COMMIT or ROLLBACK not valid."},
@@ -386,6 +387,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     return HostErr(-198);
   }
   // Drop a statement of that name first: its cursors keep running.
+  FreeInputLocators(statement_name);
   if (auto old = statements_.find(statement_name); old != statements_.end()) {
     if (!old->second->pg_name.empty()) Deallocate(old->second->pg_name);
     statements_.erase(old);
@@ -414,7 +416,9 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
       ok = Check(d.get(), &outcome);
     }
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
-    if (ok && tr.kind == StatementKind::kInsert) DescribeInsertMarkers(st.get());
+    if (ok && (tr.kind == StatementKind::kInsert || tr.kind == StatementKind::kUpdate)) {
+      DescribeInsertMarkers(st.get());
+    }
     if (in_tx) EndStatement(ok);
     if (!ok) {
       if (prepared) Deallocate(st->pg_name);
@@ -553,6 +557,7 @@ void Job::LookupDeclaredTypes(const std::string& ids, Origins* origins) {
 
 void Job::DropStatement(std::string_view statement_name) {
   Absorb();
+  FreeInputLocators(statement_name);
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return;
   if (!it->second->pg_name.empty()) Deallocate(it->second->pg_name);
@@ -584,6 +589,12 @@ bool Job::DecodeParams(const Statement& st, std::span<const uint8_t> params,
   for (size_t i = 0; i < markers.size(); ++i) {
     if (i < indicators.size() && indicators[i] < 0) continue;  // NULL
     const ItemDescription& m = markers[i];
+    if (m.host.is_locator()) {
+      if (!LocatorValue(m, params.subspan(m.offset, 4), i + 1, &(*texts)[i], outcome)) {
+        return false;
+      }
+      continue;
+    }
     const CodecStatus cs = DecodeValue(m.host, params.subspan(m.offset, m.host.RowBytes()),
                                        attributes_.formats, codecs_, &(*texts)[i]);
     if (cs != CodecStatus::kOk) {
@@ -614,7 +625,10 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   Outcome outcome;
   std::vector<std::string> texts;
   std::vector<const char*> values;
-  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
+  const bool decoded = DecodeParams(st, params, indicators, &texts, &values, &outcome);
+  // The statement's input locators served this run, whatever its outcome.
+  FreeInputLocators(statement_name);
+  if (!decoded) return outcome;
   // A call that can return result sets runs in a transaction, where they live.
   if (!BeginStatement(st.result_set_params > 0, timeout_seconds, &outcome)) return outcome;
   ResultPtr r(PQexecPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),

@@ -171,6 +171,18 @@ class Job {
   Outcome RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
                       std::vector<uint8_t>* out) const;
 
+  // Hands out a fresh, empty, writable locator for locator marker `marker`
+  // (from 1) of a prepared statement; it replaces one handed out earlier for
+  // that marker. Input locators live until the statement runs (Execute or
+  // Open), is prepared again or dropped, or the unit of work ends.
+  Outcome NewInputLocator(std::string_view statement_name, uint32_t marker, uint32_t* locator);
+  // Writes `bytes` at `offset` of an input locator's value (the marker's own
+  // form: text in its CCSID). The offset may not lie beyond the value's end,
+  // nor the value grow beyond the marker's LOB maximum.
+  Outcome WriteLob(uint32_t locator, uint32_t offset, std::span<const uint8_t> bytes);
+  // Input locators alive now (for tests of their lifetime).
+  [[nodiscard]] size_t InputLocatorCount() const { return input_lobs_.size(); }
+
   // End the unit of work (nothing to do without commitment control). With
   // `hold` every open cursor stays open; otherwise only those opened with
   // hold do. A cursor opened in the unit of work a rollback undoes ends.
@@ -265,6 +277,21 @@ class Job {
   Cursor* inflight_ = nullptr;  // the cursor whose FETCH is under way
   uint32_t next_locator_ = 1;
   std::map<uint32_t, std::string> lobs_;  // locator -> value in host form
+  // Locators the client writes for the locator markers of a statement.
+  struct InputLob {
+    std::string statement;
+    uint32_t marker = 0;  // 0-based
+    uint32_t max_length = 0;
+    std::string bytes;  // the marker's host form (text in its CCSID)
+  };
+  std::map<uint32_t, InputLob> input_lobs_;
+  uint32_t NextLocator();
+  // Ends the input locators of one statement (all when empty).
+  void FreeInputLocators(std::string_view statement_name);
+  // The value behind the locator in a locator marker's slot, as the engine
+  // takes it; false with *outcome for a locator that names nothing.
+  bool LocatorValue(const ItemDescription& marker, std::span<const uint8_t> slot, size_t number,
+                    std::string* text, Outcome* outcome);
   // Result sets of the last execution of each call statement, not yet opened
   // (the engine's portal names).
   std::map<std::string, std::vector<std::string>, std::less<>> result_sets_;

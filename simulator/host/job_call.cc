@@ -154,11 +154,16 @@ Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cur
 }
 
 void Job::DescribeInsertMarkers(Statement* st) {
-  // DB2 describes the markers of INSERT ... VALUES with the types of the
-  // columns they go to (lengths, precision, CCSID, zoned or packed); the engine
-  // only infers the bare type.
+  // DB2 describes the markers of INSERT ... VALUES and of UPDATE ... SET
+  // col = ? with the types of the columns they go to (lengths, precision,
+  // CCSID, zoned or packed, LOBs in the row or as locators by the LOB
+  // threshold); the engine only infers the bare type.
   InsertShape shape;
-  if (!ParseInsert(st->translated.sql, &shape)) return;
+  const bool update = st->translated.kind == StatementKind::kUpdate;
+  if (update ? !ParseUpdate(st->translated.sql, &shape)
+             : !ParseInsert(st->translated.sql, &shape)) {
+    return;
+  }
   const char* values[] = {shape.table.c_str()};
   ResultPtr r(PQexecParams(conn_,
                            "SELECT a.attrelid, a.attnum, a.attname, a.atttypid, a.atttypmod "
@@ -207,10 +212,6 @@ void Job::DescribeInsertMarkers(Statement* st) {
     const auto& decl = declared[{col->rel, col->num}].second;
     HostDescription h = decl ? DescribeDeclared(*decl, true, options)
                              : DescribePg(col->type, col->typmod, true, options);
-    if (h.is_locator() || h.host_type == HostType::kBlob || h.host_type == HostType::kClob ||
-        h.host_type == HostType::kDbclob) {
-      continue;  // LOB markers keep their value in the buffer (see DescribeResult)
-    }
     markers[static_cast<size_t>(m)].host = h;
   }
   Layout(&markers, &st->description.param_size);

@@ -32,7 +32,9 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   Outcome outcome;
   std::vector<std::string> texts;
   std::vector<const char*> values;
-  if (!DecodeParams(st, params, indicators, &texts, &values, &outcome)) return outcome;
+  const bool decoded = DecodeParams(st, params, indicators, &texts, &values, &outcome);
+  FreeInputLocators(statement_name);  // they served this open
+  if (!decoded) return outcome;
   auto cursor = std::make_unique<Cursor>();
   cursor->hold = hold;
   cursor->statement = std::move(keep);
@@ -225,8 +227,7 @@ CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, C
     if (cr.status != ConvertStatus::kOk) return CodecStatus::kConversion;
   }
   if (desc.lob_max_length > 0 && bytes.size() > desc.lob_max_length) return CodecStatus::kTooLong;
-  if (next_locator_ == 0) next_locator_ = 1;
-  const uint32_t locator = next_locator_++;
+  const uint32_t locator = NextLocator();
   lobs_.emplace(locator, std::move(bytes));
   cursor->locators.push_back(locator);
   std::memcpy(slot.data(), &locator, sizeof(locator));  // the client's byte order
@@ -342,6 +343,7 @@ void Job::CloseCursorsAtEnd(bool /*commit*/, bool hold) {
 
 Outcome Job::Commit(bool hold) {
   Absorb();
+  FreeInputLocators({});  // input locators end with the unit of work
   Outcome outcome;
   if (tx_ != TxState::kExplicit) return outcome;  // nothing uncommitted
   savepoint_open_ = false;
@@ -353,6 +355,7 @@ Outcome Job::Commit(bool hold) {
 
 Outcome Job::Rollback(bool hold) {
   Absorb();
+  FreeInputLocators({});  // input locators end with the unit of work
   Outcome outcome;
   if (tx_ != TxState::kExplicit) return outcome;
   savepoint_open_ = false;

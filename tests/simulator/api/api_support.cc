@@ -66,6 +66,10 @@ Connection::Connection(const ConnectionOptions& o) {
   if (!o.default_library.empty()) {
     cwbDB_SetDefaultSQLLibraryNameA(conn_, o.default_library.c_str(), err_);
   }
+  cwbDB_SetLOBFieldThreshold(conn_, o.lob_threshold, err_);
+  if (o.sort_type >= 0) {
+    cwbDB_SetNLSSA(conn_, static_cast<uint16_t>(o.sort_type), o.sort_table.c_str(), "", err_);
+  }
   ok_ = cwbDB_StartServer(conn_, err_) == 0;
 }
 

@@ -75,6 +75,9 @@ struct ConnectionOptions {
   uint16_t auto_commit = 1;
   uint16_t naming = CWB_NAMING_SQL;
   std::string default_library;
+  uint32_t lob_threshold = 32768;
+  int32_t sort_type = -1;  // cwbDB_SetNLSSA when 0 or more
+  std::string sort_table = "ENU";
 };
 
 // A signed-on, started connection (sign-on path A with the fixture's user).

@@ -340,9 +340,9 @@ TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
     lengths.push_back(l);
     size += l;
   }
-  EXPECT_EQ(types, (std::vector<uint16_t>{3, 2, 20, 4, 5, 6, 7, 1, 9, 10, 11, 1, 1, 1, 1, 9}));
-  EXPECT_EQ(lengths,
-            (std::vector<uint32_t>{2, 4, 8, 4, 8, 4, 5, 5, 22, 6, 22, 10, 8, 26, 2, 32741}));
+  // BLOB(100) is within the LOB threshold: in the row, 4-byte length first.
+  EXPECT_EQ(types, (std::vector<uint16_t>{3, 2, 20, 4, 5, 6, 7, 1, 9, 10, 11, 1, 1, 1, 1, 13}));
+  EXPECT_EQ(lengths, (std::vector<uint32_t>{2, 4, 8, 4, 8, 4, 5, 5, 22, 6, 22, 10, 8, 26, 2, 104}));
   uint32_t reported = 0;
   cwbDB_GetSizeOfParameters(ins.param_format(), &reported, 0);
   EXPECT_EQ(reported, size);
@@ -362,7 +362,7 @@ TEST_F(SqlTest, MarkersOfEveryHostTypeAreDecoded) {
       Ebcdic("23.59.58"),
       Ebcdic("2024-12-31-23.59.58.000001"),
       "\xBE\xEF",
-      std::string("\x00\x02\x00\xFF", 4)};
+      std::string("\x00\x00\x00\x02\x00\xFF", 6)};
   std::string buf(size, '\0');
   size_t off = 0;
   for (size_t i = 0; i < kMarkers; ++i) {
