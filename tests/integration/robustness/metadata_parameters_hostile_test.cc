@@ -128,6 +128,37 @@ TEST_F(HostileMetaDataTest, TheTableSurvivesEveryPattern) {
   EXPECT_EQ(cursor->next(), DBXERR_NONE);
 }
 
+// Role names and library lists reach the catalog queries' schema filters:
+// one that tries to leave its literal lists what a plain unknown name lists.
+class HostileSchemaSourceTest : public QueryTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileSchemaSourceTest, RoleAndLibrariesStayLiterals) {
+  Exec("CREATE TABLE " + Table("T") + " (ID INTEGER)");
+  auto tables_with = [&](const std::string& parameters) {
+    Ref<ISQLConnection> connection;
+    Connect(connection, parameters);
+    Ref<ISQLMetaData> metadata;
+    EXPECT_EQ(connection->getSQLMetaData(metadata.Out()), DBXERR_NONE);
+    Ref<ISQLCursor> cursor;
+    const int rows = metadata ? CountRows(metadata->getTables("%", 0, cursor.Out()), cursor) : -2;
+    (void)ErrorText(connection.get());
+    (void)connection->disconnect();
+    return rows;
+  };
+  const std::string value = GetParam();
+  const int plain_role = tables_with("ROLENAME=NOSUCHLIB");
+  ASSERT_EQ(tables_with("ROLENAME=" + library_), plain_role + 1) << "the role is the filter";
+  EXPECT_EQ(tables_with("ROLENAME=" + value), plain_role);
+  const int plain_libs = tables_with("LIBS=NOSUCHLIB");
+  EXPECT_EQ(tables_with("LIBS=" + value), plain_libs);
+  EXPECT_EQ(tables_with("LIBS=NOSUCHLIB," + value), plain_libs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Injections, HostileSchemaSourceTest,
+                         ::testing::Values("X' OR '1'='1", "X') OR ('1'='1", "X\" OR 1=1 --",
+                                           "X' UNION SELECT * FROM QSYS2.SYSTABLES --"));
+
 // ---- Parameter markers ---------------------------------------------------------------
 
 class HostileParameterTest : public QueryTest {
