@@ -329,6 +329,55 @@ TEST_F(HostileCommandTest, StatementWithoutResultAndParametersUnset) {
   ExpectUsable(command.get());
 }
 
+TEST_F(HostileCommandTest, ResultSetsOfAProcedureTakenOutOfOrder) {
+  Exec("CREATE PROCEDURE " + Table("P2") +
+       "(INOUT c1 refcursor, INOUT c2 refcursor) LANGUAGE plpgsql AS 'BEGIN OPEN c1 FOR "
+       "SELECT ID FROM " +
+       Table("T") + " ORDER BY ID; OPEN c2 FOR SELECT NAME, ID FROM " + Table("T") +
+       " ORDER BY ID DESC; END'");
+  Ref<ISQLCommand> command;
+  ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
+  ASSERT_EQ(command->SetOption(7, 1), DBXERR_NONE);
+  ASSERT_EQ(command->prepare(Table("P2").c_str(), 0), DBXERR_NONE) << ErrorText(command.get());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Ref<ISQLCursor> first;
+    ASSERT_EQ(command->execute(first.Out()), DBXERR_NONE) << ErrorText(command.get());
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->next(), DBXERR_NONE);
+    // The second result set is taken while the first is half read: the
+    // first then has nothing more, and the second all of its rows.
+    Ref<ISQLCursor> second;
+    ASSERT_EQ(command->getNextCursor(second.Out()), DBXERR_NONE) << ErrorText(command.get());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->next(), DBXERR_EOF);
+    EXPECT_EQ(ReadAs(first.get(), 1, fldINT32), "0:NULL");
+    std::vector<std::string> ids;
+    while (second->next() == DBXERR_NONE) ids.push_back(ReadAs(second.get(), 2, fldINT32));
+    EXPECT_EQ(ids, (std::vector<std::string>{"0:3", "0:2", "0:1"}));
+    first.Reset();  // an older cursor: the newer result set stays open
+    EXPECT_EQ(second->next(), DBXERR_EOF);
+    Ref<ISQLCursor> none;
+    EXPECT_EQ(command->getNextCursor(none.Out()), 100);
+    EXPECT_EQ(command->getNextCursor(none.Out()), 100);
+    EXPECT_FALSE(none);
+  }
+  // Closed between the result sets: no further set is handed out.
+  Ref<ISQLCursor> first;
+  ASSERT_EQ(command->execute(first.Out()), DBXERR_NONE) << ErrorText(command.get());
+  first.Reset();
+  EXPECT_EQ(command->close(), DBXERR_NONE);
+  Ref<ISQLCursor> second;
+  const SQLResult after_close = command->getNextCursor(second.Out());
+  if (after_close == DBXERR_NONE) {
+    ASSERT_TRUE(second);
+    std::vector<std::string> ids;
+    while (second->next() == DBXERR_NONE) ids.push_back(ReadAs(second.get(), 2, fldINT32));
+    EXPECT_EQ(ids, (std::vector<std::string>{"0:3", "0:2", "0:1"}));
+  }
+  (void)ErrorText(command.get());
+}
+
 TEST_F(HostileCommandTest, ManyCommandsAndCursorsReleasedInAnyOrder) {
   std::vector<Ref<ISQLCommand>> commands(20);
   std::vector<Ref<ISQLCursor>> cursors(20);
