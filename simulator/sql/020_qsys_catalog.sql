@@ -172,7 +172,12 @@ SELECT CAST(l.library AS varchar(128)),
   FROM pg_index x
   JOIN pg_class i ON i.oid = x.indexrelid AND i.relpersistence <> 't'
   JOIN cwbsim.catalog_libraries l ON l.nspoid = i.relnamespace
- WHERE NOT x.indisprimary;
+ WHERE NOT x.indisprimary
+ -- The ordering keeps the engine from folding the view into the joins of the
+ -- index list, which reads it twice: folded in, it is probed file by file
+ -- once for every dependency row (seconds over a few hundred tables); read
+ -- whole it takes milliseconds, and conditions on its columns still reach it.
+ ORDER BY 1, 2;
 
 CREATE OR REPLACE VIEW qsys.qadbilfi AS
 SELECT CAST(f.library AS varchar(128)) AS dbilib,
