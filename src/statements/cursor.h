@@ -11,7 +11,10 @@
 // it out with one reference. The cursor holds its command without a counted
 // reference. Releasing the command's current cursor closes the command's
 // server cursor; releasing an older cursor object of the same command does
-// not touch the newer result set. When the command is destroyed first, it
+// not touch the newer result set. An older cursor object (its command has
+// executed, prepared or handed out a further result set since) has no rows
+// left: next gives 10 and every value reads as blank. When the command is
+// destroyed first, it
 // detaches its cursors, which then answer 4 ("Invalid command object").
 //
 // TTarnSQLMetaDataCursor derives from this class and overrides next,
@@ -66,7 +69,8 @@ class TTarnSQLCursor : public TInterfacedObject<ISQLCursor> {
   SQLResult DBXAPI isReadOnly(uint16_t column, int32_t* flag) override;
   SQLResult DBXAPI isSearchable(uint16_t column, int32_t* flag) override;
   SQLResult DBXAPI isBlobSizeExact(uint16_t column, int32_t* flag) override;
-  // 0 when the next row is current, 10 after the last row.
+  // 0 when the next row is current, 10 after the last row (and for a cursor
+  // that is no longer its command's current one).
   SQLResult DBXAPI next() override;
   SQLResult DBXAPI getString(uint16_t column, char* value, int32_t* is_blank) override;
   SQLResult DBXAPI getShort(uint16_t column, void* value, int32_t* is_blank) override;

@@ -412,5 +412,22 @@ TEST(HostileConnectionTest, ChildrenOutlivingTheirConnectionAnswerInvalidHandle)
   EXPECT_EQ(cursor->next(), DBXERR_INVALIDHNDL);
 }
 
+TEST(HostileConnectionTest, ReleasedWithoutDisconnect) {
+  if (!SimSystem().available) GTEST_SKIP() << "the simulated system is not set up";
+  for (int i = 0; i < 3; ++i) {
+    Ref<ISQLConnection> connection;
+    NewConnection(connection);
+    ASSERT_EQ(ConnectDefault(connection.get()), DBXERR_NONE) << ErrorText(connection.get());
+    Ref<ISQLCommand> command;
+    ASSERT_EQ(connection->getSQLCommand(command.Out()), DBXERR_NONE);
+    Ref<ISQLCursor> cursor;
+    ASSERT_EQ(command->executeImmediate(kDummyQuery, cursor.Out()), DBXERR_NONE);
+    ASSERT_EQ(cursor->next(), DBXERR_NONE);
+    // The host lets go of the connection first, still signed on.
+    connection.Reset();
+    EXPECT_EQ(cursor->next(), DBXERR_INVALIDHNDL);
+  }
+}
+
 }  // namespace
 }  // namespace dbx::robustness_test
