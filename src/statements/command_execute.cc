@@ -60,6 +60,7 @@ SQLResult DBXAPI TTarnSQLCommand::execute(ISQLCursor** cursor) {
 
 SQLResult DBXAPI TTarnSQLCommand::executeImmediate(const char* sql, ISQLCursor** cursor) {
   if (cursor != nullptr) *cursor = nullptr;
+  const bool had_free_on_close = free_on_close_;
   const SQLResult guard = Run([&]() -> SQLResult {
     (void)GetConnection();
     free_on_close_ = true;
@@ -67,6 +68,11 @@ SQLResult DBXAPI TTarnSQLCommand::executeImmediate(const char* sql, ISQLCursor**
   });
   if (guard != DBXERR_NONE) return guard;
   const SQLResult prepared = prepare(sql, 0);
+  if (prepared == DBXERR_OUTOFRANGE || prepared == DBXERR_INVALIDPARAM) {
+    // A text refused before anything was released leaves the statement the
+    // host prepared as it was, and so also whether close releases it.
+    free_on_close_ = had_free_on_close;
+  }
   if (prepared != DBXERR_NONE) return prepared;
   return execute(cursor);
 }

@@ -132,6 +132,21 @@ TEST_F(HostileStatementTest, AnOlderCursorTakesNothingOfTheNewerResult) {
   EXPECT_TRUE(command.CursorOpen());
 }
 
+TEST_F(HostileStatementTest, RefusedImmediateTextKeepsThePreparedStatement) {
+  TTarnSQLCommand& command = Query({FakeBlock(IntRows(1, 1))});
+  const std::string too_long(kMaxStatementText + 1, 'X');
+  CursorRef cursor;
+  EXPECT_EQ(command.executeImmediate(too_long.c_str(), cursor.out()), DBXERR_OUTOFRANGE);
+  EXPECT_EQ(command.executeImmediate(nullptr, cursor.out()), DBXERR_INVALIDPARAM);
+  EXPECT_FALSE(command.FreeOnClose());
+  // The host's statement runs, survives close, and runs again.
+  ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE);
+  cursor.Reset();
+  ASSERT_EQ(command.close(), DBXERR_NONE);
+  EXPECT_NE(command.RequestHandle(), 0u);
+  ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE) << TakeError();
+}
+
 TEST_F(HostileStatementTest, IndicatorsThatDoNotCoverTheRowsAreNotRead) {
   server_->result_sets.push_back(
       {{FakeColumn{.name = "A", .sql_type = 497}, FakeColumn{.name = "B", .sql_type = 497}},
