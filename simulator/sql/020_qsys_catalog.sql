@@ -177,7 +177,7 @@ SELECT CAST(l.library AS varchar(128)),
  -- index list, which reads it twice: folded in, it is probed file by file
  -- once for every dependency row (seconds over a few hundred tables); read
  -- whole it takes milliseconds, and conditions on its columns still reach it.
- ORDER BY 1, 2;
+ ORDER BY dbxlib, dbxfil;
 
 CREATE OR REPLACE VIEW qsys.qadbilfi AS
 SELECT CAST(f.library AS varchar(128)) AS dbilib,
