@@ -496,6 +496,10 @@ bool Translator::Run() {
       return TranslateCreateTable(3, true);
     }
     if (At(0, "ALTER") && At(1, "TABLE")) return TranslateAlterTable();
+    {
+      const size_t k = At(1, "OR") && At(2, "REPLACE") ? 3 : 1;
+      if (At(0, "CREATE") && At(k, "PROCEDURE")) return TranslateCreateProcedure(k + 1);
+    }
     if (At(0, "CREATE")) {
       // CREATE [UNIQUE [WHERE NOT NULL]] INDEX LIB.NAME ON ...: the engine puts
       // an index in its table's schema and takes no qualifier. DB2's UNIQUE

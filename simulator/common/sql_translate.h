@@ -31,6 +31,8 @@
 //   DEFAULT <the type's default>; CCSID and FOR BIT DATA clauses recorded.
 //   CAST(x AS <DB2 type>)             -> the engine type; numbers truncate
 //   CREATE INDEX LIB.X ON ...         -> CREATE INDEX X (the table's schema)
+//   CREATE PROCEDURE p (IN a DECIMAL(11,2), ...) -> engine types for DB2 types;
+//                                        each parameter's DB2 type is returned
 //   SET [CURRENT] SCHEMA, SET PATH, SET TRANSACTION ISOLATION LEVEL UR|CS|RS|RR
 //   RENAME TABLE, LOCK TABLE ... [ALLOW READ], SAVEPOINT ... ON ROLLBACK ...
 //   a text constant (or a CASE choosing text constants) as a result column
@@ -85,6 +87,14 @@ struct DeclaredColumn {
   Db2DeclaredType type;
 };
 
+// A parameter of a procedure created through the host whose DB2 type the
+// runtime records (the engine keeps no length, precision or scale of
+// procedure parameters). `position` counts every parameter from 0.
+struct DeclaredParameter {
+  uint32_t position = 0;
+  Db2DeclaredType type;
+};
+
 struct TranslatedStatement {
   // The engine's statement. Empty for a statement the host accepts without
   // running anything (SET PATH, SET OPTION): the runtime answers success.
@@ -97,6 +107,13 @@ struct TranslatedStatement {
   std::string table_schema;
   std::string table_name;
   std::vector<DeclaredColumn> declared_columns;
+  // CREATE [OR REPLACE] PROCEDURE: the procedure is in table_schema /
+  // table_name; its parameters with recognised DB2 types, and the engine's
+  // text of the types of its IN, INOUT and VARIADIC parameters in order (the
+  // engine's signature of a procedure).
+  bool creates_procedure = false;
+  std::vector<DeclaredParameter> declared_parameters;
+  std::vector<std::string> parameter_types;
   std::string set_schema;  // kSetSchema: host name of the new schema
 
   [[nodiscard]] bool returns_rows() const {

@@ -377,4 +377,63 @@ bool Translator::TranslateAlterTable() {
   return true;
 }
 
+bool Translator::TranslateCreateProcedure(size_t name_pos) {
+  std::string& out = out_->sql;
+  out.clear();
+  EmitRange(0, name_pos, out);
+  size_t next = name_pos;
+  RecordTable(name_pos, &next, out);
+  if (!AtOp(next, "(") || Close(next) == kNone) {
+    EmitRange(next, n_, out);
+    return true;
+  }
+  out_->creates_procedure = true;
+  out += " (";
+  bool first = true;
+  uint32_t position = 0;
+  for (const Range& p : SplitArgs(next)) {
+    if (!first) out += ',';
+    first = false;
+    // [IN | OUT | INOUT | VARIADIC] [name] type [DEFAULT value | = value]
+    size_t end = p.end;
+    for (size_t j = p.begin; j < p.end; ++j) {
+      if (At(j, "DEFAULT") || AtOp(j, "=")) {
+        end = j;
+        break;
+      }
+    }
+    size_t k = p.begin;
+    // The engine's signature of a procedure leaves out its OUT parameters.
+    const bool in_signature = !At(k, "OUT");
+    if (At(k, "IN") || At(k, "OUT") || At(k, "INOUT") || At(k, "VARIADIC")) ++k;
+    Db2DeclaredType type;
+    size_t after = 0;
+    size_t type_begin = kNone;
+    if (k + 1 < end && t_[k].IsName() && ParseType(k + 1, end, &type, &after) && after == end) {
+      type_begin = k + 1;
+    } else if (k < end && ParseType(k, end, &type, &after) && after == end) {
+      type_begin = k;
+    }
+    if (type_begin != kNone) {
+      EmitRange(p.begin, type_begin, out);
+      const std::string pg = PgTypeFor(type);
+      Put(out, pg, true);
+      EmitRange(end, p.end, out);
+      out_->declared_parameters.push_back({position, type});
+      if (in_signature) out_->parameter_types.push_back(pg);
+    } else {
+      // An engine type, after the name when one comes first.
+      EmitRange(p.begin, p.end, out);
+      const size_t tb = end > k + 1 && t_[k].IsName() ? k + 1 : k;
+      std::string text = EmitToString({tb, end});
+      while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      if (in_signature) out_->parameter_types.push_back(text);
+    }
+    ++position;
+  }
+  out += ')';
+  EmitRange(Close(next) + 1, n_, out);
+  return true;
+}
+
 }  // namespace cwbsim::sql_internal

@@ -105,6 +105,7 @@ class Translator {
   void EmitColumnDefinition(Range r, std::string& out);
   bool TranslateCreateTable(size_t table_pos, bool temporary);
   bool TranslateAlterTable();
+  bool TranslateCreateProcedure(size_t name_pos);
   void RecordTable(size_t name_pos, size_t* next, std::string& out);
   bool TranslateSet();
   bool TranslateValues();

@@ -388,6 +388,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   }
   // Drop a statement of that name first: its cursors keep running.
   FreeInputLocators(statement_name);
+  FreeCallLocators(statement_name);
   if (auto old = statements_.find(statement_name); old != statements_.end()) {
     if (!old->second->pg_name.empty()) Deallocate(old->second->pg_name);
     statements_.erase(old);
@@ -419,6 +420,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     if (ok && (tr.kind == StatementKind::kInsert || tr.kind == StatementKind::kUpdate)) {
       DescribeInsertMarkers(st.get());
     }
+    if (ok && tr.kind == StatementKind::kCall) DescribeCallMarkers(st.get());
     if (in_tx) EndStatement(ok);
     if (!ok) {
       if (prepared) Deallocate(st->pg_name);
@@ -558,6 +560,7 @@ void Job::LookupDeclaredTypes(const std::string& ids, Origins* origins) {
 void Job::DropStatement(std::string_view statement_name) {
   Absorb();
   FreeInputLocators(statement_name);
+  FreeCallLocators(statement_name);
   auto it = statements_.find(statement_name);
   if (it == statements_.end()) return;
   if (!it->second->pg_name.empty()) Deallocate(it->second->pg_name);
@@ -620,7 +623,10 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (st.translated.kind == StatementKind::kRollback) return Rollback(st.translated.hold);
   if (st.translated.sql.empty()) return Outcome{};
   const bool is_call = st.description.is_call;
-  if (is_call) DropResultSets(statement_name);
+  if (is_call) {
+    DropResultSets(statement_name);
+    FreeCallLocators(statement_name);  // the outputs of the last run
+  }
 
   Outcome outcome;
   std::vector<std::string> texts;
@@ -646,6 +652,7 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (st.translated.kind == StatementKind::kDdl && !st.translated.declared_columns.empty()) {
     RecordDeclaredTypes(st.translated);
   }
+  if (st.translated.creates_procedure) RecordDeclaredParameters(st.translated);
   if (st.translated.kind == StatementKind::kSetSchema) {
     // The new default library, as the library list and messages show it.
     attributes_.default_library = "\"" + HostToPgName(st.translated.set_schema) + "\"";

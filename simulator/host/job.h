@@ -245,6 +245,10 @@ class Job {
   void LookupDeclaredTypes(const std::string& ids, Origins* origins);
   void RecordDeclaredTypes(const TranslatedStatement& translated);
   void DescribeInsertMarkers(Statement* statement);
+  // Describes the markers of a call with the recorded types of the
+  // parameters they stand for.
+  void DescribeCallMarkers(Statement* statement);
+  void RecordDeclaredParameters(const TranslatedStatement& translated);
   void CloseCursorsAtEnd(bool commit, bool hold);
   bool DecodeParams(const Statement& st, std::span<const uint8_t> params,
                     std::span<const int16_t> indicators, std::vector<std::string>* texts,
@@ -306,8 +310,13 @@ class Job {
   // talks to the engine calls it first.
   void Prefetch(Cursor* cursor, uint32_t chunk, int32_t timeout_seconds);
   void Absorb();
-  CodecStatus StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
-                       std::span<uint8_t> slot);
+  // Keeps a LOB value behind a new locator, noted in *owner, and puts the
+  // locator in the slot.
+  CodecStatus StoreLob(const HostDescription& desc, std::string_view value,
+                       std::vector<uint32_t>* owner, std::span<uint8_t> slot);
+  // Locators of the LOB output values of each call statement's last run.
+  std::map<std::string, std::vector<uint32_t>, std::less<>> call_locators_;
+  void FreeCallLocators(std::string_view statement_name);
 };
 
 }  // namespace cwbsim::host

@@ -48,7 +48,10 @@ bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view s
       }
       std::span<uint8_t> slot(out_params->data() + item.offset, item.host.RowBytes());
       const std::string_view v(PQgetvalue(r, 0, f), static_cast<size_t>(PQgetlength(r, 0, f)));
-      const CodecStatus cs = EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
+      const CodecStatus cs =
+          item.host.is_locator()
+              ? StoreLob(item.host, v, &call_locators_[std::string(statement_name)], slot)
+              : EncodeValue(item.host, v, attributes_.formats, codecs_, slot);
       if (cs != CodecStatus::kOk) {
         *outcome = FromHostError(
             MakeHostError(-802, "PARAM" + std::to_string(m + 1), "", "", CodecStatusText(cs)));
@@ -62,6 +65,88 @@ bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view s
     result_sets_[std::string(statement_name)] = std::move(portals);
   }
   return true;
+}
+
+void Job::FreeCallLocators(std::string_view statement_name) {
+  auto it = call_locators_.find(statement_name);
+  if (it == call_locators_.end()) return;
+  for (uint32_t l : it->second) lobs_.erase(l);
+  call_locators_.erase(it);
+}
+
+void Job::DescribeCallMarkers(Statement* st) {
+  if (st->proc_oid == InvalidOid || !has_declared_types_) return;
+  const std::string oid = std::to_string(st->proc_oid);
+  const char* values[] = {oid.c_str()};
+  ResultPtr r(PQexecParams(conn_,
+                           ("SELECT position, db2_type, length, precision, scale, ccsid FROM " +
+                            std::string(kDeclaredParametersTable) + " WHERE proc_oid = $1::oid")
+                               .c_str(),
+                           1, nullptr, values, nullptr, nullptr, 0));
+  if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return;  // an older host catalog
+  DescribeOptions options;
+  options.system_ccsid = system_.ccsid;
+  options.lob_threshold = attributes_.lob_threshold;
+  options.date_length = DateTextLength(attributes_.formats);
+  options.time_length = TimeTextLength(attributes_.formats);
+  auto& markers = st->description.markers;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const auto k = static_cast<size_t>(std::atoi(PQgetvalue(r.get(), i, 0)));
+    if (k >= st->param_marker.size()) continue;
+    const int m = st->param_marker[k];
+    if (m < 0 || static_cast<size_t>(m) >= markers.size()) continue;
+    auto t = Db2TypeFromCatalog(
+        PQgetvalue(r.get(), i, 1),
+        static_cast<uint32_t>(std::strtoul(PQgetvalue(r.get(), i, 2), nullptr, 10)),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 3))),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 4))),
+        static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 5))));
+    if (t) markers[static_cast<size_t>(m)].host = DescribeDeclared(*t, true, options);
+  }
+  Layout(&markers, &st->description.param_size);
+}
+
+void Job::RecordDeclaredParameters(const TranslatedStatement& tr) {
+  if (!has_declared_types_ || !tr.creates_procedure) return;
+  // The procedure as the engine resolves its signature.
+  std::string signature = tr.table_schema.empty() ? QuotePgIdentifier(tr.table_name)
+                                                  : QuotePgIdentifier(tr.table_schema) + "." +
+                                                        QuotePgIdentifier(tr.table_name);
+  signature += "(";
+  for (size_t i = 0; i < tr.parameter_types.size(); ++i) {
+    if (i > 0) signature += ",";
+    signature += tr.parameter_types[i];
+  }
+  signature += ")";
+  const char* sig[] = {signature.c_str()};
+  // A procedure replaced with other parameter types keeps no old records.
+  ResultPtr d(PQexecParams(conn_,
+                           ("DELETE FROM " + std::string(kDeclaredParametersTable) +
+                            " WHERE proc_oid = to_regprocedure($1)")
+                               .c_str(),
+                           1, nullptr, sig, nullptr, nullptr, 0));
+  if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK) return;
+  for (const auto& p : tr.declared_parameters) {
+    const std::string type_name(p.type.TypeName());
+    const std::string texts[] = {signature,
+                                 std::to_string(p.position),
+                                 type_name,
+                                 std::to_string(p.type.length),
+                                 std::to_string(p.type.precision),
+                                 std::to_string(p.type.scale),
+                                 std::to_string(p.type.ccsid)};
+    const char* v[7];
+    for (int i = 0; i < 7; ++i) v[i] = texts[i].c_str();
+    ResultPtr r(
+        PQexecParams(conn_,
+                     ("INSERT INTO " + std::string(kDeclaredParametersTable) +
+                      " (proc_oid, position, db2_type, length, precision, scale, ccsid) "
+                      "SELECT to_regprocedure($1), $2::int, $3, $4::int, $5::int, $6::int, $7::int "
+                      "WHERE to_regprocedure($1) IS NOT NULL")
+                         .c_str(),
+                     7, nullptr, v, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return;
+  }
 }
 
 void Job::DropResultSets(std::string_view statement_name) {
@@ -84,7 +169,8 @@ bool Job::ShapeCall(Statement* st, std::string* sql, Outcome* outcome) {
   ResultPtr r(
       PQexecParams(conn_,
                    "SELECT coalesce(p.proargmodes::text, ''), "
-                   "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ',') "
+                   "array_to_string(coalesce(p.proallargtypes, p.proargtypes::oid[]), ','), "
+                   "p.oid "
                    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                    "WHERE p.prokind = 'p' AND p.proname = $1 AND "
                    "CASE WHEN $2 = '' THEN pg_function_is_visible(p.oid) ELSE n.nspname = $2 END",
@@ -113,6 +199,7 @@ bool Job::ShapeCall(Statement* st, std::string* sql, Outcome* outcome) {
       args += a;
     }
     st->proc_params = std::move(params);
+    st->proc_oid = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 2), nullptr, 10));
     *sql = shape.head + "(" + args + ")" + shape.tail;
     return true;
   }

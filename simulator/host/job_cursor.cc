@@ -176,7 +176,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
                              static_cast<size_t>(PQgetlength(r, row, static_cast<int>(col))));
       CodecStatus cs;
       if (item.host.is_locator()) {
-        cs = StoreLob(item.host, value, &c, slot);
+        cs = StoreLob(item.host, value, &c.locators, slot);
       } else {
         cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
       }
@@ -213,8 +213,8 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   return outcome;
 }
 
-CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, Cursor* cursor,
-                          std::span<uint8_t> slot) {
+CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value,
+                          std::vector<uint32_t>* owner, std::span<uint8_t> slot) {
   std::string bytes;
   if (desc.host_type == HostType::kBlobLocator) {
     const CodecStatus cs = ByteaTextToBytes(value, &bytes);
@@ -229,7 +229,7 @@ CodecStatus Job::StoreLob(const HostDescription& desc, std::string_view value, C
   if (desc.lob_max_length > 0 && bytes.size() > desc.lob_max_length) return CodecStatus::kTooLong;
   const uint32_t locator = NextLocator();
   lobs_.emplace(locator, std::move(bytes));
-  cursor->locators.push_back(locator);
+  owner->push_back(locator);
   std::memcpy(slot.data(), &locator, sizeof(locator));  // the client's byte order
   return CodecStatus::kOk;
 }
@@ -375,6 +375,10 @@ Outcome Job::Rollback(bool hold) {
 
 void Job::EndOfUnit() {
   tx_ = TxState::kNone;
+  for (auto& [name, locators] : call_locators_) {
+    for (uint32_t l : locators) lobs_.erase(l);
+  }
+  call_locators_.clear();
   // A call's result sets end with their unit of work.
   for (auto& [name, c] : cursors_) {
     if (c->alive && !c->engine_hold) {

@@ -24,6 +24,8 @@ using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Where the host catalog records the DB2 types of columns created through it.
 inline constexpr const char* kDeclaredTypesTable = "cwbsim.declared_columns";
+// ... and the DB2 types of procedure parameters.
+inline constexpr const char* kDeclaredParametersTable = "cwbsim.declared_parameters";
 
 std::string FirstLine(const char* text);
 std::string_view Field(const PGresult* r, int code);
@@ -61,6 +63,7 @@ struct Job::Statement {
   std::vector<ProcParam> proc_params;
   std::vector<int> param_marker;
   uint32_t result_set_params = 0;
+  Oid proc_oid = InvalidOid;  // the procedure a call runs
 };
 
 struct Job::Cursor {

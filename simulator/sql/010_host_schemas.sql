@@ -41,6 +41,22 @@ CREATE TABLE IF NOT EXISTS cwbsim.declared_columns (
   PRIMARY KEY (table_oid, attnum)
 );
 
+-- DB2 types of the parameters of procedures created through the host (the
+-- engine keeps no length, precision or scale of a routine's parameters), so
+-- that call markers and QSYS2.SYSPARMS show the types as declared. position
+-- counts every parameter of the procedure from 0; the other columns as in
+-- declared_columns. Rows of dropped procedures go with them.
+CREATE TABLE IF NOT EXISTS cwbsim.declared_parameters (
+  proc_oid oid NOT NULL,
+  position smallint NOT NULL,
+  db2_type text NOT NULL,
+  length integer NOT NULL,
+  precision integer NOT NULL,
+  scale integer NOT NULL,
+  ccsid integer NOT NULL,
+  PRIMARY KEY (proc_oid, position)
+);
+
 -- The user part of a profile's library list (after the system part QSYS,
 -- QSYS2, QHLPSYS, QUSRSYS). A profile without rows here has the shipped
 -- user part: QGPL, QTEMP and the library named like the profile, if any.

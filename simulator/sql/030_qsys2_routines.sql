@@ -90,7 +90,15 @@ SELECT CAST(r.library AS varchar(128)) AS specschema,
        CAST('YES' AS varchar(3)) AS is_nullable
   FROM cwbsim.catalog_arguments a
   JOIN cwbsim.catalog_routines r ON r.oid = a.oid
- CROSS JOIN LATERAL cwbsim.db2_type_of(a.type_oid, -1) t
+  -- The type as declared when the procedure was created through the host,
+  -- else the one the engine's type stands for.
+  LEFT JOIN cwbsim.declared_parameters d ON d.proc_oid = a.oid AND d.position = a.position - 1
+ CROSS JOIN LATERAL cwbsim.db2_type_of(a.type_oid, -1) e
+ CROSS JOIN LATERAL (SELECT coalesce(d.db2_type, e.type_name) AS type_name,
+                            coalesce(d.length, e.length) AS length,
+                            coalesce(d.precision, e.num_precision) AS num_precision,
+                            coalesce(d.scale, e.num_scale) AS num_scale,
+                            coalesce(d.ccsid, e.ccsid) AS ccsid) t
  CROSS JOIN LATERAL cwbsim.catalog_attributes(t.type_name, t.length, t.num_precision,
                                               t.num_scale, t.ccsid) k
  WHERE NOT a.result_set;

@@ -154,3 +154,90 @@ TEST_F(Procedures, ExecutingAgainDropsResultSetsNotOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// Procedures created through the host keep their parameters' DB2 types: the
+// engine drops lengths, precisions and scales of routine parameters.
+class DeclaredParameters : public simtest::LibraryTest {};
+
+TEST_F(DeclaredParameters, CallMarkersAndSysparmsShowTheDeclaredTypes) {
+  Use("DP");
+  ASSERT_EQ(conn().Exec("CREATE TABLE O (AMOUNT DECIMAL(9, 2))"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO O VALUES (1234.5), (745.4)"), 0u);
+  ASSERT_EQ(conn().Exec("CREATE PROCEDURE TOTALS (IN P_N INTEGER, OUT P_TOTAL DECIMAL(11, 2), "
+                        "OUT P_Z NUMERIC(7, 3), INOUT P_C CHAR(6), OUT P_R refcursor, "
+                        "OUT P_B VARCHAR(4) FOR BIT DATA) LANGUAGE plpgsql AS $$ BEGIN "
+                        "SELECT sum(amount) INTO p_total FROM o; p_z := p_n / 3.0; "
+                        "p_c := p_c || 'x'; p_b := '\\x0102'; "
+                        "OPEN p_r FOR SELECT 1; END $$"),
+            0u)
+      << conn().error().All();
+
+  Request r(conn());
+  ASSERT_EQ(r.Prepare("CALL TOTALS(?, ?, ?, ?, ?)"), 0u) << r.error().All();
+  ASSERT_EQ(r.ParamCount(), 5u);
+  struct Want {
+    uint16_t host_type;
+    uint32_t length;
+    uint16_t precision, scale, ccsid;
+  };
+  const Want want[] = {
+      {2, 4, 10, 0, 0}, {6, 6, 11, 2, 0}, {7, 7, 7, 3, 0}, {1, 6, 0, 0, 37}, {9, 6, 0, 0, 65535}};
+  for (uint32_t n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    Want got{};
+    cwbDB_GetParameterType(r.param_format(), 1, n, &got.host_type, 0);
+    cwbDB_GetParameterLength(r.param_format(), 1, n, &got.length, 0);
+    cwbDB_GetParameterPrecision(r.param_format(), 1, n, &got.precision, 0);
+    cwbDB_GetParameterScale(r.param_format(), 1, n, &got.scale, 0);
+    cwbDB_GetParameterCCSID(r.param_format(), 0, n, &got.ccsid, 0);
+    EXPECT_EQ(got.host_type, want[n - 1].host_type);
+    EXPECT_EQ(got.length, want[n - 1].length);
+    EXPECT_EQ(got.precision, want[n - 1].precision);
+    EXPECT_EQ(got.scale, want[n - 1].scale);
+    EXPECT_EQ(got.ccsid, want[n - 1].ccsid);
+  }
+
+  // The outputs arrive in those types: 1979.90 packed in 6 bytes, 3.333
+  // zoned, the CHAR padded.
+  std::string params =
+      Int32(10) + std::string(6 + 7, '\0') + simtest::Ebcdic("ab    ") + std::string(6, '\0');
+  ASSERT_EQ(r.SetParams(params, {0, -1, -1, 0, -1}), 0u);
+  cwb_Handle out = 0, ind = 0;
+  cwbDB_CreateDataHandle(&out, 0);
+  cwbDB_CreateDataHandle(&ind, 0);
+  cwbDB_ReturnData(r.handle(), out, ind, r.param_format(), 0);
+  ASSERT_EQ(r.Execute(), 0u) << r.error().All();
+  const std::string b = simtest::DataBytes(out);
+  ASSERT_EQ(b.size(), 4u + 6 + 7 + 6 + 6);
+  EXPECT_EQ(b.substr(4, 6), std::string("\x00\x00\x01\x97\x99\x0F", 6));
+  EXPECT_EQ(b.substr(10, 7), "\xF0\xF0\xF0\xF3\xF3\xF3\xF3");
+  EXPECT_EQ(simtest::FromEbcdic(b.substr(17, 6)), "abx   ");
+  EXPECT_EQ(b.substr(23, 4), std::string("\x00\x02\x01\x02", 4));
+  cwbDB_DeleteDataHandle(out, 0);
+  cwbDB_DeleteDataHandle(ind, 0);
+
+  Request q(conn());
+  ASSERT_EQ(q.Prepare("SELECT PARMNAME, DATA_TYPE, PRECISION, SCALE, CHARLEN FROM QSYS2.SYSPARMS "
+                      "WHERE SPECSCHEMA = '" +
+                      lib_ + "' AND SPECNAME = 'TOTALS' ORDER BY PARMNO"),
+            0u)
+      << q.error().All();
+  ASSERT_EQ(q.Open(), 0u) << q.error().All();
+  q.Fetch();
+  // Five parameters (the refcursor is a result set); the second is DECIMAL(11,2).
+  ASSERT_EQ(q.indicators().size(), 5u * 5);
+  const std::string rows = q.rows();
+  const uint32_t row = q.RowSize();
+  ASSERT_EQ(rows.size(), 5u * row);
+  // PARMNAME VARCHAR(128) (130 bytes), DATA_TYPE VARCHAR(128), then PRECISION
+  // and SCALE as 4-byte integers.
+  EXPECT_EQ(simtest::FromEbcdic(rows.substr(row + 132, 7)), "DECIMAL");
+  EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(rows.data()) + row + 260),
+            11u);
+  EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(rows.data()) + row + 264),
+            2u);
+}
+
+}  // namespace

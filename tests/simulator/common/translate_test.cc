@@ -256,6 +256,32 @@ TEST(TranslateDdl, EngineTypesPassWithoutRecord) {
   EXPECT_TRUE(out.declared_columns.empty());
 }
 
+TEST(TranslateDdl, CreateProcedureRecordsParameterTypes) {
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql(
+      "CREATE OR REPLACE PROCEDURE LIB.P (IN N INTEGER, OUT T DECIMAL(11, 2), INOUT C CLOB(1K), "
+      "OUT R refcursor, B CHAR(4) FOR BIT DATA DEFAULT NULL, text) LANGUAGE plpgsql "
+      "AS $$ BEGIN END $$",
+      TranslateOptions{}, &out, &error))
+      << error.message;
+  EXPECT_TRUE(out.creates_procedure);
+  EXPECT_EQ(out.table_schema, "lib");
+  EXPECT_EQ(out.table_name, "p");
+  EXPECT_EQ(out.sql,
+            "create or replace procedure lib.p (in n integer, out t numeric(11,2), inout c "
+            "text, out r refcursor, b bytea default null, text) language plpgsql as $$ BEGIN "
+            "END $$");
+  std::vector<std::string> declared;
+  for (const auto& p : out.declared_parameters) {
+    declared.push_back(std::to_string(p.position) + " " + p.type.ToString());
+  }
+  EXPECT_EQ(declared, (std::vector<std::string>{"0 INTEGER", "1 DECIMAL(11, 2)", "2 CLOB(1024)",
+                                                "4 CHAR(4) FOR BIT DATA"}));
+  // The engine's signature: IN and INOUT parameters only.
+  EXPECT_EQ(out.parameter_types, (std::vector<std::string>{"integer", "text", "bytea", "text"}));
+}
+
 struct BadCase {
   const char* db2;
   const char* token;
