@@ -417,10 +417,11 @@ TEST_F(ProceduresTest, ProcedureListByKind) {
 TEST_F(ProceduresTest, ParametersOfTheFirstLibraryThatHasTheProcedure) {
   ISQLMetaData* meta = ListMeta();
   const std::string a = library_;
+  // The types as the procedure declared them.
   EXPECT_THAT(Params(meta, "P"), ElementsAre(a + "|P|A|1|1|6|INTEGER|0|4|10|0|1",
-                                             a + "|P|B|2|2|1|VARCHAR|0|32739|NULL|NULL|1",
-                                             a + "|P|C|3|3|8|DECIMAL|0|63|63|15|1"));
-  EXPECT_THAT(Params(meta, "P", "B"), ElementsAre(a + "|P|B|2|2|1|VARCHAR|0|32739|NULL|NULL|1"));
+                                             a + "|P|B|2|2|1|VARCHAR|0|10|NULL|NULL|1",
+                                             a + "|P|C|3|3|8|DECIMAL|0|7|7|2|1"));
+  EXPECT_THAT(Params(meta, "P", "B"), ElementsAre(a + "|P|B|2|2|1|VARCHAR|0|10|NULL|NULL|1"));
   // Q has no parameters (and is only in the second library).
   EXPECT_THAT(Params(meta, "Q"), IsEmpty());
   // R has none in the first library: the second library's R is not it.
