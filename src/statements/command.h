@@ -140,10 +140,12 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
 
   // Reads the value of `descriptor` (an entry of Columns or Params, never a
   // copy) as client field type `field_type` into `value`. Results 0, 7, 9;
-  // conversion, date and Client Access failures raise.
+  // conversion, date and Client Access failures raise. For fldBLOB at most
+  // `capacity` bytes are written (a CLOB's closing zero only when there is
+  // room for it after the text); the other types ignore it.
   // REQUIRES: is_blank != nullptr.
-  SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank,
-                      void* value);
+  SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank, void* value,
+                      uint32_t capacity = UINT32_MAX);
 
   // Reads output parameter `parameter_number` (from 1) as `field_type` into
   // `value`, of which at most `length` bytes are written. 9 for a number

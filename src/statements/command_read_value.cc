@@ -145,7 +145,7 @@ uint32_t TTarnSQLCommand::ConvertValueText(const TColumnParam& d, const uint8_t*
 }
 
 SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32_t* is_blank,
-                                     void* value) {
+                                     void* value, uint32_t capacity) {
   const uint8_t* const p = ValueAddress(d);
   if (p == nullptr) {
     *is_blank = DbxBool(true);
@@ -196,33 +196,37 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
 
     case fldBLOB: {
       switch (d.HostType) {
+        // A caller that sized its buffer from getBlobSize passes that size:
+        // nothing is written beyond it.
         case CWB_PC_BLOB: {
-          const uint32_t n = std::min({LoadBigEndian32(p), d.Length, Less(hl, 4)});
+          const uint32_t n = std::min({LoadBigEndian32(p), d.Length, Less(hl, 4), capacity});
           if (n > 0) std::memcpy(value, p + 4, n);
           return DBXERR_NONE;
         }
         case CWB_PC_CLOB: {
           char* const out = static_cast<char*>(value);
           const uint32_t n = std::min(LoadBigEndian32(p), Less(hl, 4));
-          const uint32_t written = ConvertValueText(d, p + 4, n, out, Less(d.Length, 1));
-          if (d.Length > 0) out[written] = '\0';
+          const uint32_t written =
+              ConvertValueText(d, p + 4, n, out, std::min(Less(d.Length, 1), capacity));
+          if (d.Length > 0 && written < capacity) out[written] = '\0';
           return DBXERR_NONE;
         }
         case CWB_PC_BLOB_LOCATOR: {
           RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
           // Without a known maximum (Length 0) the caller sized its buffer
           // from getBlobSize.
-          const uint32_t n = d.Length == 0 ? d.LobLength : std::min(d.LobLength, d.Length);
+          const uint32_t n =
+              std::min(d.Length == 0 ? d.LobLength : std::min(d.LobLength, d.Length), capacity);
           if (n > 0 && d.LobData != nullptr) std::memcpy(value, d.LobData, n);
           return DBXERR_NONE;
         }
         case CWB_PC_CLOB_LOCATOR: {
           RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
           char* const out = static_cast<char*>(value);
-          const uint32_t capacity = d.Length == 0 ? d.LobLength : d.Length - 1;
+          const uint32_t room = std::min(d.Length == 0 ? d.LobLength : d.Length - 1, capacity);
           const uint32_t written =
-              d.LobData != nullptr ? ConvertValueText(d, d.LobData, d.LobLength, out, capacity) : 0;
-          out[written] = '\0';
+              d.LobData != nullptr ? ConvertValueText(d, d.LobData, d.LobLength, out, room) : 0;
+          if (written < capacity) out[written] = '\0';
           return DBXERR_NONE;
         }
         default:

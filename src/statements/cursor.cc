@@ -189,8 +189,8 @@ SQLResult DBXAPI TTarnSQLCursor::next() {
   });
 }
 
-SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value,
-                               int32_t* is_blank) {
+SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value, int32_t* is_blank,
+                               uint32_t capacity) {
   return Run([&]() -> SQLResult {
     TColumnParam* d = CheckColumn(column);
     if (d == nullptr) return DBXERR_OUTOFRANGE;
@@ -202,7 +202,7 @@ SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value
       *is_blank = DbxBool(true);
       return DBXERR_NONE;
     }
-    return command->ReadValue(field_type, *d, is_blank, value);
+    return command->ReadValue(field_type, *d, is_blank, value, capacity);
   });
 }
 
@@ -257,8 +257,10 @@ SQLResult DBXAPI TTarnSQLCursor::getBlobSize(uint16_t column, uint32_t* size, in
 }
 
 SQLResult DBXAPI TTarnSQLCursor::getBlob(uint16_t column, void* value, int32_t* is_blank,
-                                         uint32_t /*length*/) {
-  return Read(column, fldBLOB, value, is_blank);
+                                         uint32_t length) {
+  // A length of 0 says nothing about the buffer (the column's length then
+  // bounds what is written); any other length is the buffer's size.
+  return Read(column, fldBLOB, value, is_blank, length == 0 ? UINT32_MAX : length);
 }
 
 SQLResult TTarnSQLCursor::GetInt64(uint16_t column, void* value, int32_t* is_blank) {

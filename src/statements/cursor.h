@@ -83,8 +83,10 @@ class TTarnSQLCursor : public TInterfacedObject<ISQLCursor> {
   SQLResult DBXAPI getBytes(uint16_t column, void* value, int32_t* is_blank) override;
   // Blank -1 and result 0 for NULL; the size for a LOB; 7 for other columns.
   SQLResult DBXAPI getBlobSize(uint16_t column, uint32_t* size, int32_t* is_blank) override;
-  // The length argument is not used: a BLOB is delivered up to the column's
-  // length, a CLOB up to the length - 1 followed by a zero byte.
+  // A BLOB is delivered up to the column's length, a CLOB up to the length -
+  // 1 followed by a zero byte; a length argument other than 0 is the size of
+  // the buffer, beyond which nothing is written (a CLOB's zero byte then
+  // only when there is room for it).
   SQLResult DBXAPI getBlob(uint16_t column, void* value, int32_t* is_blank,
                            uint32_t length) override;
 
@@ -107,8 +109,10 @@ class TTarnSQLCursor : public TInterfacedObject<ISQLCursor> {
   // The descriptor of column `column` (from 1), or null when the number is
   // 0 or above the command's column count.
   [[nodiscard]] TColumnParam* CheckColumn(uint16_t column) const;
-  // ReadValue of `column` as `field_type` inside the common frame.
-  SQLResult Read(uint16_t column, uint16_t field_type, void* value, int32_t* is_blank);
+  // ReadValue of `column` as `field_type` inside the common frame
+  // (`capacity` bounds what a fldBLOB read writes).
+  SQLResult Read(uint16_t column, uint16_t field_type, void* value, int32_t* is_blank,
+                 uint32_t capacity = UINT32_MAX);
 
  private:
   uint32_t last_named_column_ = 0;

@@ -291,6 +291,34 @@ TEST_F(HostileCommandTest, CursorCallsInTheWrongState) {
   EXPECT_EQ(cursor->getErrorMessageLen(&length), DBXERR_INVALIDHNDL);
 }
 
+TEST_F(HostileCommandTest, BlobsStayInsideTheBufferTheHostSized) {
+  Ref<ISQLCommand> command;
+  Ref<ISQLCursor> cursor;
+  Open(Select(), command, cursor);
+  ASSERT_EQ(cursor->next(), DBXERR_NONE);
+  for (uint16_t column : {uint16_t{3}, uint16_t{4}}) {
+    SCOPED_TRACE(column);
+    uint32_t size = 0;
+    int32_t blank = 0;
+    ASSERT_EQ(cursor->getBlobSize(column, &size, &blank), DBXERR_NONE);
+    ASSERT_EQ(size, 2u);
+    const std::string expected = column == 3 ? "c1" : std::string("\x01\x02", 2);
+    // Exactly the size reported, then one byte less: nothing is written past
+    // the length given.
+    for (uint32_t length : {size, size - 1}) {
+      std::string buffer(length + 8, '\xEE');
+      ASSERT_EQ(cursor->getBlob(column, buffer.data(), &blank, length), DBXERR_NONE);
+      EXPECT_EQ(buffer.substr(0, length), expected.substr(0, length)) << length;
+      EXPECT_EQ(buffer.substr(length), std::string(8, '\xEE')) << length;
+    }
+    // Room for the text's zero: a CLOB gets it.
+    std::string buffer(size + 8, '\xEE');
+    ASSERT_EQ(cursor->getBlob(column, buffer.data(), &blank, size + 1), DBXERR_NONE);
+    EXPECT_EQ(buffer.substr(0, size), expected);
+    EXPECT_EQ(buffer[size], column == 3 ? '\0' : '\xEE');
+  }
+}
+
 TEST_F(HostileCommandTest, StatementWithoutResultAndParametersUnset) {
   Ref<ISQLCommand> command;
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
