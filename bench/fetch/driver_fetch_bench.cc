@@ -6,51 +6,23 @@
 // Rows: DBX_BENCH_ROWS (default 1000000). A private simulated system is made
 // with scripts/sim-fixture in a temporary directory and removed at the end.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <libpq-fe.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
-#include "dbexptarn/dbxinterfaces.h"
+#include "bench_system.h"
 
 namespace {
 
-std::string g_dir, g_user, g_password, g_system;
+using dbx::bench::ErrorText;
+
+dbx::bench::BenchSystem g_sim;
 long g_rows = 1000000;
 double g_driver_seconds = 0, g_driver_block_seconds = 0, g_pq_seconds = 0;
 dbx::ISQLConnection* g_connection = nullptr;
 
-constexpr const char* kQuery =
-    "SELECT ID, BIG, AMOUNT, RATE, NAME, CODE, DAY, STAMP, SMALL, QTY FROM BENCH ORDER BY ID";
-
-bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
-
-std::string ErrorText(dbx::ISQLCommand* command) {
-  int16_t length = 0;
-  command->getErrorMessageLen(&length);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  command->getErrorMessage(text.data());
-  return text;
-}
-
-void Exec(const std::string& sql) {
-  dbx::ISQLCommand* command = nullptr;
-  g_connection->getSQLCommand(&command);
-  dbx::ISQLCursor* cursor = nullptr;
-  if (command->executeImmediate(sql.c_str(), &cursor) != DBXERR_NONE) {
-    std::fprintf(stderr, "%s failed: %s\n", sql.c_str(), ErrorText(command).c_str());
-    std::exit(1);
-  }
-  if (cursor != nullptr) cursor->Release();
-  command->close();
-  command->Release();
-}
+constexpr const char* kQuery = dbx::bench::kWideTableQuery;
 
 void BM_DriverFetch(benchmark::State& state) {
   for (auto _ : state) {
@@ -109,30 +81,18 @@ void BM_DriverFetch(benchmark::State& state) {
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
-  const std::string conninfo =
-      "host=" + g_dir + "/run dbname=ibmi user=dbxtest passfile=" + g_dir + "/pgpass";
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(conn));
-    PQfinish(conn);
+  std::string error;
+  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
+  if (conn == nullptr) {
+    state.SkipWithError(error.c_str());
     return;
   }
-  PQclear(PQexec(conn, "SET search_path TO dbxtest"));
-  const std::string q =
-      "SELECT id, big, amount, rate, name, code, day, stamp, small, qty FROM bench ORDER BY id";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    PGresult* r = PQexec(conn, q.c_str());
-    const int n = PQntuples(r), nf = PQnfields(r);
-    uint64_t checksum = 0;
-    for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < nf; ++c) {
-        checksum += static_cast<unsigned char>(PQgetvalue(r, i, c)[0]) + PQgetlength(r, i, c);
-      }
-    }
-    PQclear(r);
-    benchmark::DoNotOptimize(checksum);
-    if (n != g_rows) state.SkipWithError("wrong row count");
+    const dbx::bench::LibpqRead read =
+        dbx::bench::LibpqReadAll(conn, dbx::bench::kWideTableLibpqQuery);
+    benchmark::DoNotOptimize(read.checksum);
+    if (read.rows != g_rows) state.SkipWithError("wrong row count");
     g_pq_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   PQfinish(conn);
@@ -147,55 +107,20 @@ BENCHMARK(BM_DriverFetch)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The driver finds the simulated libraries through the library path, which
-  // the loader reads when the process starts.
-  const char* path = std::getenv("LD_LIBRARY_PATH");
-  if (path == nullptr || std::strstr(path, DBX_LIBRARY_DIR) == nullptr) {
-    std::string value = DBX_LIBRARY_DIR;
-    if (path != nullptr && *path != '\0') value += std::string(":") + path;
-    setenv("LD_LIBRARY_PATH", value.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    return 1;
-  }
-  if (const char* r = std::getenv("DBX_BENCH_ROWS")) g_rows = std::atol(r);
-  g_dir = "/tmp/dbxsim-dbench-" + std::to_string(getpid());
-  if (!Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture setup " + g_dir + " >/dev/null")) {
-    std::fprintf(stderr, "cannot create the simulated system in %s\n", g_dir.c_str());
-    return 1;
-  }
-  std::ifstream env(g_dir + "/fixture.env");
-  for (std::string line; std::getline(env, line);) {
-    const auto eq = line.find('=');
-    const std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    if (k == "SYSTEM") g_system = v;
-    if (k == "USER") g_user = v;
-    if (k == "PASSWORD") g_password = v;
-  }
-  setenv("CWBSIM_SYSTEMS", (g_dir + "/systems.conf").c_str(), 1);
+  if (!dbx::bench::EnsureLibraryPath(DBX_LIBRARY_DIR, argv)) return 1;
+  g_rows = dbx::bench::BenchRows(g_rows);
+  if (!dbx::bench::SetUpSystem("dbxsim-dbench", &g_sim)) return 1;
 
   int status = 1;
-  void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  using Entry = SQLResult(DBXAPI*)(const char*, const char*, dbx::ISQLDriver**);
-  auto entry =
-      library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN")) : nullptr;
-  dbx::ISQLDriver* driver = nullptr;
-  if (entry == nullptr || entry("", "", &driver) != DBXERR_NONE ||
-      driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
-      g_connection->connect(g_system.c_str(), g_user.c_str(), g_password.c_str()) != DBXERR_NONE) {
+  dbx::ISQLDriver* driver = dbx::bench::LoadDriver(DBX_DRIVER_LIBRARY);
+  if (driver == nullptr || driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
+      g_connection->connect(g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
+          DBXERR_NONE) {
     std::fprintf(stderr, "cannot connect through the driver\n");
   } else {
-    Exec(
-        "CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
-        "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
-        "SMALL SMALLINT, QTY INTEGER)");
-    Exec(
-        "INSERT INTO BENCH SELECT g, g * 1000, g / 100.0, g / 7.0, 'name ' || g, "
-        "'C' || (g % 1000), DATE '2020-01-01' + (g % 3000), "
-        "TIMESTAMP '2020-01-01 00:00:00' + g * INTERVAL '1 second', g % 30000, g % 97 "
-        "FROM generate_series(1, " +
-        std::to_string(g_rows) + ") AS g");
-    Exec("ANALYZE BENCH");
+    dbx::bench::ExecOrExit(g_connection, dbx::bench::kWideTableDdl);
+    dbx::bench::ExecOrExit(g_connection, dbx::bench::WideTableFill(g_rows));
+    dbx::bench::ExecOrExit(g_connection, "ANALYZE BENCH");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -211,6 +136,6 @@ int main(int argc, char** argv) {
     driver->Release();
     status = 0;
   }
-  Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture cleanup " + g_dir + " >/dev/null");
+  dbx::bench::CleanUpSystem(g_sim);
   return status;
 }

@@ -7,14 +7,13 @@
 // The system is made with scripts/sim-fixture in a temporary directory and
 // removed at the end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "bench_system.h"
 #include "dbexptarn/dbxflat.h"
 #include "dbexptarn/dbxinterfaces.h"
 
@@ -22,7 +21,7 @@ extern "C" SQLResult DBXAPI getSQLDriverTARN(const char*, const char*, dbx::ISQL
 
 namespace {
 
-std::string g_dir, g_system, g_user, g_password;
+dbx::bench::BenchSystem g_sim;
 long g_rows = 200000;
 double g_flat_seconds = 0, g_interface_seconds = 0;
 
@@ -42,7 +41,8 @@ std::string FlatError(int32_t connection) {
 int32_t FlatConnection() {
   int32_t connection = -1;
   if (ConAlloc(&connection) != DBXERR_NONE) Die("ConAlloc failed");
-  if (ConConnect(connection, g_system.c_str(), g_user.c_str(), g_password.c_str()) != DBXERR_NONE) {
+  if (ConConnect(connection, g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
+      DBXERR_NONE) {
     Die("ConConnect failed: " + FlatError(connection));
   }
   return connection;
@@ -97,7 +97,8 @@ void BM_Interfaces(benchmark::State& state) {
   if (getSQLDriverTARN("", "", &driver) != DBXERR_NONE) Die("getSQLDriverTARN failed");
   dbx::ISQLConnection* connection = nullptr;
   if (driver->getSQLConnection(&connection) != DBXERR_NONE) Die("getSQLConnection failed");
-  if (connection->connect(g_system.c_str(), g_user.c_str(), g_password.c_str()) != DBXERR_NONE) {
+  if (connection->connect(g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
+      DBXERR_NONE) {
     Die("connect failed");
   }
   dbx::ISQLCommand* command = nullptr;
@@ -142,22 +143,8 @@ BENCHMARK(BM_FlatApi)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* r = std::getenv("DBX_BENCH_ROWS")) g_rows = std::atol(r);
-  g_dir = "/tmp/dbxsim-flatbench-" + std::to_string(getpid());
-  const std::string scripts = DBX_SCRIPTS_DIR;
-  if (std::system((scripts + "/sim-fixture setup " + g_dir + " >/dev/null").c_str()) != 0) {
-    Die("cannot create the simulated system in " + g_dir);
-  }
-  std::ifstream env(g_dir + "/fixture.env");
-  for (std::string line; std::getline(env, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    if (k == "SYSTEM") g_system = v;
-    if (k == "USER") g_user = v;
-    if (k == "PASSWORD") g_password = v;
-  }
-  setenv("CWBSIM_SYSTEMS", (g_dir + "/systems.conf").c_str(), 1);
+  g_rows = dbx::bench::BenchRows(g_rows);
+  if (!dbx::bench::SetUpSystem("dbxsim-flatbench", &g_sim)) return 1;
   {
     const int32_t connection = FlatConnection();
     FlatExec(connection,
@@ -178,6 +165,6 @@ int main(int argc, char** argv) {
         "flat API / interfaces time ratio for %ld rows x 4 columns: %.3f (%.3f s / %.3f s)\n",
         g_rows, g_flat_seconds / g_interface_seconds, g_flat_seconds, g_interface_seconds);
   }
-  (void)std::system((scripts + "/sim-fixture cleanup " + g_dir + " >/dev/null").c_str());
+  dbx::bench::CleanUpSystem(g_sim);
   return 0;
 }

@@ -6,48 +6,23 @@
 // Rows: DBX_BENCH_ROWS (default 100000). A private simulated system is made
 // with scripts/sim-fixture in a temporary directory and removed at the end.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <libpq-fe.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
-#include "dbexptarn/dbxinterfaces.h"
+#include "bench_system.h"
 
 namespace {
 
-std::string g_dir, g_user, g_password, g_system;
+using dbx::bench::ErrorText;
+
+dbx::bench::BenchSystem g_sim;
 long g_rows = 100000;
 double g_driver_seconds = 0, g_pq_seconds = 0;
 dbx::ISQLConnection* g_connection = nullptr;
 
-bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
-
-std::string ErrorText(dbx::ISQLCommand* command) {
-  int16_t length = 0;
-  command->getErrorMessageLen(&length);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  command->getErrorMessage(text.data());
-  return text;
-}
-
-void Exec(const std::string& sql) {
-  dbx::ISQLCommand* command = nullptr;
-  g_connection->getSQLCommand(&command);
-  dbx::ISQLCursor* cursor = nullptr;
-  if (command->executeImmediate(sql.c_str(), &cursor) != DBXERR_NONE) {
-    std::fprintf(stderr, "%s failed: %s\n", sql.c_str(), ErrorText(command).c_str());
-    std::exit(1);
-  }
-  if (cursor != nullptr) cursor->Release();
-  command->close();
-  command->Release();
-}
+void Exec(const std::string& sql) { dbx::bench::ExecOrExit(g_connection, sql); }
 
 TBcd Amount(long i) {
   // i / 100 with two places, as 11 digits.
@@ -106,15 +81,12 @@ void BM_DriverInsert(benchmark::State& state) {
 }
 
 void BM_LibpqInsert(benchmark::State& state) {
-  const std::string conninfo =
-      "host=" + g_dir + "/run dbname=ibmi user=dbxtest passfile=" + g_dir + "/pgpass";
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(conn));
-    PQfinish(conn);
+  std::string error;
+  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
+  if (conn == nullptr) {
+    state.SkipWithError(error.c_str());
     return;
   }
-  PQclear(PQexec(conn, "SET search_path TO dbxtest"));
   PQclear(PQprepare(conn, "ins", "INSERT INTO bench VALUES ($1, $2, $3, $4, $5)", 5, nullptr));
   for (auto _ : state) {
     PQclear(PQexec(conn, "DELETE FROM bench"));
@@ -149,42 +121,15 @@ BENCHMARK(BM_DriverInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The driver finds the simulated libraries through the library path, which
-  // the loader reads when the process starts.
-  const char* path = std::getenv("LD_LIBRARY_PATH");
-  if (path == nullptr || std::strstr(path, DBX_LIBRARY_DIR) == nullptr) {
-    std::string value = DBX_LIBRARY_DIR;
-    if (path != nullptr && *path != '\0') value += std::string(":") + path;
-    setenv("LD_LIBRARY_PATH", value.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    return 1;
-  }
-  if (const char* r = std::getenv("DBX_BENCH_ROWS")) g_rows = std::atol(r);
-  g_dir = "/tmp/dbxsim-pbench-" + std::to_string(getpid());
-  if (!Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture setup " + g_dir + " >/dev/null")) {
-    std::fprintf(stderr, "cannot create the simulated system in %s\n", g_dir.c_str());
-    return 1;
-  }
-  std::ifstream env(g_dir + "/fixture.env");
-  for (std::string line; std::getline(env, line);) {
-    const auto eq = line.find('=');
-    const std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    if (k == "SYSTEM") g_system = v;
-    if (k == "USER") g_user = v;
-    if (k == "PASSWORD") g_password = v;
-  }
-  setenv("CWBSIM_SYSTEMS", (g_dir + "/systems.conf").c_str(), 1);
+  if (!dbx::bench::EnsureLibraryPath(DBX_LIBRARY_DIR, argv)) return 1;
+  g_rows = dbx::bench::BenchRows(g_rows);
+  if (!dbx::bench::SetUpSystem("dbxsim-pbench", &g_sim)) return 1;
 
   int status = 1;
-  void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  using Entry = SQLResult(DBXAPI*)(const char*, const char*, dbx::ISQLDriver**);
-  auto entry =
-      library != nullptr ? reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN")) : nullptr;
-  dbx::ISQLDriver* driver = nullptr;
-  if (entry == nullptr || entry("", "", &driver) != DBXERR_NONE ||
-      driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
-      g_connection->connect(g_system.c_str(), g_user.c_str(), g_password.c_str()) != DBXERR_NONE) {
+  dbx::ISQLDriver* driver = dbx::bench::LoadDriver(DBX_DRIVER_LIBRARY);
+  if (driver == nullptr || driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
+      g_connection->connect(g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
+          DBXERR_NONE) {
     std::fprintf(stderr, "cannot connect through the driver\n");
   } else {
     Exec(
@@ -204,6 +149,6 @@ int main(int argc, char** argv) {
     g_connection->Release();
   }
   if (driver != nullptr) driver->Release();
-  Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture cleanup " + g_dir + " >/dev/null");
+  dbx::bench::CleanUpSystem(g_sim);
   return status;
 }

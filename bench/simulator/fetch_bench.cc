@@ -6,28 +6,23 @@
 // Rows: DBX_BENCH_ROWS (default 1000000). The system is made with
 // scripts/sim-fixture in a temporary directory and removed at the end.
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "bench_system.h"
 #include "cwb/cwb.h"
 
 namespace {
 
-std::string g_dir, g_user, g_password, g_system;
+dbx::bench::BenchSystem g_sim;
 long g_rows = 1000000;
 double g_sim_seconds = 0, g_pq_seconds = 0;  // summed over the iterations
 int g_sim_runs = 0, g_pq_runs = 0;
 
-constexpr const char* kQuery =
-    "SELECT ID, BIG, AMOUNT, RATE, NAME, CODE, DAY, STAMP, SMALL, QTY FROM BENCH ORDER BY ID";
-
-bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+constexpr const char* kQuery = dbx::bench::kWideTableQuery;
 
 void Check(uint32_t rc, const char* what) {
   if (rc != 0 && rc != CWB_RC_SQL_PARAMETER_WARNING && rc != CWB_RC_SQL_WARNING) {
@@ -39,9 +34,9 @@ void Check(uint32_t rc, const char* what) {
 struct SimConnection {
   cwb_Handle sys = 0, conn = 0;
   SimConnection() {
-    Check(cwbCO_CreateSystemA(g_system.c_str(), &sys, 0), "create system");
-    cwbCO_SetUserIDExA(sys, g_user.c_str(), 0);
-    cwbCO_SetPasswordA(sys, g_password.c_str(), 0);
+    Check(cwbCO_CreateSystemA(g_sim.system.c_str(), &sys, 0), "create system");
+    cwbCO_SetUserIDExA(sys, g_sim.user.c_str(), 0);
+    cwbCO_SetPasswordA(sys, g_sim.password.c_str(), 0);
     Check(cwbCO_Connect(sys, CWB_SERVICE_DATABASE, 0), "connect");
     Check(cwbDB_CreateConnectionHandleEx(sys, &conn, 0), "connection");
     Check(cwbDB_StartServer(conn, 0), "start server");
@@ -110,29 +105,18 @@ void BM_SimulatorFetch(benchmark::State& state) {
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
-  const std::string conninfo =
-      "host=" + g_dir + "/run dbname=ibmi user=" + "dbxtest" + " passfile=" + g_dir + "/pgpass";
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(conn));
-    PQfinish(conn);
+  std::string error;
+  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
+  if (conn == nullptr) {
+    state.SkipWithError(error.c_str());
     return;
   }
-  PQclear(PQexec(conn, "SET search_path TO dbxtest"));
-  const std::string q =
-      "SELECT id, big, amount, rate, name, code, day, stamp, small, qty FROM bench ORDER BY id";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    PGresult* r = PQexec(conn, q.c_str());
-    const int n = PQntuples(r), nf = PQnfields(r);
-    uint64_t checksum = 0;
-    for (int i = 0; i < n; ++i) {
-      for (int f = 0; f < nf; ++f)
-        checksum += static_cast<unsigned char>(PQgetvalue(r, i, f)[0]) + PQgetlength(r, i, f);
-    }
-    PQclear(r);
-    benchmark::DoNotOptimize(checksum);
-    if (n != g_rows) state.SkipWithError("wrong row count");
+    const dbx::bench::LibpqRead read =
+        dbx::bench::LibpqReadAll(conn, dbx::bench::kWideTableLibpqQuery);
+    benchmark::DoNotOptimize(read.checksum);
+    if (read.rows != g_rows) state.SkipWithError("wrong row count");
     g_pq_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++g_pq_runs;
   }
@@ -147,34 +131,12 @@ BENCHMARK(BM_SimulatorFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* r = std::getenv("DBX_BENCH_ROWS")) g_rows = std::atol(r);
-  g_dir = "/tmp/dbxsim-bench-" + std::to_string(getpid());
-  if (!Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture setup " + g_dir + " >/dev/null")) {
-    std::fprintf(stderr, "cannot create the simulated system in %s\n", g_dir.c_str());
-    return 1;
-  }
-  std::ifstream env(g_dir + "/fixture.env");
-  for (std::string line; std::getline(env, line);) {
-    const auto eq = line.find('=');
-    const std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-    if (k == "SYSTEM") g_system = v;
-    if (k == "USER") g_user = v;
-    if (k == "PASSWORD") g_password = v;
-  }
-  setenv("CWBSIM_SYSTEMS", (g_dir + "/systems.conf").c_str(), 1);
+  g_rows = dbx::bench::BenchRows(g_rows);
+  if (!dbx::bench::SetUpSystem("dbxsim-bench", &g_sim)) return 1;
   {
     SimConnection c;
-    c.Exec(
-        "CREATE TABLE BENCH (ID INTEGER NOT NULL, BIG BIGINT, AMOUNT DECIMAL(11, 2), "
-        "RATE DOUBLE, NAME VARCHAR(20), CODE CHAR(10), DAY DATE, STAMP TIMESTAMP, "
-        "SMALL SMALLINT, QTY INTEGER)");
-    const std::string fill =
-        "INSERT INTO BENCH SELECT g, g * 1000, g / 100.0, g / 7.0, 'name ' || g, "
-        "'C' || (g % 1000), DATE '2020-01-01' + (g % 3000), "
-        "TIMESTAMP '2020-01-01 00:00:00' + g * INTERVAL '1 second', g % 30000, g % 97 "
-        "FROM generate_series(1, " +
-        std::to_string(g_rows) + ") AS g";
-    c.Exec(fill.c_str());
+    c.Exec(dbx::bench::kWideTableDdl);
+    c.Exec(dbx::bench::WideTableFill(g_rows).c_str());
     c.Exec("ANALYZE BENCH");
   }
   benchmark::Initialize(&argc, argv);
@@ -185,6 +147,6 @@ int main(int argc, char** argv) {
     std::printf("simulator / libpq time ratio for %ld rows x 10 columns: %.2f (%.3f s / %.3f s)\n",
                 g_rows, sim / pq, sim, pq);
   }
-  Run(std::string(DBX_SCRIPTS_DIR) + "/sim-fixture cleanup " + g_dir + " >/dev/null");
+  dbx::bench::CleanUpSystem(g_sim);
   return 0;
 }
