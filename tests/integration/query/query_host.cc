@@ -8,21 +8,6 @@ namespace dbx::query_test {
 
 using dbx::testing::SimSystem;
 
-ISQLDriver* LoadedDriver() {
-  static ISQLDriver* driver = [] {
-    void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return static_cast<ISQLDriver*>(nullptr);
-    using Entry = SQLResult(DBXAPI*)(const char*, const char*, ISQLDriver**);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "getSQLDriverTARN"));
-    ISQLDriver* d = nullptr;
-    if (entry == nullptr || entry("", "", &d) != DBXERR_NONE) {
-      return static_cast<ISQLDriver*>(nullptr);
-    }
-    return d;
-  }();
-  return driver;
-}
-
 void QueryTest::SetUp() {
   if (!SimSystem().available) GTEST_SKIP() << "the simulated system is not set up";
   ASSERT_NE(LoadedDriver(), nullptr) << "the driver did not load or bind";

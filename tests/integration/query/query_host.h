@@ -7,7 +7,6 @@
 #ifndef DBX_TESTS_INTEGRATION_QUERY_QUERY_HOST_H_
 #define DBX_TESTS_INTEGRATION_QUERY_QUERY_HOST_H_
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,47 +14,14 @@
 #include <vector>
 
 #include "dbexptarn/dbxinterfaces.h"
+#include "fixtures/driver_ref.h"
 #include "fixtures/sim_fixture.h"
 
 namespace dbx::query_test {
 
-// One reference to an interface, released at the end.
-template <class I>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { Reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  I** Out() {
-    Reset();
-    return &object_;
-  }
-  void Reset() {
-    if (object_ != nullptr) object_->Release();
-    object_ = nullptr;
-  }
-  I* operator->() const { return object_; }
-  I* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  I* object_ = nullptr;
-};
-
-// The driver, loaded once per process through its exported entry.
-ISQLDriver* LoadedDriver();
-
-// The kept error text, read through getErrorMessageLen/getErrorMessage.
-template <class I>
-std::string ErrorText(I* object) {
-  int16_t length = 0;
-  if (object->getErrorMessageLen(&length) != DBXERR_NONE || length < 0) return "<no length>";
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (object->getErrorMessage(text.data()) != DBXERR_NONE) return "<no text>";
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
+using dbx::testing::ErrorText;
+using dbx::testing::LoadedDriver;
+using dbx::testing::Ref;
 
 class QueryTest : public ::testing::Test {
  protected:
