@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "statements/date_numbers.h"
+#include "statements/powers_of_ten.h"
 
 namespace dbx {
 namespace {
@@ -134,27 +135,6 @@ ValueStatus DecodeInt32(const Field& field, int32_t scale, int32_t* out) noexcep
   if (status == ValueStatus::kOk) *out = static_cast<int32_t>(v);
   return status;
 }
-
-constexpr uint64_t kPowersOfTen[20] = {1ull,
-                                       10ull,
-                                       100ull,
-                                       1000ull,
-                                       10000ull,
-                                       100000ull,
-                                       1000000ull,
-                                       10000000ull,
-                                       100000000ull,
-                                       1000000000ull,
-                                       10000000000ull,
-                                       100000000000ull,
-                                       1000000000000ull,
-                                       10000000000000ull,
-                                       100000000000000ull,
-                                       1000000000000000ull,
-                                       10000000000000000ull,
-                                       100000000000000000ull,
-                                       1000000000000000000ull,
-                                       10000000000000000000ull};
 
 // Powers of ten that a double holds exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "statements/date_numbers.h"
+#include "statements/powers_of_ten.h"
 
 namespace dbx {
 namespace {
@@ -15,27 +16,6 @@ namespace {
 constexpr uint8_t kEbcdicZero = 0xF0;
 constexpr uint8_t kEbcdicHyphen = 0x60;
 constexpr uint8_t kEbcdicPeriod = 0x4B;
-
-constexpr uint64_t kPowersOfTen[20] = {1ull,
-                                       10ull,
-                                       100ull,
-                                       1000ull,
-                                       10000ull,
-                                       100000ull,
-                                       1000000ull,
-                                       10000000ull,
-                                       100000000ull,
-                                       1000000000ull,
-                                       10000000000ull,
-                                       100000000000ull,
-                                       1000000000000ull,
-                                       10000000000000ull,
-                                       100000000000000ull,
-                                       1000000000000000ull,
-                                       10000000000000000ull,
-                                       100000000000000000ull,
-                                       1000000000000000000ull,
-                                       10000000000000000000ull};
 
 // A number 0 to 99 as one packed byte of two digits.
 constexpr std::array<uint8_t, 100> kPackedPair = [] {
