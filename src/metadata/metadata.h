@@ -136,6 +136,10 @@ class TTarnSQLMetaData final : public TInterfacedObject<ISQLMetaData> {
   void ClearCurrentCursor() noexcept;
   // The interface operations' common steps after the query ran.
   void HandOutCurrent(ISQLCursor** cursor) noexcept;
+  // One interface catalog operation on the objects `qualified` names:
+  // `query(schema, name)` runs on the parted name, then HandOutCurrent.
+  template <class Query>
+  SQLResult CatalogOperation(const char* qualified, ISQLCursor** cursor, Query&& query) noexcept;
 
   // Fields in the documented order.
   TTarnSQLConnection* connection_;
