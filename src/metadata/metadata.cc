@@ -171,75 +171,60 @@ SQLResult DBXAPI TTarnSQLMetaData::getObjectList(int32_t, ISQLCursor** cursor) {
   return DBXERR_NONE;
 }
 
-SQLResult DBXAPI TTarnSQLMetaData::getTables(const char* table_pattern, uint32_t table_types,
-                                             ISQLCursor** cursor) {
+template <class Query>
+SQLResult TTarnSQLMetaData::CatalogOperation(const char* qualified, ISQLCursor** cursor,
+                                             Query&& query) noexcept {
   if (cursor != nullptr) *cursor = nullptr;
   return Run([&]() -> SQLResult {
     (void)GetConnection();
     std::string schema;
     std::string name;
-    SplitQualifiedName(TextOf(table_pattern), schema, name);
-    const SQLResult result = QueryTables("", schema, name, table_types);
+    SplitQualifiedName(TextOf(qualified), schema, name);
+    const SQLResult result = query(schema, name);
     HandOutCurrent(cursor);
     return result;
   });
+}
+
+SQLResult DBXAPI TTarnSQLMetaData::getTables(const char* table_pattern, uint32_t table_types,
+                                             ISQLCursor** cursor) {
+  return CatalogOperation(table_pattern, cursor,
+                          [&](const std::string& schema, const std::string& name) {
+                            return QueryTables("", schema, name, table_types);
+                          });
 }
 
 SQLResult DBXAPI TTarnSQLMetaData::getProcedures(const char* procedure_pattern,
                                                  uint32_t procedure_types, ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    std::string schema;
-    std::string name;
-    SplitQualifiedName(TextOf(procedure_pattern), schema, name);
-    const SQLResult result = QueryProcedures("", schema, name, procedure_types);
-    HandOutCurrent(cursor);
-    return result;
-  });
+  return CatalogOperation(procedure_pattern, cursor,
+                          [&](const std::string& schema, const std::string& name) {
+                            return QueryProcedures("", schema, name, procedure_types);
+                          });
 }
 
 SQLResult DBXAPI TTarnSQLMetaData::getColumns(const char* table_name, const char* column_pattern,
                                               uint32_t column_types, ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    std::string schema;
-    std::string name;
-    SplitQualifiedName(TextOf(table_name), schema, name);
-    const SQLResult result = QueryColumns("", schema, name, TextOf(column_pattern), column_types);
-    HandOutCurrent(cursor);
-    return result;
-  });
+  return CatalogOperation(
+      table_name, cursor, [&](const std::string& schema, const std::string& name) {
+        return QueryColumns("", schema, name, TextOf(column_pattern), column_types);
+      });
 }
 
 SQLResult DBXAPI TTarnSQLMetaData::getProcedureParams(const char* procedure_name,
                                                       const char* parameter_pattern,
                                                       ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    std::string schema;
-    std::string name;
-    SplitQualifiedName(TextOf(procedure_name), schema, name);
-    const SQLResult result = QueryProcedureParams("", schema, name, TextOf(parameter_pattern));
-    HandOutCurrent(cursor);
-    return result;
-  });
+  return CatalogOperation(
+      procedure_name, cursor, [&](const std::string& schema, const std::string& name) {
+        return QueryProcedureParams("", schema, name, TextOf(parameter_pattern));
+      });
 }
 
 SQLResult DBXAPI TTarnSQLMetaData::getIndices(const char* table_name, uint32_t,
                                               ISQLCursor** cursor) {
-  if (cursor != nullptr) *cursor = nullptr;
-  return Run([&]() -> SQLResult {
-    (void)GetConnection();
-    std::string schema;
-    std::string name;
-    SplitQualifiedName(TextOf(table_name), schema, name);
-    const SQLResult result = QueryIndices("", schema, name, kAllIndexTypes);
-    HandOutCurrent(cursor);
-    return result;
-  });
+  return CatalogOperation(table_name, cursor,
+                          [&](const std::string& schema, const std::string& name) {
+                            return QueryIndices("", schema, name, kAllIndexTypes);
+                          });
 }
 
 SQLResult DBXAPI TTarnSQLMetaData::getErrorMessage(char* buffer) {
