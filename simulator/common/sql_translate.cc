@@ -445,6 +445,66 @@ void Translator::RemoveClauses() {
   }
 }
 
+// ORDER BY items sort with the operators the job's sort sequence provides.
+void Translator::ApplySortSequence() {
+  for (size_t i = 0; i + 1 < n_; ++i) {
+    if (skip_[i] || !At(i, "ORDER") || !At(i + 1, "BY")) continue;
+    // The clause ends at the parenthesis closing the one it stands in, or at
+    // a word that follows an ORDER BY list.
+    static constexpr std::string_view kAfter[] = {
+        "LIMIT",  "OFFSET", "FETCH",     "FOR",    "WITH",     "ROWS", "RANGE",
+        "GROUPS", "UNION",  "INTERSECT", "EXCEPT", "OPTIMIZE", "SKIP"};
+    size_t end = n_;
+    for (size_t k = i + 2; k < n_ && end == n_; ++k) {
+      if (t_[k].IsOp("(")) {
+        if (Close(k) == kNone) return;
+        k = Close(k);
+        continue;
+      }
+      if (t_[k].IsOp(")")) end = k;
+      for (std::string_view w : kAfter) {
+        if (At(k, w)) end = k;
+      }
+    }
+    size_t start = i + 2;
+    for (size_t k = start; k <= end; ++k) {
+      if (k < end && t_[k].IsOp("(") && Close(k) != kNone && Close(k) < end) {
+        k = Close(k);
+        continue;
+      }
+      if (k == end || t_[k].IsOp(",")) {
+        SortItem(start, k);
+        start = k + 1;
+      }
+    }
+  }
+}
+
+void Translator::SortItem(size_t b, size_t e) {
+  size_t last = kNone;
+  for (size_t k = b; k < e; ++k) {
+    if (At(k, "USING")) return;  // the statement chose its operator
+    if (t_[k].IsOp("(") && Close(k) != kNone && Close(k) < e) k = Close(k);
+    if (!skip_[k]) last = k;
+  }
+  if (last == kNone) return;
+  size_t after = e;  // where USING goes when no direction is written
+  size_t dir = last;
+  if (last > b && At(last - 1, "NULLS") && (At(last, "FIRST") || At(last, "LAST"))) {
+    after = last - 1;
+    dir = last - 2;
+  }
+  if (dir >= b && dir != kNone && At(dir, "DESC")) {
+    replace_[dir] = "USING >";
+  } else if (dir >= b && dir != kNone && At(dir, "ASC")) {
+    replace_[dir] = "USING <";
+  } else if (after < n_) {
+    prefix_[after] = (t_[after].space_before ? "USING < " : " USING <") + prefix_[after];
+  } else {
+    suffix_ += " USING <";
+  }
+}
+
 bool Translator::Run() {
   n_ = t_.size();
   while (n_ > 0 && t_[n_ - 1].IsOp(";")) --n_;
@@ -488,6 +548,12 @@ bool Translator::Run() {
   }
   RemoveClauses();
   MarkDurations();
+  if (options_.sort_sequence &&
+      (out_->kind == StatementKind::kSelect || out_->kind == StatementKind::kInsert ||
+       out_->kind == StatementKind::kUpdate || out_->kind == StatementKind::kDelete ||
+       out_->kind == StatementKind::kMerge)) {
+    ApplySortSequence();
+  }
   if (out_->kind == StatementKind::kSelect) MarkLiteralItems();
   if (out_->kind == StatementKind::kValues) return TranslateValues();
   if (out_->kind == StatementKind::kDdl) {
@@ -552,7 +618,9 @@ bool Translator::Run() {
     for (size_t k = 2; k < n_; ++k) skip_[k] = true;  // UNIQUE, ON ROLLBACK RETAIN ...
   }
   EmitRange(0, n_, out_->sql);
+  out_->sql += suffix_;
   if (!out_->sql.empty() && out_->sql.front() == ' ') out_->sql.erase(0, 1);
+  while (!out_->sql.empty() && out_->sql.back() == ' ') out_->sql.pop_back();
   return true;
 }
 

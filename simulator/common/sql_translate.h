@@ -79,6 +79,10 @@ enum class StatementKind : uint8_t {
 
 struct TranslateOptions {
   bool system_naming = false;
+  // The job sorts by a sort sequence: every ORDER BY item of a query or
+  // data change sorts with the job's `<` / `>` (ASC / DESC become USING < /
+  // USING >), which the runtime puts ahead of the engine's own for text.
+  bool sort_sequence = false;
 };
 
 // A column whose DB2 type the runtime records (CREATE TABLE, ALTER TABLE ADD).

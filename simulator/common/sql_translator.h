@@ -97,6 +97,8 @@ class Translator {
   // ---- statements ----
   void Classify();
   void RemoveClauses();
+  void ApplySortSequence();
+  void SortItem(size_t begin, size_t end);
   void MarkLiteralItems();
   void MarkDurations();
   void MarkLiteralItem(size_t b, size_t e);
@@ -119,6 +121,7 @@ class Translator {
   std::vector<bool> skip_;
   std::vector<std::string> replace_;  // replacement text for a token, when set
   std::vector<std::string> prefix_;   // text emitted before a token, when set
+  std::string suffix_;                // text emitted after the last token
   // Select-list items that are text constants: [begin] -> (end, length).
   std::map<size_t, std::pair<size_t, size_t>> literal_items_;
 };

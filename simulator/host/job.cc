@@ -181,6 +181,31 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
     return false;
   }
   LoadUserLibraries();
+  // The sort sequence: hexadecimal (the engine's own order), or the
+  // operators of a weighted sequence ahead of the engine's (010_host_schemas.sql).
+  uint16_t weight = 0;  // 0 hex, 1 shared, 2 unique
+  if (attributes.sort_type == 1 || attributes.sort_type == 2) {
+    weight = attributes.sort_type;
+  } else if (attributes.sort_type == 3) {
+    // Of the sort sequence tables only the special values exist here.
+    std::string table = NormalizeName(attributes.sort_table);
+    if (table == "*LANGIDSHR") {
+      weight = 1;
+    } else if (table == "*LANGIDUNQ") {
+      weight = 2;
+    } else if (table != "*HEX") {
+      const std::string lib =
+          attributes.sort_library.empty() ? "*LIBL" : NormalizeName(attributes.sort_library);
+      *outcome =
+          SqlOutcome(-204, "42704", "Sort sequence table " + lib + "/" + table + " not found.",
+                     "The simulated host has the sort sequences *HEX, *LANGIDSHR and "
+                     "*LANGIDUNQ, no sort sequence tables.");
+      return false;
+    }
+  }
+  const std::string sort_schemas = weight == 1   ? ", cwbsim_shared, pg_catalog"
+                                   : weight == 2 ? ", cwbsim_unique, pg_catalog"
+                                                 : "";
   const std::string own = HostToPgRole(user_);
   const std::string current =
       attributes.default_library.empty() ? own : LibraryPgName(attributes.default_library);
@@ -188,12 +213,12 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   if (attributes.naming == 1) {
     // Unqualified objects are created in the current library, so it leads;
     // the library list follows in its order.
-    path = QuoteIdent(current) + ", qsys, qsys2, qhlpsys, qusrsys";
+    path = QuoteIdent(current) + sort_schemas + ", qsys, qsys2, qhlpsys, qusrsys";
     for (const auto& lib : user_libraries_) {
       path += ", " + (lib == "QTEMP" ? std::string("pg_temp") : QuoteIdent(HostToPgName(lib)));
     }
   } else {
-    path = QuoteIdent(current);
+    path = QuoteIdent(current) + sort_schemas;
   }
   const char* isolation = attributes.commitment == 3 ? "repeatable read" : "read committed";
   std::string setup =
@@ -205,6 +230,7 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   if (!Run(setup, outcome)) return false;
   timeout_ms_ = 0;
   attributes_ = attributes;
+  sort_weight_ = weight;
   return true;
 }
 
@@ -378,6 +404,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
   auto st = std::make_shared<Statement>();
   TranslateOptions options;
   options.system_naming = attributes_.naming == 1;
+  options.sort_sequence = sort_weight_ != 0;
   TranslateError terror;
   if (!TranslateSql(text, options, &st->translated, &terror)) {
     return FromHostError(MakeHostError(-104, terror.token, "", "", terror.message));

@@ -220,3 +220,70 @@ GRANT EXECUTE ON FUNCTION cwbsim.host_name(text), cwbsim.current_server(),
 -- SYSIBM.SYSDUMMY1: one row, one column IBMREQD = 'Y'.
 CREATE OR REPLACE VIEW sysibm.sysdummy1 AS SELECT CAST('Y' AS char(1)) AS ibmreqd;
 GRANT SELECT ON sysibm.sysdummy1 TO PUBLIC;
+
+-- ---- Sort sequences ---------------------------------------------------------
+--
+-- A job with a shared-weight or unique-weight sort sequence (cwbDB_SetNLSSA)
+-- compares and orders text by language rather than by code: the job's path
+-- puts cwbsim_shared or cwbsim_unique ahead of pg_catalog, so its operators
+-- = <> < <= > >= for text and CHAR values are the ones these schemas give,
+-- and the host sorts each ORDER BY item with USING < / USING > (the
+-- operators of a btree class here). Shared weight: upper and lower case sort
+-- and compare equal (ICU root collation, strength 2); unique weight: every
+-- character has a weight of its own in language order (ICU root collation).
+CREATE COLLATION IF NOT EXISTS cwbsim.shared_weight
+  (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE COLLATION IF NOT EXISTS cwbsim.unique_weight (provider = icu, locale = 'und');
+
+DO $$
+DECLARE
+  w text;
+  t text;
+  op record;
+BEGIN
+  FOREACH w IN ARRAY ARRAY['shared', 'unique'] LOOP
+    EXECUTE format('CREATE SCHEMA IF NOT EXISTS cwbsim_%s', w);
+    EXECUTE format('GRANT USAGE ON SCHEMA cwbsim_%s TO PUBLIC', w);
+    FOREACH t IN ARRAY ARRAY['text', 'bpchar'] LOOP
+      FOR op IN SELECT * FROM (VALUES ('lt', '<', 'btlt'), ('le', '<=', 'btle'),
+                                      ('eq', '=', 'bteq'), ('ge', '>=', 'btge'),
+                                      ('gt', '>', 'btgt'), ('ne', '<>', 'btne'))
+                        AS v(name, sym, unused) LOOP
+        -- The engine's own operator, named so: the job's path finds these.
+        EXECUTE format('CREATE OR REPLACE FUNCTION cwbsim_%1$s.%3$s_%2$s(a %3$s, b %3$s) '
+                       'RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS '
+                       '$f$ SELECT a COLLATE cwbsim.%1$s_weight OPERATOR(pg_catalog.%4$s) '
+                       'b COLLATE cwbsim.%1$s_weight $f$',
+                       w, op.name, t, op.sym);
+      END LOOP;
+      EXECUTE format('CREATE OR REPLACE FUNCTION cwbsim_%1$s.%2$s_cmp(a %2$s, b %2$s) '
+                     'RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS '
+                     '$f$ SELECT CASE WHEN a COLLATE cwbsim.%1$s_weight OPERATOR(pg_catalog.<) '
+                     'b COLLATE cwbsim.%1$s_weight THEN -1 '
+                     'WHEN a COLLATE cwbsim.%1$s_weight OPERATOR(pg_catalog.>) '
+                     'b COLLATE cwbsim.%1$s_weight THEN 1 ELSE 0 END $f$',
+                     w, t);
+      IF NOT EXISTS (SELECT 1 FROM pg_operator o
+                      WHERE o.oprnamespace = format('cwbsim_%s', w)::regnamespace
+                        AND o.oprname = '<' AND o.oprleft = t::regtype) THEN
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.< (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_lt, COMMUTATOR = >, NEGATOR = >=)', w, t);
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.<= (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_le, COMMUTATOR = >=, NEGATOR = >)', w, t);
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.= (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_eq, COMMUTATOR = =, NEGATOR = <>)', w, t);
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.>= (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_ge, COMMUTATOR = <=, NEGATOR = <)', w, t);
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.> (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_gt, COMMUTATOR = <, NEGATOR = <=)', w, t);
+        EXECUTE format('CREATE OPERATOR cwbsim_%1$s.<> (LEFTARG = %2$s, RIGHTARG = %2$s, '
+                       'FUNCTION = cwbsim_%1$s.%2$s_ne, COMMUTATOR = <>, NEGATOR = =)', w, t);
+        EXECUTE format('CREATE OPERATOR CLASS cwbsim_%1$s.%2$s_ops FOR TYPE %2$s USING btree AS '
+                       'OPERATOR 1 cwbsim_%1$s.< , OPERATOR 2 cwbsim_%1$s.<= , '
+                       'OPERATOR 3 cwbsim_%1$s.= , OPERATOR 4 cwbsim_%1$s.>= , '
+                       'OPERATOR 5 cwbsim_%1$s.> , FUNCTION 1 cwbsim_%1$s.%2$s_cmp(%2$s, %2$s)',
+                       w, t);
+      END IF;
+    END LOOP;
+  END LOOP;
+END $$;

@@ -282,6 +282,40 @@ TEST(TranslateDdl, CreateProcedureRecordsParameterTypes) {
   EXPECT_EQ(out.parameter_types, (std::vector<std::string>{"integer", "text", "bytea", "text"}));
 }
 
+TEST(TranslateSortSequence, OrderByItemsSortWithTheJobsOperators) {
+  struct Case {
+    const char* db2;
+    const char* pg;
+  };
+  const Case cases[] = {
+      {"SELECT A, B AS X FROM T ORDER BY A DESC, X, 2 NULLS LAST FETCH FIRST 3 ROWS ONLY",
+       "select a, b as x from t order by a USING >, x USING <, 2 USING < nulls last fetch first "
+       "3 rows only"},
+      // A subquery's order, and an item that names its operator itself.
+      {"SELECT * FROM (SELECT A FROM T ORDER BY UPPER(A) ASC) Q ORDER BY A USING > WITH UR",
+       "select * from (select a from t order by upper(a) USING <) q order by a using >"},
+      {"SELECT ROW_NUMBER() OVER (PARTITION BY A ORDER BY B DESC NULLS FIRST) FROM T ORDER BY 1 "
+       "FOR READ ONLY",
+       "select row_number() over (partition by a order by b USING > nulls first) from t order by "
+       "1 USING <"},
+      {"SELECT A FROM T WHERE A = 'ORDER BY' ORDER BY A OPTIMIZE FOR 5 ROWS",
+       "select a from t where a = 'ORDER BY' order by a USING <"},
+  };
+  TranslateOptions options;
+  options.sort_sequence = true;
+  for (const Case& c : cases) {
+    TranslatedStatement out;
+    TranslateError error;
+    ASSERT_TRUE(TranslateSql(c.db2, options, &out, &error)) << c.db2 << ": " << error.message;
+    EXPECT_EQ(out.sql, c.pg) << c.db2;
+  }
+  // Hexadecimal order leaves ORDER BY as it is.
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql("SELECT A FROM T ORDER BY A DESC", TranslateOptions{}, &out, &error));
+  EXPECT_EQ(out.sql, "select a from t order by a desc");
+}
+
 struct BadCase {
   const char* db2;
   const char* token;
