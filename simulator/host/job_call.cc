@@ -87,8 +87,6 @@ void Job::DescribeCallMarkers(Statement* st) {
   DescribeOptions options;
   options.system_ccsid = system_.ccsid;
   options.lob_threshold = attributes_.lob_threshold;
-  options.date_length = DateTextLength(attributes_.formats);
-  options.time_length = TimeTextLength(attributes_.formats);
   auto& markers = st->description.markers;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     const auto k = static_cast<size_t>(std::atoi(PQgetvalue(r.get(), i, 0)));
