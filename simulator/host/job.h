@@ -249,6 +249,9 @@ class Job {
   // parameters they stand for.
   void DescribeCallMarkers(Statement* statement);
   void RecordDeclaredParameters(const TranslatedStatement& translated);
+  // True when the host catalog records the types of procedure parameters.
+  bool HasDeclaredParameters();
+  std::optional<bool> has_declared_parameters_;
   void CloseCursorsAtEnd(bool commit, bool hold);
   bool DecodeParams(const Statement& st, std::span<const uint8_t> params,
                     std::span<const int16_t> indicators, std::vector<std::string>* texts,

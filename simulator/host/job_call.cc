@@ -74,8 +74,20 @@ void Job::FreeCallLocators(std::string_view statement_name) {
   call_locators_.erase(it);
 }
 
+bool Job::HasDeclaredParameters() {
+  // Asked once: a query of a missing table would end a unit of work.
+  if (!has_declared_parameters_) {
+    ResultPtr r(PQexec(
+        conn_, ("SELECT to_regclass('" + std::string(kDeclaredParametersTable) + "') IS NOT NULL")
+                   .c_str()));
+    has_declared_parameters_ = r && PQresultStatus(r.get()) == PGRES_TUPLES_OK &&
+                               PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+  }
+  return *has_declared_parameters_;
+}
+
 void Job::DescribeCallMarkers(Statement* st) {
-  if (st->proc_oid == InvalidOid || !has_declared_types_) return;
+  if (st->proc_oid == InvalidOid || !HasDeclaredParameters()) return;
   const std::string oid = std::to_string(st->proc_oid);
   const char* values[] = {oid.c_str()};
   ResultPtr r(PQexecParams(conn_,
@@ -105,7 +117,7 @@ void Job::DescribeCallMarkers(Statement* st) {
 }
 
 void Job::RecordDeclaredParameters(const TranslatedStatement& tr) {
-  if (!has_declared_types_ || !tr.creates_procedure) return;
+  if (!tr.creates_procedure || !HasDeclaredParameters()) return;
   // The procedure as the engine resolves its signature.
   std::string signature = tr.table_schema.empty() ? QuotePgIdentifier(tr.table_name)
                                                   : QuotePgIdentifier(tr.table_schema) + "." +
