@@ -76,8 +76,7 @@ void BM_DriverFetch(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     (state.range(0) > 0 ? g_driver_block_seconds : g_driver_seconds) = seconds;
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
@@ -96,8 +95,7 @@ void BM_LibpqFetch(benchmark::State& state) {
     g_pq_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   PQfinish(conn);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -112,12 +110,8 @@ int main(int argc, char** argv) {
   if (!dbx::bench::SetUpSystem("dbxsim-dbench", &g_sim)) return 1;
 
   int status = 1;
-  dbx::ISQLDriver* driver = dbx::bench::LoadDriver(DBX_DRIVER_LIBRARY);
-  if (driver == nullptr || driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
-      g_connection->connect(g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
-          DBXERR_NONE) {
-    std::fprintf(stderr, "cannot connect through the driver\n");
-  } else {
+  dbx::ISQLDriver* driver = nullptr;
+  if (dbx::bench::ConnectThroughDriver(DBX_DRIVER_LIBRARY, g_sim, &driver, &g_connection)) {
     dbx::bench::ExecOrExit(g_connection, dbx::bench::kWideTableDdl);
     dbx::bench::ExecOrExit(g_connection, dbx::bench::WideTableFill(g_rows));
     dbx::bench::ExecOrExit(g_connection, "ANALYZE BENCH");
@@ -131,11 +125,13 @@ int main(int argc, char** argv) {
           g_rows, g_driver_seconds / g_pq_seconds, g_driver_seconds, g_pq_seconds,
           g_driver_block_seconds / g_pq_seconds, g_driver_block_seconds);
     }
-    g_connection->disconnect();
-    g_connection->Release();
-    driver->Release();
     status = 0;
   }
+  if (g_connection != nullptr) {
+    g_connection->disconnect();
+    g_connection->Release();
+  }
+  if (driver != nullptr) driver->Release();
   dbx::bench::CleanUpSystem(g_sim);
   return status;
 }

@@ -88,8 +88,7 @@ void BM_FlatApi(benchmark::State& state) {
   }
   (void)ConDisConnect(connection);
   (void)ConFree(connection);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 void BM_Interfaces(benchmark::State& state) {
@@ -133,8 +132,7 @@ void BM_Interfaces(benchmark::State& state) {
   (void)connection->disconnect();
   connection->Release();
   driver->Release();
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 BENCHMARK(BM_Interfaces)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

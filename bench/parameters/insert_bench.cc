@@ -76,8 +76,7 @@ void BM_DriverInsert(benchmark::State& state) {
     g_driver_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 void BM_LibpqInsert(benchmark::State& state) {
@@ -111,8 +110,7 @@ void BM_LibpqInsert(benchmark::State& state) {
     g_pq_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   PQfinish(conn);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 BENCHMARK(BM_LibpqInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -126,12 +124,8 @@ int main(int argc, char** argv) {
   if (!dbx::bench::SetUpSystem("dbxsim-pbench", &g_sim)) return 1;
 
   int status = 1;
-  dbx::ISQLDriver* driver = dbx::bench::LoadDriver(DBX_DRIVER_LIBRARY);
-  if (driver == nullptr || driver->getSQLConnection(&g_connection) != DBXERR_NONE ||
-      g_connection->connect(g_sim.system.c_str(), g_sim.user.c_str(), g_sim.password.c_str()) !=
-          DBXERR_NONE) {
-    std::fprintf(stderr, "cannot connect through the driver\n");
-  } else {
+  dbx::ISQLDriver* driver = nullptr;
+  if (dbx::bench::ConnectThroughDriver(DBX_DRIVER_LIBRARY, g_sim, &driver, &g_connection)) {
     Exec(
         "CREATE TABLE BENCH (ID INTEGER NOT NULL, NAME VARCHAR(20), AMOUNT DECIMAL(11, 2), "
         "DAY DATE, STAMP TIMESTAMP)");

@@ -100,8 +100,7 @@ void BM_SimulatorFetch(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++g_sim_runs;
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
@@ -121,8 +120,7 @@ void BM_LibpqFetch(benchmark::State& state) {
     ++g_pq_runs;
   }
   PQfinish(conn);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(g_rows) * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  dbx::bench::CountRows(state, g_rows);
 }
 
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

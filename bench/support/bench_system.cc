@@ -66,6 +66,19 @@ ISQLDriver* LoadDriver(const char* library_file) {
   return driver;
 }
 
+bool ConnectThroughDriver(const char* library_file, const BenchSystem& system, ISQLDriver** driver,
+                          ISQLConnection** connection) {
+  *connection = nullptr;
+  *driver = LoadDriver(library_file);
+  if (*driver == nullptr || (*driver)->getSQLConnection(connection) != DBXERR_NONE ||
+      (*connection)->connect(system.system.c_str(), system.user.c_str(), system.password.c_str()) !=
+          DBXERR_NONE) {
+    std::fprintf(stderr, "cannot connect through the driver\n");
+    return false;
+  }
+  return true;
+}
+
 std::string ErrorText(ISQLCommand* command) {
   int16_t length = 0;
   command->getErrorMessageLen(&length);

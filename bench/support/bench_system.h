@@ -5,6 +5,7 @@
 #ifndef DBX_BENCH_SUPPORT_BENCH_SYSTEM_H_
 #define DBX_BENCH_SUPPORT_BENCH_SYSTEM_H_
 
+#include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include <cstdint>
@@ -39,6 +40,19 @@ void CleanUpSystem(const BenchSystem& system);
 // The driver in `library_file`, loaded and bound through getSQLDriverTARN;
 // null when either fails.
 [[nodiscard]] ISQLDriver* LoadDriver(const char* library_file);
+
+// Opens a connection through the driver in `library_file` and signs on to
+// `system`. False, with a message on stderr, when any step fails; what was
+// had by then is in `*driver` and `*connection` (null otherwise) for the
+// caller to release.
+[[nodiscard]] bool ConnectThroughDriver(const char* library_file, const BenchSystem& system,
+                                        ISQLDriver** driver, ISQLConnection** connection);
+
+// The counter "rows/s": `rows` rows read or written in each iteration.
+inline void CountRows(benchmark::State& state, long rows) {
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows) * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+}
 
 // The command's kept error text.
 [[nodiscard]] std::string ErrorText(ISQLCommand* command);
