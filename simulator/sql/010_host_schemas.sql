@@ -287,3 +287,27 @@ BEGIN
     END LOOP;
   END LOOP;
 END $$;
+
+-- Under shared weight a LIKE pattern matches without regard to case as well
+-- (LIKE and NOT LIKE are the operators ~~ and !~~ the job's path finds).
+DO $$
+DECLARE
+  t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['text', 'bpchar'] LOOP
+    EXECUTE format('CREATE OR REPLACE FUNCTION cwbsim_shared.%1$s_like(a %1$s, p text) '
+                   'RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS '
+                   '$f$ SELECT a OPERATOR(pg_catalog.~~*) p $f$', t);
+    EXECUTE format('CREATE OR REPLACE FUNCTION cwbsim_shared.%1$s_not_like(a %1$s, p text) '
+                   'RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS '
+                   '$f$ SELECT a OPERATOR(pg_catalog.!~~*) p $f$', t);
+    IF NOT EXISTS (SELECT 1 FROM pg_operator o
+                    WHERE o.oprnamespace = 'cwbsim_shared'::regnamespace
+                      AND o.oprname = '~~' AND o.oprleft = t::regtype) THEN
+      EXECUTE format('CREATE OPERATOR cwbsim_shared.~~ (LEFTARG = %1$s, RIGHTARG = text, '
+                     'FUNCTION = cwbsim_shared.%1$s_like, NEGATOR = !~~)', t);
+      EXECUTE format('CREATE OPERATOR cwbsim_shared.!~~ (LEFTARG = %1$s, RIGHTARG = text, '
+                     'FUNCTION = cwbsim_shared.%1$s_not_like, NEGATOR = ~~)', t);
+    END IF;
+  END LOOP;
+END $$;

@@ -84,6 +84,8 @@ TEST_F(SortSequenceTest, SharedWeightOrdersAndComparesWithoutCase) {
     EXPECT_EQ(Count(*c, "V BETWEEN 'a' AND 'A'"), 2);
     EXPECT_EQ(Count(*c, "V IN ('B')"), 2);
     EXPECT_EQ(Count(*c, "V > 'a'"), 2);
+    EXPECT_EQ(Count(*c, "V LIKE 'a%'"), 2);
+    EXPECT_EQ(Count(*c, "C NOT LIKE 'A%'"), 3);
     // Numbers and dates keep their own order.
     EXPECT_EQ(Column(*c, "SELECT V FROM T WHERE V = '1' ORDER BY LENGTH(V) DESC, 1"), "1");
   }
@@ -97,6 +99,7 @@ TEST_F(SortSequenceTest, UniqueWeightOrdersByLanguageAndComparesExactly) {
     EXPECT_EQ(Column(*c, "SELECT V FROM T ORDER BY V"), "1aAbB");
     EXPECT_EQ(Column(*c, "SELECT V FROM T ORDER BY V DESC"), "BbAa1");
     EXPECT_EQ(Count(*c, "V = 'a'"), 1);
+    EXPECT_EQ(Count(*c, "V LIKE 'a%'"), 1);
   }
 }
 
