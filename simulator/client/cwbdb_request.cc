@@ -64,7 +64,8 @@ cwb_RC Finish(RequestObject& req, host::Outcome outcome, void* sqlca, Errors& er
   if (req.return_code != nullptr) *req.return_code = outcome.return_code;
   if (sqlca != nullptr) WriteSqlca(sqlca, outcome);
   // A lost connection is a communications failure, whatever the operation.
-  const cwb_RC rc = outcome.connection_lost ? CWB_RC_COMMUNICATIONS_ERROR : CodeFor(outcome);
+  const cwb_RC rc =
+      outcome.connection_lost ? static_cast<cwb_RC>(CWB_RC_COMMUNICATIONS_ERROR) : CodeFor(outcome);
   if (rc != CWB_RC_OK && !outcome.text1.empty()) {
     const uint16_t ccsid = req.connection->attributes.host_error_ccsid;
     auto& codecs = req.connection->client_codecs;
