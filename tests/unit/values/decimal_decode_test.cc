@@ -16,7 +16,7 @@ namespace {
 using test::BcdDigits;
 using test::FromHex;
 
-enum class Layout { kPacked, kZoned };
+using test::Layout;
 
 // One host field and everything it reads as. An int64 of kOutOfRange (and
 // likewise int32) means the read must report kOutOfRange.
@@ -258,7 +258,7 @@ TEST(Int64ToBcdTest, RefusesToDropDigits) {
 
 // The JTOpen vectors: JTOpen's bytes for a decimal text read back as that
 // text, as its double and, when it fits, as its integer.
-class DecimalOracleTest : public testing::TestWithParam<std::pair<Layout, test::VectorRow>> {};
+class DecimalOracleTest : public testing::TestWithParam<test::LayoutRow> {};
 
 TEST_P(DecimalOracleTest, ReadsJtopenBytes) {
   const Layout layout = GetParam().first;
@@ -287,24 +287,14 @@ TEST_P(DecimalOracleTest, ReadsJtopenBytes) {
   }
 }
 
-std::vector<std::pair<Layout, test::VectorRow>> OracleRows() {
-  std::vector<std::pair<Layout, test::VectorRow>> rows;
-  for (auto& r : test::ReadVectors("packed.tsv")) rows.emplace_back(Layout::kPacked, r);
-  for (auto& r : test::ReadVectors("zoned.tsv")) rows.emplace_back(Layout::kZoned, r);
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Jtopen, DecimalOracleTest, testing::ValuesIn(OracleRows()),
-                         [](const auto& info) {
-                           return std::string(info.param.first == Layout::kPacked ? "packed"
-                                                                                  : "zoned") +
-                                  "_line" + std::to_string(info.param.second.line);
-                         });
+INSTANTIATE_TEST_SUITE_P(Jtopen, DecimalOracleTest,
+                         testing::ValuesIn(test::ReadLayoutVectors("packed.tsv", "zoned.tsv")),
+                         [](const auto& info) { return test::LayoutRowName(info.param); });
 
 // JTOpen's readings of the alternative sign nibbles A, B, C and E. This
 // driver counts only D as negative, so JTOpen's negative reading of B is
 // expected here as positive; every other reading agrees.
-class AlternativeSignTest : public testing::TestWithParam<std::pair<Layout, test::VectorRow>> {};
+class AlternativeSignTest : public testing::TestWithParam<test::LayoutRow> {};
 
 TEST_P(AlternativeSignTest, OnlyDIsNegative) {
   const bool packed = GetParam().first == Layout::kPacked;
@@ -326,19 +316,10 @@ TEST_P(AlternativeSignTest, OnlyDIsNegative) {
             std::strtod(expected.c_str(), nullptr));
 }
 
-std::vector<std::pair<Layout, test::VectorRow>> AlternativeSignRows() {
-  std::vector<std::pair<Layout, test::VectorRow>> rows;
-  for (auto& r : test::ReadVectors("packed_read.tsv")) rows.emplace_back(Layout::kPacked, r);
-  for (auto& r : test::ReadVectors("zoned_read.tsv")) rows.emplace_back(Layout::kZoned, r);
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Jtopen, AlternativeSignTest, testing::ValuesIn(AlternativeSignRows()),
-                         [](const auto& info) {
-                           return std::string(info.param.first == Layout::kPacked ? "packed"
-                                                                                  : "zoned") +
-                                  "_line" + std::to_string(info.param.second.line);
-                         });
+INSTANTIATE_TEST_SUITE_P(Jtopen, AlternativeSignTest,
+                         testing::ValuesIn(test::ReadLayoutVectors("packed_read.tsv",
+                                                                   "zoned_read.tsv")),
+                         [](const auto& info) { return test::LayoutRowName(info.param); });
 
 struct BcdTextCase {
   const char* name;

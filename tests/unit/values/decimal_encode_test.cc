@@ -25,7 +25,7 @@ constexpr ValueStatus kOk = ValueStatus::kOk;
 constexpr ValueStatus kRange = ValueStatus::kOutOfRange;
 constexpr ValueStatus kInvalid = ValueStatus::kInvalid;
 
-enum class Layout { kPacked, kZoned };
+using test::Layout;
 
 // The target lies inside a guard of 0xEE bytes: an encoder writes its whole
 // field and nothing around it; on kInvalid it writes nothing at all.
@@ -307,7 +307,7 @@ TEST(BcdEncodeTest, RefusesBadRecordsWithoutWriting) {
 // JTOpen's bytes for each decimal text are what the encoders write: from the
 // TBcd of the text, from its integer when it has no scale, and from its
 // double when the double holds all its digits.
-class EncodeOracleTest : public testing::TestWithParam<std::pair<Layout, test::VectorRow>> {};
+class EncodeOracleTest : public testing::TestWithParam<test::LayoutRow> {};
 
 TEST_P(EncodeOracleTest, WritesJtopenBytes) {
   const bool packed = GetParam().first == Layout::kPacked;
@@ -349,19 +349,9 @@ TEST_P(EncodeOracleTest, WritesJtopenBytes) {
   }
 }
 
-std::vector<std::pair<Layout, test::VectorRow>> EncodeRows() {
-  std::vector<std::pair<Layout, test::VectorRow>> rows;
-  for (auto& r : test::ReadVectors("packed.tsv")) rows.emplace_back(Layout::kPacked, r);
-  for (auto& r : test::ReadVectors("zoned.tsv")) rows.emplace_back(Layout::kZoned, r);
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Jtopen, EncodeOracleTest, testing::ValuesIn(EncodeRows()),
-                         [](const auto& info) {
-                           return std::string(info.param.first == Layout::kPacked ? "packed"
-                                                                                  : "zoned") +
-                                  "_line" + std::to_string(info.param.second.line);
-                         });
+INSTANTIATE_TEST_SUITE_P(Jtopen, EncodeOracleTest,
+                         testing::ValuesIn(test::ReadLayoutVectors("packed.tsv", "zoned.tsv")),
+                         [](const auto& info) { return test::LayoutRowName(info.param); });
 
 struct BcdToInt64Case {
   const char* name;

@@ -81,6 +81,19 @@ std::vector<VectorRow> ReadVectors(std::string_view file_name) {
   return rows;
 }
 
+std::vector<LayoutRow> ReadLayoutVectors(std::string_view packed_file,
+                                         std::string_view zoned_file) {
+  std::vector<LayoutRow> rows;
+  for (auto& r : ReadVectors(packed_file)) rows.emplace_back(Layout::kPacked, r);
+  for (auto& r : ReadVectors(zoned_file)) rows.emplace_back(Layout::kZoned, r);
+  return rows;
+}
+
+std::string LayoutRowName(const LayoutRow& row) {
+  return std::string(row.first == Layout::kPacked ? "packed" : "zoned") + "_line" +
+         std::to_string(row.second.line);
+}
+
 std::string CanonicalDecimal(std::string_view text, int scale) {
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbexptarn/dbxtypes.h"
@@ -28,6 +29,14 @@ struct VectorRow {
   int line = 0;
 };
 std::vector<VectorRow> ReadVectors(std::string_view file_name);
+
+// The two decimal layouts, and a row of a vector file of one of them.
+enum class Layout { kPacked, kZoned };
+using LayoutRow = std::pair<Layout, VectorRow>;
+// The rows of `packed_file`, then those of `zoned_file`, each with its layout.
+std::vector<LayoutRow> ReadLayoutVectors(std::string_view packed_file, std::string_view zoned_file);
+// A row's test name: "packed_line12", "zoned_line7".
+std::string LayoutRowName(const LayoutRow& row);
 
 // Decimal text as BcdToText writes it for the given scale: no leading zeros,
 // exactly scale fraction digits, no sign on zero ("-0.010", 4 -> "-0.0100").
