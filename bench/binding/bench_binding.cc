@@ -63,18 +63,21 @@ void Bind() {
   (void)bound;
 }
 
-void BM_ConvertText4KiB(benchmark::State& state) {
+// 4 KiB from `source_ccsid` to 1252 through the converter's entry point.
+void ConvertText4KiB(benchmark::State& state, uint32_t source_ccsid) {
   Bind();
   Texts t;
   for (auto _ : state) {
     uint32_t length = 0;
-    ClientAccess::ConvertText(kTextSize, t.source.data(), kTextSize, t.target.data(), 37, 1252,
-                              length, 0, nullptr);
+    ClientAccess::ConvertText(kTextSize, t.source.data(), kTextSize, t.target.data(), source_ccsid,
+                              1252, length, 0, nullptr);
     benchmark::DoNotOptimize(t.target.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTextSize);
 }
+
+void BM_ConvertText4KiB(benchmark::State& state) { ConvertText4KiB(state, 37); }
 BENCHMARK(BM_ConvertText4KiB);
 
 // The decoders' fast path: the table of a known conversion index.
@@ -109,18 +112,7 @@ void BM_Memcpy4KiB(benchmark::State& state) {
 BENCHMARK(BM_Memcpy4KiB);
 
 // Binary columns (CCSID 65535) are copied by the same entry point.
-void BM_ConvertTextBinary4KiB(benchmark::State& state) {
-  Bind();
-  Texts t;
-  for (auto _ : state) {
-    uint32_t length = 0;
-    ClientAccess::ConvertText(kTextSize, t.source.data(), kTextSize, t.target.data(), 65535, 1252,
-                              length, 0, nullptr);
-    benchmark::DoNotOptimize(t.target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTextSize);
-}
+void BM_ConvertTextBinary4KiB(benchmark::State& state) { ConvertText4KiB(state, 65535); }
 BENCHMARK(BM_ConvertTextBinary4KiB);
 
 }  // namespace
