@@ -270,6 +270,16 @@ void Job::LoadUserLibraries() {
   }
 }
 
+DescribeOptions Job::Options() const {
+  DescribeOptions o;
+  o.system_ccsid = system_.ccsid;
+  o.lob_threshold = attributes_.lob_threshold;
+  // A DATE or TIME value takes the length of its text in the job's formats.
+  o.date_length = DateTextLength(attributes_.formats);
+  o.time_length = TimeTextLength(attributes_.formats);
+  return o;
+}
+
 bool Job::autocommit_mode() const {
   return attributes_.commitment == 0 || attributes_.auto_commit != 0;
 }
@@ -476,9 +486,7 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
 }
 
 bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
-  DescribeOptions options;
-  options.system_ccsid = system_.ccsid;
-  options.lob_threshold = attributes_.lob_threshold;
+  const DescribeOptions options = Options();
   Description& desc = st->description;
   const int nparams = PQnparams(d);
   const int nfields = PQnfields(d);

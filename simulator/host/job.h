@@ -220,6 +220,9 @@ class Job {
   Job(SessionPtr session, SystemConfig system, std::string user, JobAttributes attributes);
 
   bool autocommit_mode() const;
+  // How the job describes columns and markers (CCSID, LOB threshold, the
+  // lengths of DATE and TIME text in its formats).
+  [[nodiscard]] DescribeOptions Options() const;
   void LoadUserLibraries();
   // Runs `sql` (simple protocol); on failure fills *outcome.
   bool Run(const std::string& sql, Outcome* outcome);

@@ -96,9 +96,7 @@ void Job::DescribeCallMarkers(Statement* st) {
                                .c_str(),
                            1, nullptr, values, nullptr, nullptr, 0));
   if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return;  // an older host catalog
-  DescribeOptions options;
-  options.system_ccsid = system_.ccsid;
-  options.lob_threshold = attributes_.lob_threshold;
+  const DescribeOptions options = Options();
   auto& markers = st->description.markers;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     const auto k = static_cast<size_t>(std::atoi(PQgetvalue(r.get(), i, 0)));
@@ -290,9 +288,7 @@ void Job::DescribeInsertMarkers(Statement* st) {
   for (const auto& c : table) declared[{c.rel, c.num}];
   LookupDeclaredTypes(ids, &declared);
 
-  DescribeOptions options;
-  options.system_ccsid = system_.ccsid;
-  options.lob_threshold = attributes_.lob_threshold;
+  const DescribeOptions options = Options();
   auto& markers = st->description.markers;
   for (size_t k = 0; k < shape.args.size(); ++k) {
     const int m = MarkerOf(shape.args[k]) - 1;

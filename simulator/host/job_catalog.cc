@@ -17,9 +17,7 @@ Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& par
                      const std::vector<CatalogColumn>& columns, Description* description,
                      Block* block) {
   Absorb();
-  DescribeOptions options;
-  options.system_ccsid = system_.ccsid;
-  options.lob_threshold = attributes_.lob_threshold;
+  const DescribeOptions options = Options();
   Description& desc = *description;
   desc = Description{};
   for (const auto& c : columns) {

@@ -59,7 +59,7 @@ Connection::Connection(const ConnectionOptions& o) {
   if (cwbCO_Connect(sys_, CWB_SERVICE_DATABASE, err_) != 0) return;
   if (cwbDB_CreateConnectionHandleEx(sys_, &conn_, err_) != 0) return;
   cwbDB_SetNamingConvention(conn_, o.naming, err_);
-  cwbDB_SetDateFormat(conn_, CWB_DATE_FORMAT_ISO, err_);
+  cwbDB_SetDateFormat(conn_, o.date_format, err_);
   cwbDB_SetTimeFormat(conn_, CWB_TIME_FORMAT_ISO, err_);
   cwbDB_SetCommitmentControl(conn_, o.commitment, err_);
   cwbDB_SetAutoCommit(conn_, o.auto_commit, err_);

@@ -76,6 +76,7 @@ struct ConnectionOptions {
   uint16_t naming = CWB_NAMING_SQL;
   std::string default_library;
   uint32_t lob_threshold = 32768;
+  uint16_t date_format = CWB_DATE_FORMAT_ISO;
   int32_t sort_type = -1;  // cwbDB_SetNLSSA when 0 or more
   std::string sort_table = "ENU";
 };

@@ -598,3 +598,39 @@ TEST_F(SqlTest, StatementsEndWithTheirRequestAndItsNextStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DATE takes the length of its text in the job's date format, in the
+// description as in the row.
+TEST_F(SqlTest, DateLengthFollowsTheDateFormat) {
+  Use("DF");
+  ASSERT_EQ(conn().Exec("CREATE TABLE D (D DATE, T TIME)"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO D VALUES ('2024-02-29', '13:45:30')"), 0u);
+  struct Case {
+    uint16_t format;
+    uint32_t length;
+    const char* text;
+  };
+  for (const Case& c : {Case{CWB_DATE_FORMAT_ISO, 10, "2024-02-29"}, Case{1, 8, "02-29-24"},
+                        Case{0, 6, "24-060"}}) {
+    SCOPED_TRACE(c.format);
+    ConnectionOptions o;
+    o.default_library = lib_;
+    o.date_format = c.format;
+    Connection dc(o);
+    ASSERT_TRUE(dc.ok()) << dc.error().All();
+    Request r(dc);
+    ASSERT_EQ(r.Prepare("SELECT D, T FROM D"), 0u) << r.error().All();
+    uint32_t length = 0;
+    cwbDB_GetColumnLength(r.data_format(), 1, 1, &length, 0);
+    EXPECT_EQ(length, c.length);
+    ASSERT_EQ(r.Open(), 0u) << r.error().All();
+    r.Fetch();
+    ASSERT_EQ(r.rows().size(), c.length + 8);
+    EXPECT_EQ(simtest::FromEbcdic(r.rows().substr(0, c.length)), c.text);
+    EXPECT_EQ(simtest::FromEbcdic(r.rows().substr(c.length)), "13.45.30");
+  }
+}
+
+}  // namespace
