@@ -22,6 +22,34 @@ std::string Upper(std::string_view s) {
 
 iconv_t AsIconv(void* cd) { return static_cast<iconv_t>(cd); }
 
+// Runs `text` through `cd` from its initial state into `out`, in chunks, and
+// flushes the shift state at the end. Where iconv stops on something other
+// than a full buffer (r is -1, errno says why), or counts irreversible
+// conversions (r > 0), `on_stop(r, in, in_left)` decides: true goes on from
+// wherever it left `in`, false ends the run and returns false.
+template <class OnStop>
+bool Pump(iconv_t cd, std::string_view text, std::string& out, OnStop&& on_stop) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char buf[4096];
+  while (in_left > 0) {
+    char* o = buf;
+    size_t o_left = sizeof buf;
+    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(buf, static_cast<size_t>(o - buf));
+    const bool failed = r == static_cast<size_t>(-1);
+    if ((failed && errno != E2BIG) || (!failed && r > 0)) {
+      if (!on_stop(r, in, in_left)) return false;
+    }
+  }
+  char* o = buf;
+  size_t o_left = sizeof buf;
+  iconv(cd, nullptr, nullptr, &o, &o_left);
+  out.append(buf, static_cast<size_t>(o - buf));
+  return true;
+}
+
 }  // namespace
 
 std::string CharsetName(uint32_t code_page) {
@@ -92,17 +120,9 @@ std::string Codec::Convert(std::string_view text, char substitute) const {
   if (AllAscii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 2 + 8);
-  iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  char buf[4096];
-  while (in_left > 0) {
-    char* o = buf;
-    size_t o_left = sizeof buf;
-    const size_t r = iconv(AsIconv(cd_), &in, &in_left, &o, &o_left);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
+  const iconv_t cd = AsIconv(cd_);
+  (void)Pump(cd, text, out, [&](size_t r, char*& in, size_t& in_left) {
+    if (r != static_cast<size_t>(-1)) return true;
     // An invalid or unmappable sequence: substitute one character and go on.
     out.push_back(substitute);
     ++in;
@@ -113,12 +133,9 @@ std::string Codec::Convert(std::string_view text, char substitute) const {
         --in_left;
       }
     }
-    iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
-  }
-  char* o = buf;
-  size_t o_left = sizeof buf;
-  iconv(AsIconv(cd_), nullptr, nullptr, &o, &o_left);
-  out.append(buf, static_cast<size_t>(o - buf));
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return true;
+  });
   return out;
 }
 
@@ -126,29 +143,17 @@ std::optional<std::string> Codec::ConvertExact(std::string_view text, size_t* ba
   if (AllAscii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
-  iconv(AsIconv(cd_), nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  char buf[4096];
-  while (in_left > 0) {
-    char* o = buf;
-    size_t o_left = sizeof buf;
-    const size_t r = iconv(AsIconv(cd_), &in, &in_left, &o, &o_left);
-    out.append(buf, static_cast<size_t>(o - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+  const bool whole = Pump(AsIconv(cd_), text, out, [&](size_t r, char*& in, size_t&) {
+    if (r == static_cast<size_t>(-1)) {
       if (bad_offset != nullptr) *bad_offset = static_cast<size_t>(in - text.data());
-      return std::nullopt;
+      return false;
     }
     // glibc counts irreversible conversions in r; those lose a character.
-    if (r != static_cast<size_t>(-1) && r > 0 && !identity_) {
-      if (bad_offset != nullptr) *bad_offset = 0;
-      return std::nullopt;
-    }
-  }
-  char* o = buf;
-  size_t o_left = sizeof buf;
-  iconv(AsIconv(cd_), nullptr, nullptr, &o, &o_left);
-  out.append(buf, static_cast<size_t>(o - buf));
+    if (identity_) return true;
+    if (bad_offset != nullptr) *bad_offset = 0;
+    return false;
+  });
+  if (!whole) return std::nullopt;
   return out;
 }
 

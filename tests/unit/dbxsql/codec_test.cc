@@ -37,6 +37,31 @@ TEST(Codec, StatementsMustConvertExactly) {
   EXPECT_EQ(to_client->ConvertExact(big), big);
 }
 
+// Text longer than one conversion chunk, not ASCII, with unmappable
+// characters on both sides of the chunk's end: nothing is lost or doubled.
+TEST(Codec, LongTextCrossesChunks) {
+  auto to_client = Codec::Create("UTF-8", "CP1252");
+  ASSERT_NE(to_client, nullptr);
+  std::string utf8, cp1252, substituted;
+  for (int i = 0; i < 3000; ++i) {
+    const bool unmappable = i % 700 == 699;
+    utf8 += unmappable ? "\xC4\x81" : "\xC3\xA9";  // U+0101 or e acute
+    utf8 += 'x';
+    cp1252 += "\xE9x";
+    substituted += unmappable ? "?x" : "\xE9x";
+  }
+  EXPECT_EQ(to_client->Convert(utf8), substituted);
+  size_t bad = 99;
+  EXPECT_FALSE(to_client->ConvertExact(utf8, &bad).has_value());
+  EXPECT_EQ(bad, 699u * 3);
+  std::string exact;
+  for (int i = 0; i < 3000; ++i) exact += "\xC3\xA9x";
+  EXPECT_EQ(to_client->ConvertExact(exact), cp1252);
+  auto to_terminal = Codec::Create("CP1252", "UTF-8");
+  ASSERT_NE(to_terminal, nullptr);
+  EXPECT_EQ(to_terminal->Convert(cp1252), exact);
+}
+
 TEST(Codec, EbcdicIsNeverTakenForAscii) {
   // ASCII text passes unconverted only between sets that spell it alike.
   auto from_host = Codec::Create("IBM037", "UTF-8");
