@@ -38,13 +38,13 @@ SQLResult CopyColumnText(int32_t handle, int32_t column, char* buffer, int32_t m
 }
 
 // A cursor getter of `handle`: 9 for a null value or is-null address (the
-// cursor would write through them), else `read`(cursor, column).
-template <class Read>
-SQLResult ReadColumn(int32_t handle, int32_t column, const void* value, const int32_t* is_null,
-                     Read read) {
+// cursor would write through them), else the cursor's `getter` of the column.
+template <class Value, class Getter>
+SQLResult ReadColumn(int32_t handle, int32_t column, Value* value, int32_t* is_null,
+                     Getter getter) {
   TTarnSQLCursor& cursor = CursorOf(handle);
   if (value == nullptr || is_null == nullptr) return DBXERR_INVALIDPARAM;
-  return read(cursor, static_cast<uint16_t>(column));
+  return (cursor.*getter)(static_cast<uint16_t>(column), value, is_null);
 }
 
 // The metadata record of a handle and its open result (NoObject for none).
@@ -162,54 +162,42 @@ DBX_EXPORT int32_t DBXAPI CurGetIsNull(int32_t handle, int32_t column, int32_t* 
 DBX_EXPORT int32_t DBXAPI CurGetInt16(int32_t handle, int32_t column, int16_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, value, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getShort(n, value, is_null); });
+    return flat::ReadColumn(handle, column, value, is_null, &dbx::TTarnSQLCursor::getShort);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetInt32(int32_t handle, int32_t column, int32_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, value, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getLong(n, value, is_null); });
+    return flat::ReadColumn(handle, column, value, is_null, &dbx::TTarnSQLCursor::getLong);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetInt64(int32_t handle, int32_t column, int64_t* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, value, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.GetInt64(n, value, is_null); });
+    return flat::ReadColumn(handle, column, value, is_null, &dbx::TTarnSQLCursor::GetInt64);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetDouble(int32_t handle, int32_t column, double* value,
                                        int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, value, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getDouble(n, value, is_null); });
+    return flat::ReadColumn(handle, column, value, is_null, &dbx::TTarnSQLCursor::getDouble);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* value,
                                       int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, value, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getDouble(n, value, is_null); });
+    return flat::ReadColumn(handle, column, value, is_null, &dbx::TTarnSQLCursor::getDouble);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
                                        int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(
-        handle, column, buffer, is_null,
-        [&](dbx::TTarnSQLCursor& c, uint16_t n) { return c.getString(n, buffer, is_null); });
+    return flat::ReadColumn(handle, column, buffer, is_null, &dbx::TTarnSQLCursor::getString);
   });
 }
 
