@@ -71,6 +71,13 @@ uint32_t TypeOf(const HostDescription& h, uint16_t sel) {
 uint32_t LengthOf(const HostDescription& h, uint16_t sel) {
   return sel == 1 ? h.host_length : h.sql_length;
 }
+// A parameter buffer has the layout of a row: at selector 1 a marker reports
+// the bytes it takes there, which for a locator marker is the 4-byte locator
+// (a locator column reports its LOB's maximum instead; its row space comes
+// from selector 0).
+uint32_t MarkerLengthOf(const HostDescription& h, uint16_t sel) {
+  return sel == 1 ? h.RowBytes() : h.sql_length;
+}
 uint32_t PrecisionOf(const HostDescription& h, uint16_t) { return h.precision; }
 uint32_t ScaleOf(const HostDescription& h, uint16_t) { return h.scale; }
 uint32_t CcsidOf(const HostDescription& h, uint16_t) { return h.ccsid; }
@@ -216,7 +223,8 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterType(cwb_Handle fmt, uint16_t select
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterLength(cwb_Handle fmt, uint16_t selector,
                                                    uint32_t marker, uint32_t* length,
                                                    cwb_Handle E) {
-  return Attribute("cwbDB_GetParameterLength", fmt, true, selector, marker, length, E, LengthOf);
+  return Attribute("cwbDB_GetParameterLength", fmt, true, selector, marker, length, E,
+                   MarkerLengthOf);
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_GetParameterPrecision(cwb_Handle fmt, uint16_t selector,
                                                       uint32_t marker, uint16_t* precision,

@@ -344,16 +344,6 @@ TEST_F(ParametersSimTest, LobsReadBackByteForByte) {
     ASSERT_EQ(Set(insert.get(), 3, Blob(clob)), DBXERR_NONE) << ErrorText(insert.get());
     const SQLResult run = Run(insert.get());
     const std::string error = run == DBXERR_NONE ? std::string() : ErrorText(insert.get());
-    if (error.find("LOB locator 0 not valid.") != std::string::npos &&
-        error.find("Parameter marker 3 holds a locator") != std::string::npos) {
-      // Both LOB markers are locators (LOBTHRESHOLD=1). A locator takes 4
-      // bytes of the parameter buffer, but the command lays its markers out
-      // with the selector-1 length, the LOB's maximum (1 MiB), so the second
-      // locator lands 1 MiB past where the host reads it.
-      GTEST_SKIP() << "the command's parameter layout gives a locator marker its LOB's maximum "
-                      "length instead of the locator's 4 bytes: "
-                   << error;
-    }
     ASSERT_EQ(run, DBXERR_NONE) << error;
 
     Ref<ISQLCommand> select;
