@@ -80,22 +80,8 @@ void BM_DriverFetch(benchmark::State& state) {
 }
 
 void BM_LibpqFetch(benchmark::State& state) {
-  std::string error;
-  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
-  if (conn == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const dbx::bench::LibpqRead read =
-        dbx::bench::LibpqReadAll(conn, dbx::bench::kWideTableLibpqQuery);
-    benchmark::DoNotOptimize(read.checksum);
-    if (read.rows != g_rows) state.SkipWithError("wrong row count");
-    g_pq_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  PQfinish(conn);
-  dbx::bench::CountRows(state, g_rows);
+  dbx::bench::LibpqFetchWideTable(state, g_sim, g_rows,
+                                  [](double seconds) { g_pq_seconds = seconds; });
 }
 
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

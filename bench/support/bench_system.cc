@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,25 @@ LibpqRead LibpqReadAll(PGconn* connection, const char* query) {
   PQclear(result);
   read.rows = rows;
   return read;
+}
+
+void LibpqFetchWideTable(benchmark::State& state, const BenchSystem& system, long rows,
+                         const std::function<void(double)>& took) {
+  std::string error;
+  PGconn* connection = LibpqConnect(system, &error);
+  if (connection == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const LibpqRead read = LibpqReadAll(connection, kWideTableLibpqQuery);
+    benchmark::DoNotOptimize(read.checksum);
+    if (read.rows != rows) state.SkipWithError("wrong row count");
+    took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  PQfinish(connection);
+  CountRows(state, rows);
 }
 
 }  // namespace dbx::bench

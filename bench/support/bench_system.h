@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "dbexptarn/dbxinterfaces.h"
@@ -86,6 +87,12 @@ struct LibpqRead {
 // The query of kWideTableQuery as libpq reads it.
 inline constexpr const char* kWideTableLibpqQuery =
     "SELECT id, big, amount, rate, name, code, day, stamp, small, qty FROM bench ORDER BY id";
+
+// The libpq side of a fetch comparison: each iteration of `state` reads
+// kWideTableLibpqQuery whole (an error when it gives other than `rows` rows)
+// and hands the seconds it took to `took`; the counter rows/s at the end.
+void LibpqFetchWideTable(benchmark::State& state, const BenchSystem& system, long rows,
+                         const std::function<void(double)>& took);
 
 }  // namespace dbx::bench
 
