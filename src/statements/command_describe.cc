@@ -309,11 +309,12 @@ void TTarnSQLCommand::DescribeParameters() {
   } else {
     CA::cwbDB_GetSizeOfInputParameters(fmt, kHostSelector, &size, e, handler);
   }
-  // Cleared, and never smaller than the markers' own layout: a marker the
-  // host does not set sends zeros, never bytes of earlier memory, and no
-  // marker can be written past the end.
+  // Cleared, and never smaller than the markers' own layout: no marker can be
+  // written past the end, and no byte of earlier memory reaches the server. A
+  // marker the host does not set goes as NULL (its indicator starts at -1),
+  // never as an invented zero value that the host would store as if bound.
   param_data_.assign(std::max(size, offset), 0);
-  param_indicators_.assign(param_count_, 0);
+  param_indicators_.assign(param_count_, -1);
   if (has_output) {
     CA::cwbDB_CreateDataHandle(&out_data_handle_, e, handler);
     CA::cwbDB_CreateDataHandle(&out_indicator_handle_, e, handler);

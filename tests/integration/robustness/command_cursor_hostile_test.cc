@@ -332,8 +332,8 @@ TEST_F(HostileCommandTest, StatementWithoutResultAndParametersUnset) {
   ASSERT_EQ(command->getRowsAffected(&rows), DBXERR_NONE);
   EXPECT_EQ(rows, 0u);
   EXPECT_EQ(command->getNextCursor(cursor.Out()), 100);
-  // Markers never bound go to the server as cleared values (0 and an empty
-  // text), never as earlier memory.
+  // Markers never bound go to the server as NULL, never as earlier memory or
+  // an invented value.
   Exec("CREATE TABLE " + Table("U") + " (ID INTEGER, NAME VARCHAR(20))");
   ASSERT_EQ(
       command->prepare(("INSERT INTO " + Table("U") + " (ID, NAME) VALUES (?, ?)").c_str(), 2),
@@ -343,8 +343,8 @@ TEST_F(HostileCommandTest, StatementWithoutResultAndParametersUnset) {
   Ref<ISQLCommand> check;
   Open("SELECT ID, NAME FROM " + Table("U"), check, cursor);
   ASSERT_EQ(cursor->next(), DBXERR_NONE);
-  EXPECT_EQ(ReadAs(cursor.get(), 1, fldINT32), "0:0");
-  EXPECT_EQ(ReadAs(cursor.get(), 2, fldZSTRING), "0:");
+  EXPECT_EQ(ReadAs(cursor.get(), 1, fldINT32), "0:NULL");
+  EXPECT_EQ(ReadAs(cursor.get(), 2, fldZSTRING), "0:NULL");
   cursor.Reset();
   // getParameter of markers that are not there or are input only.
   char value[64];

@@ -198,7 +198,7 @@ TEST_F(SetParameterTest, MarkerNumbersOutsideTheMarkersAre9) {
   EXPECT_EQ(Set(command, fldINT32, value, 0, 0, 3), DBXERR_INVALIDPARAM);
   EXPECT_EQ(command.setParameter(3, 0, 1, fldINT32, 0, 0, 0, 0, nullptr, 1), DBXERR_INVALIDPARAM);
   EXPECT_EQ(Hex(command.ParamData()), "0000000000000000");
-  EXPECT_THAT(command.ParamIndicators(), ElementsAre(0, 0));
+  EXPECT_THAT(command.ParamIndicators(), ElementsAre(-1, -1));
   // The second marker lies after the first.
   EXPECT_EQ(Set(command, fldINT32, value, 0, 0, 2), DBXERR_NONE);
   EXPECT_EQ(Hex(command.ParamData()), "0000000000000007");

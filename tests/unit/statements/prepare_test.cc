@@ -259,8 +259,8 @@ TEST_F(PrepareTest, ParameterBuffersAndOutputHandles) {
   EXPECT_EQ(command.Params()[1].Direction, 2);
   EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kData), data_handles + 2);
 
-  // Markers the host did not set go to the server as zeros, never as bytes
-  // of earlier memory.
+  // Markers the host did not set go to the server as NULL over cleared bytes,
+  // never as bytes of earlier memory.
   std::string sent;
   fake_.On("cwbDB_SetParameterMarkers", [&sent](FakeCall& c) {
     sent.assign(static_cast<const char*>(c.Arg<const void*>(2)), 10);
@@ -273,7 +273,7 @@ TEST_F(PrepareTest, ParameterBuffersAndOutputHandles) {
   ISQLCursor* cursor = reinterpret_cast<ISQLCursor*>(1);
   ASSERT_EQ(command.execute(&cursor), DBXERR_NONE) << TakeError();
   EXPECT_EQ(cursor, nullptr);
-  EXPECT_EQ(sent, std::string(14, '\0'));
+  EXPECT_EQ(sent, std::string(10, '\0') + std::string(4, '\xFF'));
 }
 
 TEST_F(PrepareTest, WithoutMarkersNoParameterBuffer) {
