@@ -43,12 +43,18 @@ constexpr CcsidInfo kCcsids[] = {
     {930, 930, CcsidKind::kMixed, true, "ibm-930_P120-1999"},
     {935, 935, CcsidKind::kMixed, true, "ibm-935_P110-1999"},
     {937, 937, CcsidKind::kMixed, true, "ibm-937_P110-1999"},
+    {939, 939, CcsidKind::kMixed, true, "ibm-939_P120-1999"},
+    {933, 933, CcsidKind::kMixed, true, "ibm-933_P110-1995"},
+    {1364, 1364, CcsidKind::kMixed, true, "ibm-1364_P110-2007"},
+    {1388, 1388, CcsidKind::kMixed, true, "ibm-1388_P103-2001"},
+    {1390, 1390, CcsidKind::kMixed, true, "ibm-1390_P110-2003"},
     {65535, 65535, CcsidKind::kBinary, false, nullptr},
 };
 
 // Numbers that name the same character set as an entry of the table.
 constexpr std::pair<uint32_t, uint32_t> kAliases[] = {
     {5348, 1252}, {5346, 1250}, {4946, 850}, {1202, 1200}, {367, 819}, {17584, 1200},
+    {5026, 930}, {5035, 939},
 };
 
 uint32_t Canonical(uint32_t number) {

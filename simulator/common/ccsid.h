@@ -3,7 +3,8 @@
 // The table covers the single-byte EBCDIC sets (37, 273 ... 871 and their euro
 // variants 1140-1149), the client code pages (850, 1250, 1252, 819), Unicode
 // (1208 UTF-8, 1200 and 13488 UTF-16/UCS-2 big-endian), the mixed double-byte
-// EBCDIC sets 930, 935, 937 and 65535 (binary: bytes are copied unchanged).
+// EBCDIC sets 930, 933, 935, 937, 939, 1364, 1388, 1390 (5026 and 5035 name
+// 930 and 939) and 65535 (binary: bytes are copied unchanged).
 
 #ifndef CWBSIM_COMMON_CCSID_H_
 #define CWBSIM_COMMON_CCSID_H_

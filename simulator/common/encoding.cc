@@ -81,7 +81,13 @@ CodecStatus EncodeFixedText(std::string_view utf8, uint32_t ccsid, TextCodecs& c
   if (ccsid == kBinaryCcsid) return EncodeFixedBinary(Bytes(utf8), out);
   Converter* conv = codecs.ToHost(ccsid);
   if (conv == nullptr) return CodecStatus::kConversion;
-  const ConvertResult r = conv->Convert(Bytes(utf8), out);
+  // The engine pads a fixed-length value to its length in characters; the
+  // host's length counts bytes (or UTF-16 units), which a double-byte,
+  // mixed or Unicode text fills sooner. Trailing blanks are only padding:
+  // the host blank pads the value again after it.
+  size_t end = utf8.size();
+  while (end > 0 && utf8[end - 1] == ' ') --end;
+  const ConvertResult r = conv->Convert(Bytes(utf8.substr(0, end)), out);
   Pad(out, r.written, BlankOf(ccsid));
   return FromConvert(r);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "binding/client_access.h"
+#include "binding/conversion_cache.h"
 #include "binding/error_handler.h"
 #include "driver/connection.h"
 #include "driver/names.h"
@@ -77,6 +78,12 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
     d.Searchable = true;
   }
 
+  // Text grows when the client code page takes more bytes per character than
+  // the server's text (UTF-8 and the double-byte code pages): the client's
+  // buffer holds the longest form a value of the column can take.
+  const uint32_t wide =
+      d.HostCodePage == kBinaryCodePage ? 1 : CA::MaxBytesPerCharacter(
+                                                  static_cast<uint32_t>(mapping.client_code_page));
   auto set = [&d](uint16_t field_type, uint16_t sub_type, int32_t precision, uint32_t length,
                   const char* type_name) {
     d.FieldType = field_type;
@@ -90,7 +97,7 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       if (d.HostCodePage == kBinaryCodePage) {
         set(fldBYTES, fldstNONE, hs, hl, "CHAR FOR BIT DATA");
       } else {
-        set(fldZSTRING, fldstFIXED, static_cast<int16_t>(hl & 0xFFFF), hl + 1, "CHAR");
+        set(fldZSTRING, fldstFIXED, static_cast<int16_t>(hl & 0xFFFF), hl * wide + 1, "CHAR");
       }
       break;
     case CWB_PC_LONG:
@@ -123,16 +130,17 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       }
       break;
     case CWB_PC_VARSTRING:
-      set(fldZSTRING, fldstNONE, hs, Less(hl, 1), "VARCHAR");
+      set(fldZSTRING, fldstNONE, hs, Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2), "VARCHAR");
       break;
     case CWB_PC_GRAPHIC:
-      set(fldZSTRING, fldstFIXED, hs, hl / 2 + 1, "CHAR FOR BIT DATA");
+      set(fldZSTRING, fldstFIXED, hs, hl / 2 * wide + 1, "CHAR FOR BIT DATA");
       break;
     case CWB_PC_VARGRAPHIC:
-      set(fldZSTRING, fldstNONE, hs, Less(hl, 2) / 2 + 1, "VARCHAR FOR BIT DATA");
+      set(fldZSTRING, fldstNONE, hs, Less(hl, 2) / 2 * wide + 1, "VARCHAR FOR BIT DATA");
       break;
     case CWB_PC_VARDATALINK:
-      set(fldZSTRING, fldstNONE, static_cast<int16_t>(hl & 0xFFFF), Less(hl, 1), "DATALINK");
+      set(fldZSTRING, fldstNONE, static_cast<int16_t>(hl & 0xFFFF), Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2),
+          "DATALINK");
       break;
     case CWB_PC_BLOB:
       set(fldBLOB, fldstBINARY, 1, Less(hl, 4), "BLOB");

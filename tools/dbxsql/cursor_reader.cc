@@ -143,8 +143,14 @@ std::string SubtypeName(uint16_t subtype) {
 std::string SqlTypeName(const ColumnInfo& c) {
   switch (c.field_type) {
     case fldZSTRING: {
-      // Length counts the terminating NUL.
-      const std::string n = std::to_string(c.length > 0 ? c.length - 1 : 0);
+      // Length counts the terminating NUL and the room for the widest form
+      // of each character in the client code page; a CHAR's precision is its
+      // length in characters.
+      const uint32_t per = c.bytes_per_character > 0 ? c.bytes_per_character : 1;
+      const std::string n =
+          c.subtype == fldstFIXED && c.precision > 0
+              ? std::to_string(c.precision)
+              : std::to_string((c.length > 0 ? c.length - 1 : 0) / per);
       return c.subtype == fldstFIXED ? "CHAR(" + n + ")" : "VARCHAR(" + n + ")";
     }
     case fldDATE:

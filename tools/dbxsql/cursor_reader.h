@@ -23,6 +23,9 @@ struct ColumnInfo {
   int16_t precision = 0;
   int16_t scale = 0;
   bool nullable = false;
+  // The most bytes the client code page gives one character of the column
+  // (the driver sizes text columns with it: 3 for UTF-8).
+  uint32_t bytes_per_character = 1;
 };
 
 // A failed driver call: the operation, its result code and the driver's text.

@@ -49,6 +49,7 @@ bool IsTimedCommand(const std::string& text) {
          (word == "D" && text.size() > 3);
 }
 
+constexpr int32_t kOptionServerCharSet = 15;
 constexpr int32_t kOptionCustomInfo = 31;
 constexpr auto kProgressDelay = std::chrono::milliseconds(1000);
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
@@ -118,6 +119,22 @@ bool Session::Connect(std::string password) {
       return false;
     }
     bool at_connect = false;
+    // The driver delivers text in the code page dbxsql reads it in (1252,
+    // --client-codepage, or SERVERCHARSET's second number): it goes to the
+    // driver as the client half of SERVERCHARSET (0 keeps every column's own
+    // CCSID), ahead of the keyword parameters, whose SERVERCHARSET=ccsid then
+    // leaves it as it is.
+    const auto from_params = ClientCodePageFromParams(args_.params);
+    if (args_.client_code_page && from_params && *from_params != *args_.client_code_page) {
+      Error("--client-codepage " + std::to_string(*args_.client_code_page) +
+            " and SERVERCHARSET's code page " + std::to_string(*from_params) + " disagree");
+      return false;
+    }
+    if (!from_params && !SetConnectionOption(kOptionServerCharSet,
+                                             "0," + std::to_string(client_code_page_),
+                                             &at_connect)) {
+      return false;
+    }
     if (!args_.params.empty() &&
         !SetConnectionOption(kOptionCustomInfo, args_.params, &at_connect)) {
       return false;
@@ -356,10 +373,13 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
     ReportFailure(describe_error.operation, r, describe_error.message);
     return false;
   }
-  last_columns_ = columns;
   std::vector<ColumnHeading> headings;
   headings.reserve(columns.size());
-  for (const auto& c : columns) headings.push_back({ToOutput(c.name), SqlTypeName(c)});
+  for (auto& c : columns) {
+    c.bytes_per_character = BytesPerCharacter(client_code_page_);
+    headings.push_back({ToOutput(c.name), SqlTypeName(c)});
+  }
+  last_columns_ = columns;
   const TextConverter convert = [this](std::string_view t) { return ToOutput(t); };
   writer_->Begin(headings, title);
   uint64_t rows = 0;

@@ -100,6 +100,21 @@ TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
   const ProcessResult bad = Sql("insert into " + lib_ + ".ITEMS values (4, 'x\xC4\x81', 2, null);");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("code page 1252 cannot represent"), std::string::npos) << bad.err;
+
+  // A UTF-8 client: the driver is told the code page dbxsql reads and writes,
+  // so text is neither substituted on the way out nor doubled on the way in,
+  // and the CHAR column sized for UTF-8 still shows as CHAR(n).
+  const ProcessResult utf8_ins = Dbxsql(
+      {"--client-codepage", "1208", "-c",
+       "insert into " + lib_ + ".ITEMS values (5, 'Z\xC3\xBCrich \xC3\x85', 2, null)"});
+  ASSERT_EQ(utf8_ins.status, 0) << utf8_ins.err;
+  const ProcessResult utf8 = Dbxsql({"--client-codepage", "1208", "--format", "json", "-c",
+                                     "select NAME from " + lib_ + ".ITEMS where ID = 5"});
+  EXPECT_NE(utf8.out.find("[\"Z\xC3\xBCrich \xC3\x85\"]"), std::string::npos) << utf8.out;
+  EXPECT_NE(utf8.out.find("\"VARCHAR(20)\""), std::string::npos) << utf8.out;
+  const ProcessResult latin = Dbxsql({"--format", "csv", "--no-header", "-c",
+                                      "select NAME from " + lib_ + ".ITEMS where ID = 5"});
+  EXPECT_EQ(latin.out, "Z\xC3\xBCrich \xC3\x85\n") << latin.err;
 }
 
 TEST_F(DbxsqlRun, UnboundParameterMarkersAreRefused) {
