@@ -132,10 +132,25 @@ DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t handle, uint32_t* rows);
 /* As ConGetConnError, for the command's connection. */
 DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t handle, char* buffer, int32_t max_length);
 
-/* Parameter setters: number counts from 0; type and subtype are flat codes;
- * the name says only how the value is passed. DBXFLAT_DECIMAL binds the TBcd
- * made from the decimal text, DBXFLAT_DOUBLE and DBXFLAT_FLOAT the 64-bit
- * double. */
+/* Parameter setters: number counts from 0; type and subtype are flat codes.
+ * Each setter converts its own value (a 32-bit integer for Int16, Bool and
+ * Int32, a 64-bit integer, a double for Float and Double, a text, a decimal
+ * text) to the flat type given, and never reads more than that value:
+ *   integers  to STRING, INT16, INT32, INT64 (7 outside the range), DOUBLE
+ *             and FLOAT (7 unless exact), DECIMAL, DATE (a day number,
+ *             0001-01-01 = 1) and TIME (milliseconds since midnight);
+ *   doubles   to STRING, INT16 to INT64 (fraction dropped; 7 outside the
+ *             range or for NaN), DOUBLE, FLOAT, DECIMAL;
+ *   texts     to STRING, DATE, TIME and TIMESTAMP (the text itself), INT16
+ *             to INT64, DOUBLE, FLOAT, DECIMAL (7 unless the whole text is
+ *             such a number), BYTES and BLOB (its bytes);
+ *   decimals  to DECIMAL, INT16 to INT64 (fraction dropped; 7 outside the
+ *             range), DOUBLE, FLOAT and STRING (the text as given).
+ * Any other pair gives 9. A value that does not fit the marker gives 7. A
+ * marker whose last set failed is not sent: CmdExecute then returns 256 and
+ * runs nothing, its text (CmdGetError) naming the marker, until the marker
+ * is set again (a NULL included). null_indicator != 0 sets NULL and needs no
+ * value. precision and scale describe the marker, not the value. */
 DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
@@ -166,6 +181,9 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t handle, int32_t number, 
                                                 int32_t flat_subtype, int32_t precision,
                                                 int32_t scale, int32_t length, double value,
                                                 int32_t null_indicator);
+/* value: a NUL-terminated text; with length > 0, the text of that many bytes
+ * (it then needs no NUL). Precision does not limit the text: a text longer
+ * than its marker gives 7 and is not sent. */
 DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t handle, int32_t number, int32_t child,
                                                 int32_t direction, int32_t flat_type,
                                                 int32_t flat_subtype, int32_t precision,

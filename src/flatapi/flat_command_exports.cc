@@ -1,5 +1,6 @@
 // The flat API's command exports: options, prepare, execute, rows affected,
 // error text, and the parameter setters and getters.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "dbexptarn/dbxflat.h"
 #include "driver/driver.h"
 #include "flatapi/flat_guard.h"
+#include "flatapi/flat_parameters.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
 #include "statements/command.h"
@@ -26,13 +28,43 @@ uint16_t CommandParameter(int32_t number) {
   return static_cast<uint16_t>(static_cast<uint16_t>(number) + 1u);
 }
 
+// A setter's value converted to the client value of the flat type asked for
+// (flat_parameters.h) and handed to setParameter; a value that cannot be of
+// that type refuses the marker without reaching it. A NULL needs no value.
 SQLResult SetParameter(int32_t handle, int32_t number, int32_t child, int32_t direction,
                        int32_t flat_type, int32_t flat_subtype, int32_t precision, int32_t scale,
-                       int32_t length, void* value, int32_t null_indicator) {
-  return CommandOf(handle).setParameter(CommandParameter(number), static_cast<uint16_t>(child),
-                                        direction, FlatTypeToBindType(flat_type),
-                                        FlatSubtypeToFieldSubtype(flat_subtype), precision, scale,
-                                        static_cast<uint32_t>(length), value, null_indicator);
+                       const FlatValue& value, int32_t null_indicator) {
+  TTarnSQLCommand& command = CommandOf(handle);
+  const uint16_t marker = CommandParameter(number);
+  const uint16_t field_type = FlatTypeToBindType(flat_type);
+  const uint16_t subtype = FlatSubtypeToFieldSubtype(flat_subtype);
+  if (null_indicator != 0) {
+    int64_t unused = 0;
+    return command.setParameter(marker, static_cast<uint16_t>(child), direction, field_type,
+                                subtype, precision, scale, 0, &unused, null_indicator);
+  }
+  BoundValue bound;
+  ConvertFlatValue(value, field_type, &bound);
+  if (bound.result != DBXERR_NONE) {
+    return command.RefuseParameter(marker, bound.result, bound.reason);
+  }
+  return command.setParameter(marker, static_cast<uint16_t>(child), direction, bound.field_type,
+                              subtype, bound.precision, scale, bound.length,
+                              const_cast<void*>(bound.address), 0);
+}
+
+FlatValue IntegerValue(int64_t v) {
+  FlatValue value;
+  value.kind = FlatValue::Kind::kInteger;
+  value.integer = v;
+  return value;
+}
+
+FlatValue DoubleValue(double x) {
+  FlatValue value;
+  value.kind = FlatValue::Kind::kDouble;
+  value.real = x;
+  return value;
 }
 
 // The getters: ReadParameter of the command with the export's own null
@@ -129,73 +161,73 @@ DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t handle, char* buffer, int32_t max_
 }
 
 // ---- Parameter setters ----------------------------------------------------------
-// Int16, Bool and Int32 hand on the address of their 32-bit value argument,
-// Int64, Float and Double that of their 64-bit one: the command reads as
-// many bytes as the field type needs.
+// Int16, Bool and Int32 are given a 32-bit integer, Int64 a 64-bit one,
+// Float and Double a 64-bit double, String a text, Decimal a decimal text;
+// each converts its own value to the flat type it is asked for.
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterInt16(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
-                                               int32_t scale, int32_t length, int32_t value,
+                                               int32_t scale, int32_t /*length*/, int32_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::IntegerValue(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterBool(int32_t handle, int32_t number, int32_t child,
                                               int32_t direction, int32_t flat_type,
                                               int32_t flat_subtype, int32_t precision,
-                                              int32_t scale, int32_t length, int32_t value,
+                                              int32_t scale, int32_t /*length*/, int32_t value,
                                               int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::IntegerValue(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterInt32(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
-                                               int32_t scale, int32_t length, int32_t value,
+                                               int32_t scale, int32_t /*length*/, int32_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::IntegerValue(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterInt64(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
-                                               int32_t scale, int32_t length, int64_t value,
+                                               int32_t scale, int32_t /*length*/, int64_t value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::IntegerValue(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterFloat(int32_t handle, int32_t number, int32_t child,
                                                int32_t direction, int32_t flat_type,
                                                int32_t flat_subtype, int32_t precision,
-                                               int32_t scale, int32_t length, double value,
+                                               int32_t scale, int32_t /*length*/, double value,
                                                int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::DoubleValue(value), null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDouble(int32_t handle, int32_t number, int32_t child,
                                                 int32_t direction, int32_t flat_type,
                                                 int32_t flat_subtype, int32_t precision,
-                                                int32_t scale, int32_t length, double value,
+                                                int32_t scale, int32_t /*length*/, double value,
                                                 int32_t null_indicator) {
   return flat::Run([&] {
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &value, null_indicator);
+                              scale, flat::DoubleValue(value), null_indicator);
   });
 }
 
@@ -204,30 +236,46 @@ DBX_EXPORT int32_t DBXAPI CmdSetParameterString(int32_t handle, int32_t number, 
                                                 int32_t flat_subtype, int32_t precision,
                                                 int32_t scale, int32_t length, const char* value,
                                                 int32_t null_indicator) {
-  return flat::Run([&] {
+  return flat::Run([&]() -> SQLResult {
+    dbx::FlatValue text;
+    text.kind = dbx::FlatValue::Kind::kText;
+    if (null_indicator == 0) {
+      if (value == nullptr) {
+        (void)flat::CommandOf(handle);
+        return DBXERR_INVALIDPARAM;
+      }
+      // The text runs to its NUL; a positive length counts its bytes instead
+      // (and then no NUL need follow). Precision is not the text's length.
+      const size_t limit = length > 0 ? static_cast<size_t>(length) : SIZE_MAX;
+      text.text = std::string_view(value, strnlen(value, limit));
+    }
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, const_cast<char*>(value), null_indicator);
+                              scale, text, null_indicator);
   });
 }
 
 DBX_EXPORT int32_t DBXAPI CmdSetParameterDecimal(int32_t handle, int32_t number, int32_t child,
                                                  int32_t direction, int32_t flat_type,
                                                  int32_t flat_subtype, int32_t precision,
-                                                 int32_t scale, int32_t length, const char* value,
-                                                 int32_t null_indicator) {
+                                                 int32_t scale, int32_t /*length*/,
+                                                 const char* value, int32_t null_indicator) {
   return flat::Run([&]() -> SQLResult {
-    (void)flat::CommandOf(handle);
-    TBcd bcd{};
-    const bool no_text = value == nullptr || value[0] == '\0';
-    // A NULL parameter needs no value: without a text it gets a zero TBcd
-    // (which setParameter ignores) instead of a refusal.
-    if (!(null_indicator != 0 && no_text) &&
-        !dbx::DecimalTextToBcd(value, dbx::ClientDecimalSeparator(), &bcd)) {
-      return DBXERR_INVALIDHNDL;
+    TTarnSQLCommand& command = flat::CommandOf(handle);
+    dbx::FlatValue decimal;
+    decimal.kind = dbx::FlatValue::Kind::kDecimal;
+    // A NULL parameter needs no value.
+    if (null_indicator == 0) {
+      if (!dbx::DecimalTextToBcd(value, dbx::ClientDecimalSeparator(), &decimal.bcd)) {
+        // Not a decimal: the marker is refused like any value that cannot be
+        // bound, with the result the decimal setter gives for a bad text.
+        (void)command.RefuseParameter(flat::CommandParameter(number), DBXERR_INVALIDHNDL,
+                                      "the text is no valid decimal");
+        return DBXERR_INVALIDHNDL;
+      }
+      decimal.text = value;
     }
-    if (null_indicator != 0 && no_text) bcd.Precision = 1;
     return flat::SetParameter(handle, number, child, direction, flat_type, flat_subtype, precision,
-                              scale, length, &bcd, null_indicator);
+                              scale, decimal, null_indicator);
   });
 }
 

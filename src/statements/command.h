@@ -80,9 +80,9 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   SQLResult DBXAPI GetOption(int32_t option, void* value, int16_t max_length,
                              int16_t* length) override;
   // Writes one client value into its marker's slot of the parameter buffer
-  // (or marks it NULL): 0, 7 when the value does not fit the marker (the
-  // part that fits stays written), 9 for a marker number or field type
-  // that is not handled.
+  // (or marks it NULL): 0, 7 when the value does not fit the marker, 9 for a
+  // marker number or field type that is not handled. A marker whose last set
+  // failed is refused: execute sends no statement until it is set again.
   SQLResult DBXAPI setParameter(uint16_t parameter_number, uint16_t child_position,
                                 int32_t direction, uint16_t logical_type, uint16_t subtype,
                                 int32_t precision, int32_t scale, uint32_t length, void* buffer,
@@ -118,7 +118,9 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
 
   // Runs the prepared request (execute's body). *cursor receives a new
   // cursor object (not yet referenced) when the execution yields a result
-  // set, else null. Raises on failure; *cursor is null then.
+  // set, else null. Raises on failure; *cursor is null then. Runs nothing
+  // and returns 256, with a text naming the marker kept on the connection,
+  // while a parameter marker is refused (its last set failed).
   // REQUIRES: cursor != nullptr.
   SQLResult ExecuteRequest(TTarnSQLCursor** cursor);
   // Opens the server cursor of the prepared request. Raises on failure.
@@ -146,6 +148,16 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   // REQUIRES: is_blank != nullptr.
   SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank, void* value,
                       uint32_t capacity = UINT32_MAX);
+
+  // A value a flat setter could not make of the type its caller asked for
+  // (out of range, not a number, a type the value cannot be): marker
+  // `number` (from 1) is refused as by a failed setParameter, with `reason`
+  // the text that says why. Returns 9 for a number outside the markers,
+  // else `result`.
+  SQLResult RefuseParameter(uint16_t number, SQLResult result, std::string_view reason);
+  // Why marker `number` (from 1) is refused; empty when its last set
+  // succeeded (or it was never set).
+  [[nodiscard]] std::string_view ParameterRefusal(uint16_t number) const noexcept;
 
   // Reads output parameter `parameter_number` (from 1) as `field_type` into
   // `value`, of which at most `length` bytes are written. 9 for a number
@@ -229,6 +241,15 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   // setParameter's body (command_parameters.cc).
   SQLResult SetParameter(uint16_t number, uint16_t field_type, int32_t precision, uint32_t length,
                          const void* buffer, bool is_null);
+  // Records how the last set of marker `number` ended: result 0 clears its
+  // refusal, any other result refuses it with `reason` (kept on the
+  // connection as the failure's text too).
+  void NoteParameterSet(uint16_t number, SQLResult result, std::string reason);
+  // The text execute fails with while a marker is refused; empty when none is.
+  [[nodiscard]] std::string RefusedParameterText() const;
+  // The SQL type of marker `number` (from 1) for texts: "SMALLINT",
+  // "DECIMAL(5,2)", "VARCHAR(10)".
+  [[nodiscard]] std::string MarkerTypeText(uint16_t number) const;
   SQLResult WriteLobParameter(const TColumnParam& d, uint16_t number, const uint8_t* source,
                               uint32_t length, uint8_t* p);
   // Converts client text into the marker's code page (room for `capacity`
@@ -307,6 +328,10 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   const uint8_t* param_text_table_ = nullptr;
   std::vector<TTarnSQLCursor*> cursors_;
   const TTarnSQLCursor* current_cursor_ = nullptr;
+  // Per marker: why its last set failed (empty: it did not). A refused
+  // marker is never sent, so that neither a cut value nor an earlier row's
+  // value reaches the table in place of the one the host meant.
+  std::vector<std::string> param_refusals_;
 };
 
 }  // namespace dbx

@@ -259,6 +259,7 @@ void TTarnSQLCommand::DescribeColumns() {
 void TTarnSQLCommand::DescribeParameters() {
   param_data_ = {};
   param_indicators_ = {};
+  param_refusals_ = {};
   if (param_count_ == 0) return;
   const TTarnSQLConnection* const connection = GetConnection();
   const ColumnMapping mapping = Mapping();
@@ -323,6 +324,7 @@ void TTarnSQLCommand::DescribeParameters() {
   // never as an invented zero value that the host would store as if bound.
   param_data_.assign(std::max(size, offset), 0);
   param_indicators_.assign(param_count_, -1);
+  param_refusals_.assign(param_count_, std::string());
   if (has_output) {
     CA::cwbDB_CreateDataHandle(&out_data_handle_, e, handler);
     CA::cwbDB_CreateDataHandle(&out_indicator_handle_, e, handler);

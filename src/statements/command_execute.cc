@@ -3,6 +3,7 @@
 // reading LOB values through locators.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "binding/client_access.h"
 #include "binding/error_handler.h"
@@ -95,6 +96,12 @@ SQLResult TTarnSQLCommand::ExecuteRequest(TTarnSQLCursor** cursor) {
   rows_affected_ = -1;
   result_sets_left_ = 0;
   if (request_handle_ == 0) throw EDriverError("The command has no prepared statement");
+  // A marker whose last set failed holds no value the host meant: the
+  // statement is not run (its text says which marker and why).
+  if (std::string refused = RefusedParameterText(); !refused.empty()) {
+    if (std::string* kept = KeptError(); kept != nullptr) *kept = std::move(refused);
+    return DBXERR_DRIVERERROR;
+  }
   // A new execution has no current row until its first next: the getters
   // must not show a row of the earlier result.
   row_data_ = nullptr;

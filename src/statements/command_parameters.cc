@@ -3,11 +3,14 @@
 // a LOB to the server through a locator); getParameter and ReadParameter
 // read returned output values through ReadValue.
 //
-// Where a value does not fit its marker, the part that fits is written and
-// the result is 7 (DBXERR_INVALIDXLATION): an integer beyond a 16- or 32-bit
-// field, a decimal with more integer digits than the field, and text or
-// bytes longer than the field (blanks at the end of text excepted, as the
-// host itself drops them). Nothing is lost without the caller being told.
+// Where a value does not fit its marker the result is 7
+// (DBXERR_INVALIDXLATION): an integer beyond a 16- or 32-bit field, a decimal
+// with more integer digits or places than the field, text or bytes longer
+// than the field (blanks at the end of text excepted, as the host itself
+// drops them). The marker is then refused: whatever the failed set left in
+// its slot (a cut value, or the value of an earlier execution) is never
+// sent, and execute fails, naming the marker, until the host sets it again.
+// Nothing is lost or changed without the caller being told.
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -158,9 +161,75 @@ SQLResult DBXAPI TTarnSQLCommand::setParameter(uint16_t parameter_number,
                                                int32_t null_indicator) {
   return Run([&]() -> SQLResult {
     (void)GetConnection();
-    return SetParameter(parameter_number, logical_type, precision, length, buffer,
-                        null_indicator != 0);
+    SQLResult result = DBXERR_DRIVERERROR;
+    try {
+      result = SetParameter(parameter_number, logical_type, precision, length, buffer,
+                            null_indicator != 0);
+    } catch (...) {
+      NoteParameterSet(parameter_number, result, "setting its value failed");
+      throw;
+    }
+    std::string reason;
+    if (result == DBXERR_INVALIDXLATION) {
+      reason = "the value does not fit its type " + MarkerTypeText(parameter_number);
+    } else if (result != DBXERR_NONE) {
+      reason = "a value of field type " + std::to_string(logical_type) + " cannot be bound to it";
+    }
+    NoteParameterSet(parameter_number, result, std::move(reason));
+    return result;
   });
+}
+
+std::string TTarnSQLCommand::MarkerTypeText(uint16_t number) const {
+  if (number == 0 || number > params_.Count()) return std::string();
+  const TColumnParam& d = params_[number - 1u];
+  std::string text = d.TypeName.empty() ? "of the marker" : d.TypeName;
+  if (d.HostType == CWB_PC_PACKED || d.HostType == CWB_PC_ZONED) {
+    text += "(" + std::to_string(d.HostPrecision) + "," + std::to_string(d.HostScale) + ")";
+  } else if (d.FieldType == fldZSTRING || d.FieldType == fldBYTES) {
+    text += "(" + std::to_string(d.Precision) + ")";
+  }
+  return text;
+}
+
+void TTarnSQLCommand::NoteParameterSet(uint16_t number, SQLResult result, std::string reason) {
+  if (number == 0 || number > param_refusals_.size() || number > param_count_) return;
+  std::string& refusal = param_refusals_[number - 1u];
+  if (result == DBXERR_NONE) {
+    refusal.clear();
+    return;
+  }
+  refusal = reason.empty() ? "setting its value failed with result " + std::to_string(result)
+                           : std::move(reason);
+  // The setter's own result says that it failed; the text says why.
+  if (std::string* kept = KeptError(); kept != nullptr && result != DBXERR_DRIVERERROR) {
+    *kept = "Parameter " + std::to_string(number) + ": " + refusal;
+  }
+}
+
+SQLResult TTarnSQLCommand::RefuseParameter(uint16_t number, SQLResult result,
+                                           std::string_view reason) {
+  (void)GetConnection();
+  if (number == 0 || number > param_count_ || number > params_.Count() ||
+      number > param_refusals_.size()) {
+    return DBXERR_INVALIDPARAM;
+  }
+  NoteParameterSet(number, result, std::string(reason));
+  return result;
+}
+
+std::string_view TTarnSQLCommand::ParameterRefusal(uint16_t number) const noexcept {
+  if (number == 0 || number > param_refusals_.size()) return {};
+  return param_refusals_[number - 1u];
+}
+
+std::string TTarnSQLCommand::RefusedParameterText() const {
+  for (size_t i = 0; i < param_refusals_.size(); ++i) {
+    if (param_refusals_[i].empty()) continue;
+    return "Parameter " + std::to_string(i + 1) + " was not sent: its last value was refused (" +
+           param_refusals_[i] + "); set it again before executing";
+  }
+  return std::string();
 }
 
 SQLResult TTarnSQLCommand::SetParameter(uint16_t number, uint16_t field_type, int32_t precision,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,12 @@ TEST_F(FlatParametersSimTest, InOutAndInOutParameters) {
   EXPECT_EQ(CmdSetParameterBool(command_, 0, 0, 1, DBXFLAT_BOOL, 0, 0, 0, 0, 1, 0),
             DBXERR_INVALIDPARAM)
       << "fldBOOL is not bound: the command's answer passes through";
-  int32_t cursor = -1;
+  // The refused marker is not sent: no statement runs until it is set again.
+  int32_t cursor = 0;
+  EXPECT_EQ(CmdExecute(command_, &cursor), DBXERR_DRIVERERROR);
+  EXPECT_EQ(cursor, -1);
+  EXPECT_THAT(ConnError(connection_), ::testing::HasSubstr("Parameter 1 was not sent"));
+  ASSERT_EQ(CmdSetParameterInt32(command_, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, 6, 0), DBXERR_NONE);
   ASSERT_EQ(CmdExecute(command_, &cursor), DBXERR_NONE) << ConnError(connection_);
 
   int32_t b = 0;
@@ -267,6 +273,81 @@ TEST_F(FlatParametersSimTest, InOutAndInOutParameters) {
   ASSERT_EQ(CmdExecute(command_, &cursor), DBXERR_NONE) << ConnError(connection_);
   ASSERT_EQ(CmdGetParameterDouble(command_, 4, 0, &d, 0), DBXERR_NONE);
   EXPECT_EQ(d, 0.5);
+}
+
+// The flat setters convert their own value to the flat type asked for and
+// refuse what does not fit; a refused marker is not sent, and the statement
+// does not run until the marker is set again. A text runs to its NUL
+// whatever the precision says.
+TEST_F(FlatSimTest, ValuesTheSettersRefuseNeverReachTheTable) {
+  Exec("CREATE TABLE " + Table("R") + " (ID INTEGER, S SMALLINT, P DECIMAL(5,2), T VARCHAR(3))");
+  int32_t command = -1;
+  ASSERT_EQ(ConGetCommand(connection_, &command), DBXERR_NONE);
+  ASSERT_EQ(CmdPrepare(command, ("INSERT INTO " + Table("R") + " VALUES (?, ?, ?, ?)").c_str(), 4,
+                       nullptr),
+            DBXERR_NONE)
+      << ConnError(connection_);
+  const auto set_good = [&](int32_t marker) {
+    switch (marker) {
+      case 1:
+        return CmdSetParameterInt32(command, 1, 0, 1, DBXFLAT_INT16, 0, 0, 0, 0, 5, 0);
+      case 2:
+        return CmdSetParameterDecimal(command, 2, 0, 1, DBXFLAT_DECIMAL, 0, 5, 2, 0, "1.25", 0);
+      default:
+        return CmdSetParameterString(command, 3, 0, 1, DBXFLAT_STRING, 0, 0, 0, 0, "abc", 0);
+    }
+  };
+  ASSERT_EQ(CmdSetParameterInt32(command, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, 0, 0), DBXERR_NONE);
+  for (int32_t m = 1; m <= 3; ++m) ASSERT_EQ(set_good(m), DBXERR_NONE) << ConnError(connection_);
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << ConnError(connection_);
+
+  struct Refusal {
+    int32_t marker;
+    int32_t result;
+    std::function<int32_t()> set;
+  };
+  const std::vector<Refusal> refusals = {
+      {1, DBXERR_INVALIDXLATION,
+       [&] { return CmdSetParameterInt32(command, 1, 0, 1, DBXFLAT_INT16, 0, 0, 0, 0, 32768, 0); }},
+      {1, DBXERR_INVALIDPARAM,
+       [&] {
+         return CmdSetParameterInt32(command, 1, 0, 1, DBXFLAT_BYTES, 0, 0, 0, 200, 0x41424344, 0);
+       }},
+      {2, DBXERR_INVALIDXLATION,
+       [&] {
+         return CmdSetParameterString(command, 2, 0, 1, DBXFLAT_DECIMAL, 0, 5, 2, 0, "7x", 0);
+       }},
+      {2, DBXERR_INVALIDXLATION,
+       [&] {
+         return CmdSetParameterDecimal(command, 2, 0, 1, DBXFLAT_DECIMAL, 0, 5, 2, 0,
+                                       "123456789012345678901234567890123456789", 0);
+       }},
+      {3, DBXERR_INVALIDXLATION,
+       [&] {
+         return CmdSetParameterString(command, 3, 0, 1, DBXFLAT_STRING, 0, 3, 0, 0, "abcd", 0);
+       }},
+  };
+  int32_t id = 0;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(::testing::Message() << "marker " << r.marker << " refusal " << id + 1);
+    ASSERT_EQ(CmdSetParameterInt32(command, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, ++id, 0), 0);
+    EXPECT_EQ(r.set(), r.result);
+    (void)ConnError(connection_);
+    cursor = 0;
+    EXPECT_EQ(CmdExecute(command, &cursor), DBXERR_DRIVERERROR);
+    EXPECT_EQ(cursor, -1);
+    char text[512];
+    ASSERT_EQ(CmdGetError(command, text, sizeof text - 1), DBXERR_NONE);
+    EXPECT_THAT(text, HasSubstr("Parameter " + std::to_string(r.marker + 1) + " was not sent"));
+    ASSERT_EQ(set_good(r.marker), DBXERR_NONE) << ConnError(connection_);
+    ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << ConnError(connection_);
+  }
+  EXPECT_THAT(Column1(RunSql(connection_, "SELECT COUNT(*) FROM " + Table("R") +
+                                              " WHERE S = 5 AND P = 1.25 AND T = 'abc'")),
+              ElementsAre(static_cast<int32_t>(refusals.size() + 1)));
+  EXPECT_THAT(Column1(RunSql(connection_, "SELECT COUNT(*) FROM " + Table("R"))),
+              ElementsAre(static_cast<int32_t>(refusals.size() + 1)));
 }
 
 // ---- Metadata ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // written through locators.
 #include <gmock/gmock.h>
 
+#include <cfloat>
 #include <cstring>
 #include <map>
 #include <string>
@@ -276,6 +277,47 @@ TEST_F(ParametersSimTest, TextLongerThanItsMarkerIsReportedNotCutSilently) {
   const auto read = Rows("SELECT S FROM " + Table("V"));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_THAT(read[0][0], ::testing::StartsWith("0:ABC"));
+}
+
+// A value its setter refuses (7) never reaches the table: neither the cut
+// or wrapped value nor the value of the row before. Execution fails naming
+// the marker until the host sets it again.
+TEST_F(ParametersSimTest, RefusedValuesNeverReachTheTable) {
+  Exec("CREATE TABLE " + Table("R") +
+       " (ID INTEGER, SI SMALLINT, I INTEGER, D DECIMAL(5,2), E DECIMAL(31,30), R REAL)");
+  Ref<ISQLCommand> insert;
+  ASSERT_TRUE(Prepare(insert, "INSERT INTO " + Table("R") + " VALUES (?, ?, ?, ?, ?, ?)", 6));
+  const std::vector<Value> good = {Of<int32_t>(fldINT32, 0),
+                                   Of<int32_t>(fldINT32, 5),
+                                   Of<int32_t>(fldINT32, 6),
+                                   Of(fldBCD, MakeBcd("325", 2, false)),
+                                   Of(fldBCD, MakeBcd("05", 1, false)),
+                                   Of(fldFLOAT, 1.5)};
+  for (uint16_t n = 1; n <= good.size(); ++n) ASSERT_EQ(Set(insert.get(), n, good[n - 1]), 0);
+  ASSERT_EQ(Run(insert.get()), DBXERR_NONE) << ErrorText(insert.get());
+  const std::vector<std::pair<uint16_t, Value>> refused = {
+      {2, Of<int32_t>(fldINT32, 32768)},
+      {3, Of<int64_t>(fldINT64, 2147483648LL)},
+      {4, Of(fldBCD, MakeBcd("123456789012345678901234567890123456789", 0, false))},
+      {5, Of(fldBCD, MakeBcd("123456", 3, false))},
+      {6, Of(fldFLOAT, DBL_MAX)},
+  };
+  int32_t id = 0;
+  for (const auto& [number, value] : refused) {
+    SCOPED_TRACE(number);
+    ASSERT_EQ(Set(insert.get(), 1, Of<int32_t>(fldINT32, ++id)), DBXERR_NONE);
+    EXPECT_EQ(Set(insert.get(), number, value), DBXERR_INVALIDXLATION);
+    EXPECT_EQ(Run(insert.get()), DBXERR_DRIVERERROR);
+    EXPECT_THAT(ErrorText(insert.get()),
+                HasSubstr("Parameter " + std::to_string(number) + " was not sent"));
+    EXPECT_EQ(Run(insert.get()), DBXERR_DRIVERERROR) << "until it is set again";
+    ASSERT_EQ(Set(insert.get(), number, good[number - 1]), DBXERR_NONE);
+    ASSERT_EQ(Run(insert.get()), DBXERR_NONE) << ErrorText(insert.get());
+  }
+  const auto rows = Rows("SELECT ID FROM " + Table("R") +
+                         " WHERE SI = 5 AND I = 6 AND D = 3.25 AND E = 0.5 AND R = 1.5");
+  EXPECT_EQ(rows.size(), refused.size() + 1) << "every row holds the values the host meant";
+  EXPECT_EQ(Rows("SELECT ID FROM " + Table("R")).size(), refused.size() + 1);
 }
 
 TEST_F(ParametersSimTest, ProcedureWithInOutAndInOutParameters) {

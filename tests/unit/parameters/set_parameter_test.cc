@@ -304,6 +304,75 @@ TEST_F(SetParameterTest, FailingConversionIs256WithItsText) {
   EXPECT_FALSE(TakeError().empty());
 }
 
+// A marker whose last set failed (7, 9, or a failure raised on the way) is
+// never sent: execute fails with a text naming it, without a server call,
+// until the marker is set again; its earlier value is not sent either.
+TEST_F(SetParameterTest, RefusedMarkerStopsExecuteUntilSetAgain) {
+  fake_.AddConverter(1252, 5026,
+                     [](std::string_view source, uint32_t target_length, std::string* out,
+                        uint32_t* required) -> uint32_t {
+                       *out = std::string(source).substr(0, target_length);
+                       *required = static_cast<uint32_t>(source.size()) * 2;
+                       return 111;
+                     });
+  Connect();
+  server_->markers = {Smallint(), Packed(5, 2), Char(4, 5026)};
+  TTarnSQLCommand& command = NewCommand();
+  ASSERT_EQ(command.prepare("INSERT INTO T VALUES (?, ?, ?)", 3), DBXERR_NONE) << TakeError();
+  std::string small = Bytes<int32_t>(5);
+  std::string decimal = Bytes(MakeBcd("125", 3, 2, false));
+  std::string text = Text("ab");
+  ASSERT_EQ(Set(command, fldINT32, small, 0, 0, 1), DBXERR_NONE);
+  ASSERT_EQ(Set(command, fldBCD, decimal, 0, 0, 2), DBXERR_NONE);
+  ASSERT_EQ(command.setParameter(3, 0, 1, fldZSTRING, 0, 0, 0, 0, nullptr, 1), DBXERR_NONE);
+  CursorRef cursor;
+  ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE) << TakeError();
+  ASSERT_EQ(fake_.CallCount("cwbDB_Execute"), 1);
+
+  std::string wide = Bytes<int32_t>(32768);
+  std::string too_long = Bytes(MakeBcd("12345", 5, 1, false));  // 1234.5 for DECIMAL(5,2)
+  std::string flag = Bytes<int32_t>(1);
+  std::string failing = Text("abcdef");
+  struct Refusal {
+    uint16_t number;
+    uint16_t field_type;
+    std::string* value;
+    int32_t precision;
+    SQLResult result;
+    const char* says;
+    std::string* good;
+  };
+  const std::vector<Refusal> refusals = {
+      {1, fldINT32, &wide, 0, DBXERR_INVALIDXLATION, "SMALLINT", &small},
+      {2, fldBCD, &too_long, 0, DBXERR_INVALIDXLATION, "DECIMAL(5,2)", &decimal},
+      {1, fldBOOL, &flag, 0, DBXERR_INVALIDPARAM, "field type 4", &small},
+      {3, fldZSTRING, &failing, 6, DBXERR_DRIVERERROR, "setting its value failed", &text},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.says);
+    EXPECT_EQ(Set(command, r.field_type, *r.value, r.precision, 0, r.number), r.result);
+    (void)TakeError();
+    EXPECT_EQ(command.execute(cursor.out()), DBXERR_DRIVERERROR);
+    const std::string error = TakeError();
+    EXPECT_THAT(error, HasSubstr("Parameter " + std::to_string(r.number) + " was not sent"));
+    EXPECT_THAT(error, HasSubstr(r.says));
+    EXPECT_EQ(fake_.CallCount("cwbDB_Execute"), 1) << "nothing ran";
+    EXPECT_EQ(fake_.CallCount("cwbDB_SetParameterMarkers"), 1) << "nothing was sent";
+    if (r.number == 3) {
+      ASSERT_EQ(command.setParameter(3, 0, 1, fldZSTRING, 0, 0, 0, 0, nullptr, 1), DBXERR_NONE);
+    } else {
+      const uint16_t type = r.number == 1 ? fldINT32 : fldBCD;
+      ASSERT_EQ(Set(command, type, *r.good, 0, 0, r.number), DBXERR_NONE);
+    }
+  }
+  ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE) << TakeError();
+  EXPECT_EQ(fake_.CallCount("cwbDB_Execute"), 2);
+  // Preparing again starts with no refusal.
+  EXPECT_EQ(Set(command, fldINT32, wide, 0, 0, 1), DBXERR_INVALIDXLATION);
+  ASSERT_EQ(command.prepare("INSERT INTO T VALUES (?, ?, ?)", 3), DBXERR_NONE) << TakeError();
+  EXPECT_TRUE(command.ParameterRefusal(1).empty());
+}
+
 // ---- LOBs through locators ------------------------------------------------------
 
 class LocatorTest : public SetParameterTest {
