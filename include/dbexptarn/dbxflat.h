@@ -125,8 +125,8 @@ DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t handle, const char* sql, int32_t pa
  * the statement has no result set); -1 when the execution returned a code.
  * Every execution of one command gives the same cursor handle; the result
  * set it named before is closed. A failure inside the execution (a statement
- * the server rejects among them) returns 4, keeps no error text and leaves
- * *cursor_handle unwritten. */
+ * the server rejects among them) returns 4 and leaves *cursor_handle
+ * unwritten; its text is kept for CmdGetError and ConGetConnError. */
 DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t handle, int32_t* cursor_handle);
 DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t handle, uint32_t* rows);
 /* As ConGetConnError, for the command's connection. */
@@ -260,7 +260,8 @@ DBX_EXPORT int32_t DBXAPI CurGetDecimalAsString(int32_t handle, int32_t column, 
 
 /* Destroys the metadata object and its open result. 0 always. */
 DBX_EXPORT int32_t DBXAPI MetFree(int32_t handle);
-/* kind: DBXFLAT_SCHEMA_*; any other kind returns 4. */
+/* kind: DBXFLAT_SCHEMA_*; any other kind returns 4. A failure while the
+ * query runs returns 4 with its text kept for ConGetConnError. */
 DBX_EXPORT int32_t DBXAPI MetOpenSchema(int32_t handle, int32_t kind, const char* catalog,
                                         const char* schema, const char* object_name,
                                         const char* second_name, uint32_t type_mask);

@@ -135,9 +135,14 @@ DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t handle, int32_t* cursor_handle) {
     dbx::FlatTables& tables = flat::Tables();
     dbx::FlatCommand& record = flat::Named(tables.commands, handle);
     dbx::TTarnSQLCursor* created = nullptr;
-    // A failure raised here leaves through the guard: 4, no text kept and
-    // the cursor handle unwritten.
-    const SQLResult result = record.command->ExecuteRequest(&created);
+    // A failure raised by the execution (a statement the server rejects, a
+    // lost link) answers 4 and leaves the cursor handle unwritten; its text
+    // is kept for CmdGetError and ConGetConnError.
+    bool failed = false;
+    const SQLResult result = flat::KeepingText(
+        [&] { return record.command->KeptError(); },
+        [&] { return record.command->ExecuteRequest(&created); }, &failed);
+    if (failed) return result;
     std::unique_ptr<dbx::TTarnSQLCursor> owned(created);
     if (result != DBXERR_NONE) {
       if (cursor_handle != nullptr) *cursor_handle = -1;

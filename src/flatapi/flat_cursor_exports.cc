@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "dbexptarn/dbxflat.h"
+#include "driver/connection.h"
 #include "flatapi/flat_guard.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
@@ -242,9 +243,16 @@ DBX_EXPORT int32_t DBXAPI MetOpenSchema(int32_t handle, int32_t kind, const char
     if (kind < DBXFLAT_SCHEMA_TABLES || kind > DBXFLAT_SCHEMA_INDICES2) return DBXERR_INVALIDHNDL;
     dbx::CloseOpenResult(&record);
     const auto text = [](const char* t) { return std::string_view(t != nullptr ? t : ""); };
-    // A failure raised while the query runs leaves through the guard: 4.
-    return flat::OpenSchema(record, kind, text(catalog), text(schema), text(object_name),
-                            text(second_name), type_mask);
+    // A failure raised while the query runs answers 4, its text kept on the
+    // connection (none without one).
+    bool failed = false;
+    return flat::KeepingText(
+        [&] { return record.object->GetConnection()->KeptError(); },
+        [&] {
+          return flat::OpenSchema(record, kind, text(catalog), text(schema), text(object_name),
+                                  text(second_name), type_mask);
+        },
+        &failed);
   });
 }
 

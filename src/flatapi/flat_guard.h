@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "dbexptarn/dbxtypes.h"
+#include "driver/contract.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
 
@@ -42,6 +44,30 @@ template <class Body>
     return static_cast<int32_t>(body());
   } catch (...) {
     return failure_result;
+  }
+}
+
+// Runs body() and passes its result through. A failure it raises sets
+// *failed, keeps its text where owner() points (as the objects' own guards
+// do; no text when owner() fails or gives nullptr) and answers 4: the
+// failure result of CmdExecute and MetOpenSchema, which call internal
+// operations rather than guarded ones.
+template <class Owner, class Body>
+[[nodiscard]] SQLResult KeepingText(Owner&& owner, Body&& body, bool* failed) noexcept {
+  *failed = false;
+  try {
+    return body();
+  } catch (...) {
+    *failed = true;
+    std::exception_ptr failure = std::current_exception();
+    std::string* kept = nullptr;
+    try {
+      kept = owner();
+    } catch (...) {
+      kept = nullptr;
+    }
+    (void)ExceptionToResult(std::move(failure), kept);
+    return DBXERR_INVALIDHNDL;
   }
 }
 

@@ -70,11 +70,12 @@ TEST_F(FlatSimTest, PrepareCountsColumnsAndExecuteHandsOutCursors) {
   EXPECT_EQ(CmdRowsAffected(command, &rows), DBXERR_NONE);
   EXPECT_EQ(rows, 1u);
 
-  // The same INSERT again breaks the primary key: 4, no text, handle unwritten.
+  // The same INSERT again breaks the primary key: 4, the handle unwritten,
+  // and the server's reason kept for the caller.
   int32_t cursor = -7;
   EXPECT_EQ(CmdExecute(command, &cursor), DBXERR_INVALIDHNDL);
   EXPECT_EQ(cursor, -7);
-  EXPECT_EQ(ConnError(connection_), "");
+  EXPECT_THAT(ConnError(connection_), HasSubstr("SQL0803"));
 
   ASSERT_EQ(CmdPrepare(command, ("SELECT ID, A, B FROM " + Table("T")).c_str(), 0, &columns),
             DBXERR_NONE);

@@ -329,25 +329,47 @@ TEST_F(FlatTest, CmdExecuteWithAndWithoutAResultSet) {
   EXPECT_EQ(rows, 2u);
 }
 
-TEST_F(FlatTest, AFailingExecutionAnswersFourKeepsNoTextAndLeavesTheHandle) {
+TEST_F(FlatTest, AFailingExecutionAnswersFourKeepsItsTextAndLeavesTheHandle) {
   Connect();
   const int32_t command = NewCommand();
   Describe();
   ASSERT_EQ(CmdPrepare(command, "INSERT INTO T VALUES (1)", 0, nullptr), DBXERR_NONE);
   fake_.On("cwbDB_Execute", [](FakeCall& call) {
-    call.AddErrorText("Duplicate key value specified.");
+    call.fake().SetHostError(call.Arg<cwb_Handle>(0), 2, -803, "SQL0803",
+                             "Duplicate key value specified.");
     return static_cast<uint32_t>(CWB_RC_SQL_ERROR);
   });
   int32_t cursor = -7;
   EXPECT_EQ(CmdExecute(command, &cursor), DBXERR_INVALIDHNDL);
   EXPECT_EQ(cursor, -7);
-  char buffer[64] = "x";
-  EXPECT_EQ(CmdGetError(command, buffer, 63), DBXERR_NONE);
-  EXPECT_STREQ(buffer, "");
-  // Executing an unprepared command fails the same way.
+  char buffer[512] = "x";
+  EXPECT_EQ(CmdGetError(command, buffer, 511), DBXERR_NONE);
+  EXPECT_THAT(buffer, HasSubstr("cwbDB_Execute returned error code"));
+  EXPECT_THAT(buffer, HasSubstr("SQL0803"));
+  EXPECT_EQ(CmdGetError(command, buffer, 511), DBXERR_NONE);
+  EXPECT_STREQ(buffer, "") << "reading the text empties it";
+  // Executing an unprepared command fails the same way, and says why
+  // through the connection too.
   const int32_t fresh = NewCommand();
   EXPECT_EQ(CmdExecute(fresh, &cursor), DBXERR_INVALIDHNDL);
   EXPECT_EQ(cursor, -7);
+  EXPECT_NE(Error(), "");
+}
+
+TEST_F(FlatTest, AFailingCatalogQueryAnswersFourAndKeepsItsText) {
+  Connect();
+  int32_t metadata = -1;
+  ASSERT_EQ(ConGetMetadata(connection_, &metadata), DBXERR_NONE);
+  Describe({{FakeColumn{.name = "TABLE_NAME"}}, {}});
+  fake_.On("cwbDB_Open", [](FakeCall& call) {
+    call.fake().SetHostError(call.Arg<cwb_Handle>(0), 2, -551, "SQL0551");
+    return static_cast<uint32_t>(CWB_RC_SQL_ERROR);
+  });
+  EXPECT_EQ(MetOpenSchema(metadata, DBXFLAT_SCHEMA_TABLES, "", "", "T%", "", 1),
+            DBXERR_INVALIDHNDL);
+  EXPECT_THAT(Error(), HasSubstr("cwbDB_Open returned error code"));
+  EXPECT_EQ(MetNext(metadata), DBXERR_EOF);
+  EXPECT_EQ(MetFree(metadata), DBXERR_NONE);
 }
 
 TEST_F(FlatTest, EachCommandKeepsOneCursorHandleAcrossExecutions) {
