@@ -77,6 +77,12 @@ enum { DBXFLAT_TXN_BEGIN = 1, DBXFLAT_TXN_COMMIT = 2, DBXFLAT_TXN_ROLLBACK = 4 }
 /* CmdSetOption: marks the next prepared text as a stored-procedure name. */
 enum { DBXFLAT_CMD_STOREDPROC = 19 };
 
+/* Bytes of the longest decimal text CurGetDecimalAsString writes, its NUL
+ * included: a sign, a leading zero, the decimal separator and 64 digits. A
+ * buffer of this size holds the text of every decimal value; a column of
+ * precision p needs at most p + 4 bytes. */
+enum { DBXFLAT_DECIMAL_TEXT_SIZE = 68 };
+
 /* MetOpenSchema kinds. */
 enum {
   DBXFLAT_SCHEMA_TABLES = 0,
@@ -252,7 +258,9 @@ DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* va
 /* buffer must hold the column's length (CurGetColumnLength). */
 DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
                                        int32_t* is_null);
-/* buffer must hold the column's longest decimal text and a NUL. */
+/* Writes the decimal text ("-12.50": sign, digits, the client locale's
+ * decimal separator) and a NUL, never more than DBXFLAT_DECIMAL_TEXT_SIZE
+ * bytes; nothing for a NULL value (*is_null says so). */
 DBX_EXPORT int32_t DBXAPI CurGetDecimalAsString(int32_t handle, int32_t column, char* buffer,
                                                 int32_t* is_null);
 

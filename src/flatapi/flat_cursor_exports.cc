@@ -11,9 +11,13 @@
 #include "metadata/metadata_cursor.h"
 #include "statements/command.h"
 #include "statements/cursor.h"
+#include "statements/value_decoders.h"
 
 namespace dbx::flat {
 namespace {
+
+static_assert(kMaxBcdTextLength < static_cast<size_t>(DBXFLAT_DECIMAL_TEXT_SIZE),
+              "every decimal text and its NUL fit the bound of the flat header");
 
 // The cursor a cursor handle names; NoObject also for the handle of an
 // execution without a result set.
@@ -214,8 +218,12 @@ DBX_EXPORT int32_t DBXAPI CurGetDecimalAsString(int32_t handle, int32_t column, 
     if (!dbx::BcdToDecimalText(bcd, dbx::ClientDecimalSeparator(), &text)) {
       return DBXERR_INVALIDXLATION;
     }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
+    // The bound the header promises; a TBcd's text never reaches it, and
+    // nothing is written past it whatever the text.
+    if (text.size() >= static_cast<size_t>(DBXFLAT_DECIMAL_TEXT_SIZE)) {
+      return DBXERR_INVALIDXLATION;
+    }
+    dbx::CopyBounded(text, buffer, static_cast<int32_t>(text.size()));
     return result;
   });
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -709,6 +710,34 @@ TEST_F(FlatCursorTest, GettersReadTheRow) {
   EXPECT_EQ(n64, 3000000000LL);
   EXPECT_EQ(CurGetDecimalAsString(cursor_, 2, nullptr, &is_null), DBXERR_INVALIDPARAM);
   EXPECT_EQ(CurNext(cursor_), DBXERR_EOF);
+}
+
+// The longest decimal text a column can give (DECIMAL(63,63), negative)
+// fits the header's bound exactly as a heap buffer of that size: a write
+// past it is a sanitizer error.
+TEST_F(FlatTest, DecimalTextStaysInsideTheHeaderBound) {
+  Connect();
+  std::string packed(31, '\x99');
+  packed += '\x9d';  // 63 nines and the minus sign
+  Describe({{FakeColumn{.name = "D",
+                        .host_type = CWB_PC_PACKED,
+                        .sql_type = CWB_SQL_DECIMAL,
+                        .host_length = 32,
+                        .sql_length = 32,
+                        .precision = 63,
+                        .scale = 63}},
+            {FakeBlock{packed}}});
+  const int32_t command = NewCommand();
+  ASSERT_EQ(CmdPrepare(command, "SELECT D FROM T", 0, nullptr), DBXERR_NONE) << Error();
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << Error();
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE);
+  auto buffer = std::make_unique<char[]>(DBXFLAT_DECIMAL_TEXT_SIZE);
+  int32_t is_null = 5;
+  ASSERT_EQ(CurGetDecimalAsString(cursor, 1, buffer.get(), &is_null), DBXERR_NONE) << Error();
+  EXPECT_EQ(is_null, 0);
+  EXPECT_EQ(std::string(buffer.get()), "-0." + std::string(63, '9'));
+  EXPECT_LE(std::strlen(buffer.get()) + 1, 63u + 4u) << "precision + 4 bytes hold the column's text";
 }
 
 }  // namespace
