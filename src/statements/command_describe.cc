@@ -58,6 +58,35 @@ std::string NameFromData(cwb_Handle data, size_t limit, cwb_Handle e, TcwbDBErro
 // of four billion bytes).
 constexpr uint32_t Less(uint32_t a, uint32_t b) noexcept { return a > b ? a - b : 0; }
 
+// The code page a column's or marker's text is read and written in: the
+// one of its own CCSID, or SERVERCHARSET's CCSID (server_ccsid, when not 0)
+// for EBCDIC character data. Graphic data (UCS-2, UTF-16 or double-byte
+// EBCDIC), binary data (65535) and character data in a Unicode CCSID keep
+// their own: SERVERCHARSET names the single- and mixed-byte EBCDIC code page
+// of the server's text, and read through it those would become garbage.
+uint32_t HostTextCodePage(uint16_t host_type, uint16_t ccsid, uint32_t own_code_page,
+                          int32_t server_ccsid) noexcept {
+  if (server_ccsid == 0) return own_code_page;
+  switch (host_type) {
+    case CWB_PC_GRAPHIC:
+    case CWB_PC_VARGRAPHIC:
+    case CWB_PC_DBCLOB:
+    case CWB_PC_DBCLOB_LOCATOR:
+      return own_code_page;
+    default:
+      break;
+  }
+  switch (ccsid) {
+    case 65535:  // binary (FOR BIT DATA, BINARY, BLOB)
+    case 1200:   // UTF-16
+    case 13488:  // UCS-2
+    case 1208:   // UTF-8
+      return own_code_page;
+    default:
+      return static_cast<uint32_t>(server_ccsid);
+  }
+}
+
 constexpr bool IsLobType(uint16_t host_type) noexcept {
   return host_type >= CWB_PC_BLOB && host_type <= CWB_PC_DBCLOB_LOCATOR;
 }
@@ -237,10 +266,7 @@ void TTarnSQLCommand::DescribeColumns() {
     CA::cwbDB_GetColumnCCSID(fmt, kSqlSelector, n, &ccsid, e, handler);
     uint32_t code_page = 0;
     CA::cwbNL_CCSIDToCodePage(ccsid, &code_page, e, handler);
-    d.HostCodePage = code_page;
-    if (connection->ServerCcsid() != 0) {
-      d.HostCodePage = static_cast<uint32_t>(connection->ServerCcsid());
-    }
+    d.HostCodePage = HostTextCodePage(d.HostType, ccsid, code_page, connection->ServerCcsid());
 
     if (lob_max_size) {
       if (d.HostType >= CWB_PC_BLOB && d.HostType <= CWB_PC_DBCLOB) {
@@ -296,10 +322,9 @@ void TTarnSQLCommand::DescribeParameters() {
       CA::cwbDB_GetParameterCCSID(fmt, kSqlSelector, n, &ccsid, e, handler);
       uint32_t code_page = 0;
       CA::cwbNL_CCSIDToCodePage(ccsid, &code_page, e, handler);
-      d.HostCodePage = code_page != 0 ? code_page : kDefaultParameterCodePage;
-      if (connection->ServerCcsid() != 0) {
-        d.HostCodePage = static_cast<uint32_t>(connection->ServerCcsid());
-      }
+      d.HostCodePage =
+          HostTextCodePage(d.HostType, ccsid, code_page != 0 ? code_page : kDefaultParameterCodePage,
+                           connection->ServerCcsid());
 
       int32_t input = 0;
       int32_t input_output = 0;

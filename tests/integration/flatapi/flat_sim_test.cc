@@ -183,6 +183,41 @@ TEST_F(FlatTypesSimTest, EveryGetterOverTheRow) {
   EXPECT_EQ(CurNext(cursor_), DBXERR_EOF);
 }
 
+// SERVERCHARSET names the server's EBCDIC text CCSID: graphic and binary
+// columns keep their own and read as they do without it.
+TEST_F(FlatSimTest, ServerCharSetLeavesGraphicAndBinaryColumnsTheirOwn) {
+  Exec("CREATE TABLE " + Table("T") +
+       " (C VARCHAR(10), G VARGRAPHIC(10) CCSID 1200, U GRAPHIC(4) CCSID 13488,"
+       " B CHAR(6) FOR BIT DATA)");
+  Exec("INSERT INTO " + Table("T") + " VALUES ('abc', 'xyz', 'uv', X'414243444546')");
+  const auto read_row = [&](int32_t connection) {
+    std::vector<std::string> values;
+    const int32_t cursor = RunSql(connection, "SELECT C, G, U, B FROM " + Table("T"));
+    EXPECT_EQ(CurNext(cursor), DBXERR_NONE) << ConnError(connection);
+    for (int32_t column = 1; column <= 4; ++column) {
+      char text[64] = {};
+      int32_t is_null = 5;
+      EXPECT_EQ(CurGetString(cursor, column, text, &is_null), DBXERR_NONE)
+          << column << ConnError(connection);
+      values.emplace_back(text);
+    }
+    return values;
+  };
+  const std::vector<std::string> plain = read_row(connection_);
+  EXPECT_EQ(plain[0], "abc");
+  EXPECT_EQ(plain[1], "xyz");
+  EXPECT_EQ(plain[2], "uv  ");
+  const int32_t overridden = OpenConnection("SERVERCHARSET=37");
+  ASSERT_GE(overridden, 0);
+  EXPECT_EQ(read_row(overridden), plain);
+  uint16_t type = 0, subtype = 0;
+  const int32_t cursor = RunSql(overridden, "SELECT B FROM " + Table("T"));
+  ASSERT_EQ(CurGetColumnType(cursor, 1, &type, &subtype), DBXERR_NONE);
+  EXPECT_EQ(type, DBXFLAT_BYTES) << "FOR BIT DATA stays binary";
+  EXPECT_EQ(ConDisConnect(overridden), DBXERR_NONE);
+  EXPECT_EQ(ConFree(overridden), DBXERR_NONE);
+}
+
 // ---- Parameters -------------------------------------------------------------------
 
 class FlatParametersSimTest : public FlatSimTest {

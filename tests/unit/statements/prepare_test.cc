@@ -196,6 +196,42 @@ TEST_F(PrepareTest, ColumnNamesOffsetsAndCodePages) {
   EXPECT_EQ(fake_.CallCount("cwbDB_DeleteDataHandle"), 1);
 }
 
+// SERVERCHARSET replaces the CCSID of EBCDIC character data only: graphic,
+// binary and Unicode data keep their own, for columns and markers alike.
+TEST_F(PrepareTest, ServerCharSetReplacesOnlyEbcdicTextCcsids) {
+  Connect("SERVERCHARSET=500");
+  const auto text = [](uint16_t host_type, uint16_t sql_type, uint16_t ccsid) {
+    return FakeColumn{.name = "C",
+                      .host_type = host_type,
+                      .sql_type = sql_type,
+                      .host_length = 10,
+                      .sql_length = 10,
+                      .ccsid = ccsid};
+  };
+  const std::vector<FakeColumn> items = {
+      text(CWB_PC_STRING, CWB_SQL_CHAR, 37),            // EBCDIC: replaced
+      text(CWB_PC_VARSTRING, CWB_SQL_VARCHAR, 273),     // EBCDIC: replaced
+      text(CWB_PC_GRAPHIC, CWB_SQL_GRAPHIC, 13488),     // UCS-2 graphic
+      text(CWB_PC_VARGRAPHIC, CWB_SQL_VARGRAPHIC, 1200),  // UTF-16 graphic
+      text(CWB_PC_GRAPHIC, CWB_SQL_GRAPHIC, 835),       // double-byte EBCDIC graphic
+      text(CWB_PC_STRING, CWB_SQL_CHAR, 65535),         // FOR BIT DATA
+      text(CWB_PC_VARSTRING, CWB_SQL_VARCHAR, 1208),    // UTF-8 text
+  };
+  const std::vector<uint32_t> want = {500, 500, 13488, 1200, 835, 65535, 1208};
+  server_->result_sets.front().columns = items;
+  server_->markers = items;
+  TTarnSQLCommand& command = NewCommand();
+  ASSERT_EQ(command.prepare("SELECT * FROM T WHERE ?||?||?||?||?||?||? = ''", 7), DBXERR_NONE)
+      << TakeError();
+  ASSERT_EQ(command.ColumnCount(), want.size());
+  ASSERT_EQ(command.ParamCount(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(command.Columns()[i].HostCodePage, want[i]) << "column " << i;
+    EXPECT_EQ(command.Params()[i].HostCodePage, want[i]) << "marker " << i;
+  }
+  EXPECT_EQ(command.Columns()[5].FieldType, fldBYTES) << "FOR BIT DATA stays binary";
+}
+
 TEST_F(PrepareTest, LocatorColumnsTakeTheLocatorLengthAndMaximum) {
   Connect();
   server_->result_sets.front().columns = {FakeColumn{.name = "B",
