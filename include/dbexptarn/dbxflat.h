@@ -102,10 +102,11 @@ DBX_EXPORT int32_t DBXAPI ConInit(intptr_t reserved1, intptr_t reserved2);
 DBX_EXPORT int32_t DBXAPI ConExit(void);
 /* Creates a connection object (not yet connected); *handle on success. */
 DBX_EXPORT int32_t DBXAPI ConAlloc(int32_t* handle);
-/* Destroys the connection object without disconnecting it (call
- * ConDisConnect first), together with its commands and their cursors, whose
- * handles then name nothing; its metadata handles stay until MetFree and
- * answer 4. 0 always, also for a handle that names no connection. */
+/* Destroys the connection object together with its commands and their
+ * cursors, whose handles then name nothing; its metadata handles stay until
+ * MetFree and answer 4. A connection still signed on is disconnected first
+ * (failures ignored), so its server job ends. 0 always, also for a handle
+ * that names no connection. */
 DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle);
 DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name, const char* user_name,
                                      const char* password);

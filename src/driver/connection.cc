@@ -70,6 +70,10 @@ TTarnSQLConnection::~TTarnSQLConnection() {
   // answer "Invalid connection".
   for (TTarnSQLCommand* command : commands_) command->DetachConnection();
   for (TTarnSQLMetaData* metadata : metadata_objects_) metadata->DetachConnection();
+  // A connection released while still signed on ends its server job rather
+  // than leaving it to run (and hold a connection slot) until the process
+  // ends: nobody can reach its handles any more.
+  ReleaseHandles();
 }
 
 cwb_Handle TTarnSQLConnection::ErrorHandle() const noexcept {
@@ -112,12 +116,11 @@ SQLResult DBXAPI TTarnSQLConnection::connect(const char* server_name, const char
 void TTarnSQLConnection::Connect(const char* server_name, const char* user_name,
                                  const char* password) {
   // Whatever an earlier connect left behind (a connection never disconnected,
-  // or handles of a connect that failed half-way) is released first, so that
-  // no Client Access object is lost when its field is overwritten.
-  if (error_handler_ || request_handle_ != 0 || connection_handle_ != 0 || system_handle_ != 0 ||
-      security_handle_ != 0) {
-    Disconnect();
-  }
+  // handles of a connect that failed half-way, or of a disconnect the link
+  // refused) is released first, so that no Client Access object is lost
+  // when its field is overwritten. A dead link that refuses the release
+  // must not keep the connection from signing on afresh.
+  ReleaseHandles();
 
   error_handler_ = std::make_unique<TcwbDBErrorHandler>(0);
 
@@ -344,6 +347,36 @@ std::string TTarnSQLConnection::RetrieveLibraryList(const char* name) {
     // read so far and never fails the connect.
   }
   return result;
+}
+
+void TTarnSQLConnection::ReleaseHandles() noexcept {
+  if (!error_handler_ && request_handle_ == 0 && connection_handle_ == 0 && system_handle_ == 0 &&
+      security_handle_ == 0) {
+    return;
+  }
+  // disconnect's steps and order, each call without a handler: a handle the
+  // server or the link refuses to release is given up, not kept.
+  transaction_id_ = 0;
+  const cwb_Handle e = ErrorHandle();
+  if (request_handle_ != 0) {
+    CA::cwbDB_DeleteSQLRequestHandle(request_handle_, e, nullptr);
+    request_handle_ = 0;
+  }
+  if (connection_handle_ != 0) {
+    CA::cwbDB_StopServer(connection_handle_, e, nullptr);
+    CA::cwbDB_DeleteConnectionHandle(connection_handle_, e, nullptr);
+    connection_handle_ = 0;
+  }
+  error_handler_.reset();
+  if (system_handle_ != 0) {
+    CA::cwbCO_Disconnect(system_handle_, kDatabaseService, 0, nullptr);
+    CA::cwbCO_DeleteSystem(system_handle_, 0, nullptr);
+    system_handle_ = 0;
+  }
+  if (security_handle_ != 0) {
+    CA::cwbSY_DeleteSecurityObj(security_handle_, 0, nullptr);
+    security_handle_ = 0;
+  }
 }
 
 SQLResult DBXAPI TTarnSQLConnection::disconnect() {

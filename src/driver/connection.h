@@ -11,7 +11,9 @@
 // their connection and register themselves (AddCommand/AddMetaData); when the
 // connection is destroyed first, it detaches the children that are still
 // alive, which then answer 4 ("Invalid connection") instead of reaching freed
-// memory. The destructor does not disconnect: the host calls disconnect.
+// memory. The host calls disconnect before releasing a connected
+// connection; one released while still connected is disconnected by its
+// destructor (failures ignored).
 //
 // Thread safety: a connection and all its children are used by one thread at
 // a time; nothing here locks.
@@ -184,6 +186,10 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   void SetConnectionAttributes();
   void RetrieveServerVersion();
   SQLResult Disconnect();
+  // Releases every Client Access object the connection holds, in
+  // disconnect's order, ignoring failures: the first step of connect and
+  // the destructor's. Does nothing when nothing is held.
+  void ReleaseHandles() noexcept;
   // Replaces *LIBL and *USRLIBL in Libraries by the server's lists.
   void ExpandLibraryList();
   // The server's library list `name` (*LIBL or *USRLIBL) as a comma text;

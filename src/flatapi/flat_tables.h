@@ -82,7 +82,7 @@ void CloseOpenResult(FlatMetaData* record) noexcept;
 // ConFree's body for `connection`, registered under `handle`: closes the
 // open results of its metadata handles and detaches them, unregisters and
 // destroys its commands with their cursor handles, unregisters the handle
-// and releases the connection (which does not disconnect). Raises
+// and releases the connection (whose destructor disconnects it). Raises
 // std::bad_alloc only before anything has changed; later shortages leave
 // children registered but detached (they answer 4), never dangling.
 void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection);

@@ -30,6 +30,18 @@ TEST_F(FlatSimTest, WrongPasswordIsRefusedWithItsText) {
   EXPECT_EQ(ConFree(connection), DBXERR_NONE);
 }
 
+// ConFree of a handle still signed on ends its server job: more sign-ons
+// than the system has connection slots, each freed without ConDisConnect,
+// all succeed.
+TEST_F(FlatSimTest, ConFreeOfAConnectedHandleEndsItsServerJob) {
+  constexpr int kMoreThanTheSlots = 240;
+  for (int i = 0; i < kMoreThanTheSlots; ++i) {
+    const int32_t connection = OpenConnection();
+    ASSERT_GE(connection, 0) << "sign-on " << i;
+    ASSERT_EQ(ConFree(connection), DBXERR_NONE);
+  }
+}
+
 TEST_F(FlatSimTest, TransactionKindsAndACommitSeenByASecondConnection) {
   Exec("CREATE TABLE " + Table("T") + " (ID INTEGER)");
   const int32_t other = OpenConnection();

@@ -433,6 +433,43 @@ TEST_F(ConnectionTest, FailedStopServerKeepsTheHandlesForALaterDisconnect) {
   EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSystem), 0);
 }
 
+// A dead link refuses the release of the old server job: a later connect
+// gives up what cannot be released and signs on afresh.
+TEST_F(ConnectionTest, ConnectAfterARefusedDisconnectSignsOnAfresh) {
+  Bind();
+  for (const char* refused : {"cwbDB_StopServer", "cwbDB_DeleteConnectionHandle"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_EQ(Connect(), DBXERR_NONE);
+    const cwb_Handle old_connection = conn().ConnectionHandle();
+    fake_.Return(refused, 4019);
+    EXPECT_EQ(conn().disconnect(), DBXERR_DRIVERERROR);
+    (void)TakeError();
+    fake_.ClearCalls();
+    EXPECT_EQ(Connect(), DBXERR_NONE) << TakeError();
+    EXPECT_NE(conn().ConnectionHandle(), 0u);
+    EXPECT_NE(conn().ConnectionHandle(), old_connection);
+    EXPECT_EQ(fake_.CallCount("cwbCO_Connect"), 1) << "a new sign-on";
+    EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSystem), 1) << "the old system object is gone";
+    EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kError), 1);
+    fake_.On(refused, {});
+    EXPECT_EQ(conn().disconnect(), DBXERR_NONE);
+    EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSystem), 0);
+  }
+}
+
+// Released while signed on, the connection ends its server job itself.
+TEST_F(ConnectionTest, ReleasingAConnectedConnectionDisconnectsIt) {
+  Bind();
+  ASSERT_EQ(Connect(), DBXERR_NONE);
+  fake_.ClearCalls();
+  connection_.reset();
+  EXPECT_EQ(fake_.CallCount("cwbDB_StopServer"), 1);
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kConnection), 0);
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSqlRequest), 0);
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSystem), 0);
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kError), 0);
+}
+
 TEST_F(ConnectionTest, ConnectAgainReleasesWhatTheEarlierConnectHeld) {
   Bind();
   ASSERT_EQ(Connect(), DBXERR_NONE);
