@@ -12,64 +12,182 @@ namespace {
 struct CodeText {
   int32_t sqlcode;
   std::string_view sqlstate;
-  std::string_view text;  // &1, &2, &3 are filled in; a missing one reads *N
+  std::string_view text;      // &1, &2, &3 are filled in; a missing one reads *N
+  std::string_view cause;     // second level: what happened ...
+  std::string_view recovery;  // ... and what to do
 };
 
-// First-level texts of the host's message file.
+// First- and second-level texts of the host's message file.
 constexpr CodeText kCodes[] = {
-    {100, "02000", "Row not found for &1."},
-    {-10, "42603", "String constant beginning &1 not delimited."},
-    {-84, "42612", "SQL statement not allowed."},
-    {-101, "54001", "SQL statement too long or complex."},
-    {-104, "42601", "Token &1 was not valid. Valid tokens: &2."},
-    {-117, "42802", "Statement contains wrong number of values."},
-    {-122, "42803", "Column &1 or expression in SELECT list not valid."},
-    {-180, "22007", "Syntax of date, time, or timestamp value not valid."},
-    {-181, "22007", "Value in date, time, or timestamp string not valid."},
-    {-198, "42617", "The statement string is blank or empty."},
-    {-203, "42702", "Column &1 is ambiguous."},
-    {-204, "42704", "&1 in &2 type *&3 not found."},
-    {-206, "42703", "Column or global variable &1 not found."},
-    {-302, "22001", "Conversion error on host variable or parameter &1."},
-    {-313, "07001", "Number of host variables not valid."},
-    {-330, "22021", "Character conversion cannot be performed."},
-    {-401, "42818", "Comparison operator &1 operands not compatible."},
-    {-407, "23502", "Null values not allowed in column or variable &1."},
-    {-408, "42821", "Value for column or variable &1 not compatible."},
-    {-418, "42610", "Use of parameter marker or NULL not valid."},
-    {-420, "22018", "Character in CAST argument not valid."},
-    {-423, "0F001", "LOB locator &1 not valid."},
-    {-440, "42884", "Routine &1 in &2 not found with specified parameters."},
-    {-478, "42893", "Object &1 in &2 of type *&3 cannot be dropped."},
-    {-501, "24501", "Cursor &1 not open."},
-    {-502, "24502", "Cursor &1 already open."},
-    {-507, "24501", "Cursor &1 not open."},
-    {-504, "34000", "Cursor &1 not declared."},
-    {-518, "07003", "Prepared statement &1 not found."},
-    {-530, "23503", "Operation not allowed by referential constraint &1 in &2."},
-    {-532, "23504", "Delete prevented by referential constraint &1 in &2."},
-    {-545, "23513", "INSERT or UPDATE not allowed by CHECK constraint."},
-    {-551, "42501", "Not authorized to object &1 in &2 type *&3."},
-    {-601, "42710", "&1 in &2 type *&3 already exists."},
-    {-612, "42711", "&1 is a duplicate column name."},
-    {-666, "57005", "SQL query exceeds specified time limit or storage limit."},
-    {-802, "22003", "Data conversion or data mapping error."},
-    {-803, "23505", "Duplicate key value specified."},
-    {-811, "21000", "Result of SELECT more than one row."},
-    {-901, "58004", "SQL system error."},
-    {-904, "57011", "Resource limit exceeded."},
-    {-913, "57033", "Row or object &1 in &2 type *&3 in use."},
-    {-952, "57014", "Processing of the SQL statement ended.  Reason code &1."},
-    {-7007, "51021", "COMMIT or ROLLBACK not valid."},
-    {-7008, "55019", "&1 in &2 not valid for operation."},
+    {100, "02000", "Row not found for &1.",
+     "No row was found for the cursor or statement &1, or the end of the rows was reached.",
+     "None."},
+    {-10, "42603", "String constant beginning &1 not delimited.",
+     "The string constant beginning &1 has no closing delimiter.",
+     "Add the delimiter that ends the string constant and try the request again."},
+    {-84, "42612", "SQL statement not allowed.",
+     "The statement cannot be run here or is not supported by the database manager.",
+     "Change the statement and try the request again."},
+    {-101, "54001", "SQL statement too long or complex.",
+     "The statement is too long or too complex for the database manager to process.",
+     "Simplify the statement or divide it into several statements and try again."},
+    {-104, "42601", "Token &1 was not valid. Valid tokens: &2.",
+     "A syntax error was detected at token &1. Token &1 is not a valid token. A partial list "
+     "of valid tokens is &2. This list assumes that the statement is correct up to the token.",
+     "Examine the SQL statement in the area of the specified token. Correct the statement. The "
+     "error could be a missing comma or quotation mark, a misspelled word, or it could be "
+     "related to the order of clauses."},
+    {-117, "42802", "Statement contains wrong number of values.",
+     "The number of values given in the VALUES clause or the select list of the INSERT does "
+     "not match the number of columns it inserts into.",
+     "Give one value for every column listed (or every column of the table when none is "
+     "listed) and try the request again."},
+    {-122, "42803", "Column &1 or expression in SELECT list not valid.",
+     "The SELECT list contains column &1 or an expression that is neither grouped nor the "
+     "argument of a column function, in a statement with GROUP BY, HAVING or a column function.",
+     "Add the column or expression to the GROUP BY clause or use it inside a column function."},
+    {-180, "22007", "Syntax of date, time, or timestamp value not valid.",
+     "The string representation of a date, time, or timestamp value does not have a valid "
+     "syntax.",
+     "Specify the date, time, or timestamp in one of the formats the job accepts."},
+    {-181, "22007", "Value in date, time, or timestamp string not valid.",
+     "The string representation of a date, time, or timestamp holds a part that is not valid, "
+     "such as month 13 or hour 25.",
+     "Correct the value and try the request again."},
+    {-198, "42617", "The statement string is blank or empty.",
+     "The statement given to PREPARE or EXECUTE IMMEDIATE is blank or empty.",
+     "Give a statement and try the request again."},
+    {-203, "42702", "Column &1 is ambiguous.",
+     "Column &1 is in more than one of the tables or views of the FROM clause.",
+     "Qualify the column name with the name or correlation name of its table."},
+    {-204, "42704", "&1 in &2 type *&3 not found.",
+     "&1 in &2 type *&3 was not found. If the type is *N, a function, procedure, trigger, "
+     "constraint or other object was not found.",
+     "Change the name and try the request again. If the object is meant to be found through "
+     "the library list or the default schema, check that it holds the object's library."},
+    {-206, "42703", "Column or global variable &1 not found.",
+     "&1 was not found as a column of the tables or views of the statement, nor as a global "
+     "variable.",
+     "Correct the column name and try the request again."},
+    {-302, "22001", "Conversion error on host variable or parameter &1.",
+     "The value of host variable or parameter &1 cannot be converted to the type of its target, "
+     "or it does not fit it.",
+     "Change the value or the type of the host variable or parameter and try again."},
+    {-313, "07001", "Number of host variables not valid.",
+     "The number of host variables or parameter values given does not match the number of "
+     "parameter markers of the statement.",
+     "Give one value for every parameter marker and try the request again."},
+    {-330, "22021", "Character conversion cannot be performed.",
+     "A character in a string cannot be converted to the CCSID of its target.",
+     "Change the data or the CCSID of the target and try the request again."},
+    {-401, "42818", "Comparison operator &1 operands not compatible.",
+     "The operands of comparison operator &1 are not compatible: numbers compare with numbers, "
+     "strings with strings, dates with dates or strings.",
+     "Change the operands so that their types are compatible."},
+    {-404, "22001", "Value for column or variable &1 too long.",
+     "The value given for column or variable &1 is longer than its length attribute.",
+     "Use a shorter value or a longer column and try the request again."},
+    {-407, "23502", "Null values not allowed in column or variable &1.",
+     "A null value was given for column or variable &1, which does not allow null values.",
+     "Give a value other than null for &1 and try the request again."},
+    {-408, "42821", "Value for column or variable &1 not compatible.",
+     "The type of the value assigned to column or variable &1 is not compatible with its type.",
+     "Change the value so that its type is compatible and try again."},
+    {-418, "42610", "Use of parameter marker or NULL not valid.",
+     "A parameter marker or NULL is used where its type cannot be determined.",
+     "Cast the parameter marker or NULL to the type it stands for."},
+    {-420, "22018", "Character in CAST argument not valid.",
+     "A character in the argument of a CAST or of a numeric function is not valid for the "
+     "numeric type it is converted to.",
+     "Change the argument to a valid number and try the request again."},
+    {-423, "0F001", "LOB locator &1 not valid.",
+     "The LOB locator &1 is not valid: it was never handed out or was freed.",
+     "Use a locator that is still valid."},
+    {-440, "42884", "Routine &1 in &2 not found with specified parameters.",
+     "A function or procedure named &1 with the number and types of arguments given was not "
+     "found in &2.",
+     "Correct the name, the library or the arguments of the routine and try again."},
+    {-478, "42893", "Object &1 in &2 of type *&3 cannot be dropped.",
+     "&1 in &2 cannot be dropped or changed because other objects depend on it.",
+     "Drop the dependent objects first, or drop with CASCADE."},
+    {-501, "24501", "Cursor &1 not open.",
+     "The cursor &1 named in a FETCH or CLOSE is not open.",
+     "Open the cursor before fetching from or closing it."},
+    {-502, "24502", "Cursor &1 already open.",
+     "The cursor &1 named in an OPEN is already open.",
+     "Close the cursor before opening it again."},
+    {-504, "34000", "Cursor &1 not declared.",
+     "The cursor &1 is not declared.",
+     "Declare the cursor before using it."},
+    {-507, "24501", "Cursor &1 not open.",
+     "The cursor &1 named in an UPDATE or DELETE is not open.",
+     "Open the cursor before using it."},
+    {-518, "07003", "Prepared statement &1 not found.",
+     "The statement &1 named in an EXECUTE or DESCRIBE was never prepared or no longer exists.",
+     "Prepare the statement before using it."},
+    {-530, "23503", "Operation not allowed by referential constraint &1 in &2.",
+     "The row inserted or updated has a foreign key value that does not match a parent key "
+     "value of referential constraint &1 in &2.",
+     "Use a foreign key value that exists in the parent table, or insert the parent row first."},
+    {-532, "23504", "Delete prevented by referential constraint &1 in &2.",
+     "The row deleted or updated is the parent of rows that depend on it through referential "
+     "constraint &1 in &2.",
+     "Delete or change the dependent rows first."},
+    {-545, "23513", "INSERT or UPDATE not allowed by CHECK constraint.",
+     "The row inserted or updated does not satisfy a check constraint of the table.",
+     "Change the values so that they satisfy the check constraint."},
+    {-551, "42501", "Not authorized to object &1 in &2 type *&3.",
+     "The user profile has not the authority the statement needs to &1 in &2 type *&3.",
+     "Ask the security officer or the owner of the object for the authority needed."},
+    {-601, "42710", "&1 in &2 type *&3 already exists.",
+     "&1 in &2 type *&3 cannot be created because an object of that name already exists.",
+     "Change the name, or drop the existing object first."},
+    {-612, "42711", "&1 is a duplicate column name.",
+     "Column &1 is given more than once in the statement.",
+     "Give each column once."},
+    {-666, "57005", "SQL query exceeds specified time limit or storage limit.",
+     "The query was ended because it ran longer than the query time limit of the job.",
+     "Raise the time limit or change the query so that it runs faster."},
+    {-802, "22003", "Data conversion or data mapping error.",
+     "A value could not be converted or mapped: a number did not fit its type, a number was "
+     "divided by zero, or a value did not convert to its target.",
+     "Change the data or the statement so that every value fits its type."},
+    {-803, "23505", "Duplicate key value specified.",
+     "A unique index or a unique or primary key constraint of the table already holds the key "
+     "value given.",
+     "Change the key value so that it is unique and try the request again."},
+    {-811, "21000", "Result of SELECT more than one row.",
+     "A scalar subquery, SELECT INTO or VALUES INTO returned more than one row.",
+     "Change the statement so that it returns at most one row."},
+    {-901, "58004", "SQL system error.",
+     "An SQL system error has occurred. The current SQL statement cannot be completed.",
+     "Try the request again. If the problem persists, report it to the system administrator."},
+    {-904, "57011", "Resource limit exceeded.",
+     "A resource limit of the system was reached while the statement ran.",
+     "Try the request again later or with less data."},
+    {-913, "57033", "Row or object &1 in &2 type *&3 in use.",
+     "The row or object &1 in &2 type *&3 is held by another job and could not be locked in "
+     "time.",
+     "Wait until the other job releases it and try the request again."},
+    {-952, "57014", "Processing of the SQL statement ended.  Reason code &1.",
+     "The statement was ended by a cancel request. Reason code &1.",
+     "Try the request again if it was not meant to be ended."},
+    {-7007, "51021", "COMMIT or ROLLBACK not valid.",
+     "COMMIT or ROLLBACK is not valid here.",
+     "Remove the COMMIT or ROLLBACK, or change the commitment control of the connection."},
+    {-7008, "55019", "&1 in &2 not valid for operation.",
+     "&1 in &2 is not of a kind the operation works on.",
+     "Name an object of the kind the statement needs."},
 };
 
 const CodeText& Lookup(int32_t sqlcode) {
   for (const CodeText& c : kCodes) {
     if (c.sqlcode == sqlcode) return c;
   }
-  static constexpr CodeText kSystemError = {-901, "58004", "SQL system error."};
-  return kSystemError;
+  for (const CodeText& c : kCodes) {
+    if (c.sqlcode == -901) return c;
+  }
+  return kCodes[0];
 }
 
 std::string Fill(std::string_view text, std::array<std::string_view, 3> tokens) {
@@ -116,21 +234,30 @@ void SplitHostName(std::string_view name, std::string* schema, std::string* obje
   }
 }
 
-std::string SecondLevel(const PgError& e) {
-  std::string out(e.message);
-  if (!e.detail.empty()) out.append(" ").append(e.detail);
-  if (!e.hint.empty()) out.append(" ").append(e.hint);
+
+// The second level in the host's layout: "Cause . . . . . :   ...
+// Recovery  . . . :   ...". A host's own detail (never the engine's words)
+// ends the cause.
+std::string SecondLevelText(const CodeText& c, std::array<std::string_view, 3> tokens,
+                            std::string_view detail) {
+  std::string out = "Cause . . . . . :   " + Fill(c.cause, tokens);
+  if (!detail.empty()) {
+    out.append(" ").append(detail);
+    if (out.back() != '.') out += '.';
+  }
+  out.append("  Recovery  . . . :   ").append(Fill(c.recovery, tokens));
   return out;
 }
 
-HostError Make(int32_t sqlcode, std::array<std::string_view, 3> tokens, std::string second) {
+HostError Make(int32_t sqlcode, std::array<std::string_view, 3> tokens,
+               std::string_view detail = {}) {
   const CodeText& c = Lookup(sqlcode);
   HostError h;
   h.sqlcode = c.sqlcode;
   h.sqlstate = std::string(c.sqlstate);
   h.message_id = MessageIdForSqlcode(c.sqlcode);
   h.first_level = Fill(c.text, tokens);
-  h.second_level = std::move(second);
+  h.second_level = SecondLevelText(c, tokens, detail);
   return h;
 }
 
@@ -162,15 +289,17 @@ std::string MessageIdForSqlcode(int32_t sqlcode) {
 
 HostError MakeHostError(int32_t sqlcode, std::string_view token1, std::string_view token2,
                         std::string_view token3, std::string_view second_level) {
-  return Make(sqlcode, {token1, token2, token3}, std::string(second_level));
+  return Make(sqlcode, {token1, token2, token3}, second_level);
 }
 
 HostError NoDataWarning(std::string_view cursor_name) {
-  return Make(100, {cursor_name, {}, {}}, {});
+  return Make(100, {cursor_name, {}, {}});
 }
 
 HostError MapPgError(const PgError& e, const HostErrorContext& context) {
-  const std::string second = SecondLevel(e);
+  // The engine's own words (message, detail, hint) never reach the client:
+  // every text is the host's.
+  const std::string_view second;
   const std::string_view state = e.sqlstate;
   const std::string_view msg = e.message;
   std::string schema = e.schema.empty() ? std::string() : PgToHostName(e.schema);
@@ -201,6 +330,18 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
       std::string_view op =
           colon == std::string_view::npos ? std::string_view() : msg.substr(colon + 1);
       while (!op.empty() && op.front() == ' ') op.remove_prefix(1);
+      // "integer = character varying": the operator alone, without the
+      // engine's type names (the first word made of operator characters).
+      for (size_t at = 0; at < op.size();) {
+        size_t end = op.find(' ', at);
+        if (end == std::string_view::npos) end = op.size();
+        const std::string_view word = op.substr(at, end - at);
+        if (!word.empty() && word.find_first_not_of("=<>!~+-*/%^&|#@") == std::string_view::npos) {
+          op = word;
+          break;
+        }
+        at = end + 1;
+      }
       return Make(-401, {op, {}, {}}, second);
     }
     // function f(integer) does not exist / procedure p() does not exist
@@ -209,7 +350,10 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
     const size_t paren = rest.find('(');
     std::string routine = PgToHostName(rest.substr(0, paren));
     SplitHostName(rest.substr(0, paren), &schema, &routine);
-    return Make(-440, {routine, library(), {}}, second);
+    // An unqualified routine is looked for along the path, which the host
+    // shows as *LIBL.
+    return Make(-440, {routine, schema.empty() ? std::string_view("*LIBL") : schema, {}},
+                second);
   }
   if (state == "42704") {  // type / index / object "x" does not exist
     name_from_message();
@@ -251,13 +395,26 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
     if (msg.find("at end of input") != std::string_view::npos) {
       token = "<END-OF-STATEMENT>";
     } else {
-      token = std::string(QuotedName(msg));
+      // The token as the host folds it (the engine shows it folded to lower case).
+      token = PgToHostName(QuotedName(msg));
     }
     return Make(-104, {token, {}, {}}, second);
   }
-  if (state == "42803") return Make(-122, {column, {}, {}}, second);
+  if (state == "42803") {
+    // column "t.k" must appear in the GROUP BY clause ...
+    std::string named = column;
+    if (named.empty()) {
+      std::string schema_part;
+      SplitHostName(QuotedName(msg), &schema_part, &named);
+    }
+    return Make(-122, {named, {}, {}}, second);
+  }
   if (state == "42P18" || state == "42P08") return Make(-418, {}, second);
-  if (state == "42804" || state == "42846") return Make(-408, {column, {}, {}}, second);
+  if (state == "42804" || state == "42846") {
+    // column "x" is of type integer but expression is of type text
+    const std::string named = column.empty() ? PgToHostName(QuotedName(msg)) : column;
+    return Make(-408, {named, {}, {}}, second);
+  }
   if (state == "0A000") return Make(-84, {}, second);
 
   // Constraints.
@@ -270,7 +427,9 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
   if (state == "23514") return Make(-545, {}, second);
 
   // Data.
-  if (state == "22001") return Make(-302, {column, {}, {}}, second);
+  // A value too long for its column (a marker's value is cut to its
+  // described length by the client, so this is a constant or an expression).
+  if (state == "22001") return Make(-404, {column, {}, {}}, second);
   if (state == "22P02") return Make(-420, {}, second);
   if (state == "22003" || state == "22012" || state == "22026") return Make(-802, {}, second);
   if (state == "22007") return Make(-180, {}, second);

@@ -312,7 +312,13 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
   e.column = Field(r, PG_DIAG_COLUMN_NAME);
   e.constraint = Field(r, PG_DIAG_CONSTRAINT_NAME);
   e.datatype = Field(r, PG_DIAG_DATATYPE_NAME);
-  const std::string lib = attributes_.naming == 1 ? std::string("*LIBL") : LibraryList(true)[0];
+  // Where an unqualified name was looked for: the library list under system
+  // naming; the default schema (the default library, else the user profile's
+  // name) under SQL naming.
+  const std::string lib =
+      attributes_.naming == 1              ? std::string("*LIBL")
+      : !attributes_.default_library.empty() ? PgToHostName(LibraryPgName(attributes_.default_library))
+                                             : user_;
   HostErrorContext ctx;
   ctx.default_library = lib;
   *outcome = FromHostError(MapPgError(e, ctx));

@@ -27,8 +27,12 @@ TEST_P(MapsError, ToDb2) {
   EXPECT_EQ(h.sqlstate, c.sqlstate);
   EXPECT_EQ(h.message_id, c.message_id);
   EXPECT_EQ(h.first_level, c.first_level);
-  // The engine's own words are kept as the second level.
-  EXPECT_NE(h.second_level.find(std::string(c.error.message)), std::string::npos);
+  // The second level is the host's, in its Cause / Recovery layout; the
+  // engine's own words never reach it.
+  EXPECT_EQ(h.second_level.rfind("Cause . . . . . :   ", 0), 0u) << h.second_level;
+  EXPECT_NE(h.second_level.find("  Recovery  . . . :   "), std::string::npos) << h.second_level;
+  EXPECT_EQ(h.second_level.find(std::string(c.error.message)), std::string::npos)
+      << h.second_level;
 }
 
 PgError E(const char* state, const char* message) {
@@ -64,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UndefinedQualifiedColumn", E("42703", "column t.salary does not exist"), -206,
                   "42703", "SQL0206", "Column or global variable SALARY not found."},
         ErrorCase{"UndefinedRoutine", E("42883", "function foo(integer) does not exist"), -440,
-                  "42884", "SQL0440", "Routine FOO in MYLIB not found with specified parameters."},
+                  "42884", "SQL0440", "Routine FOO in *LIBL not found with specified parameters."},
         ErrorCase{"Operator", E("42883", "operator does not exist: integer = text"), -401, "42818",
-                  "SQL0401", "Comparison operator integer = text operands not compatible."},
+                  "SQL0401", "Comparison operator = operands not compatible."},
         ErrorCase{"Syntax", E("42601", "syntax error at or near \"FROMM\""), -104, "42601",
                   "SQL0104", "Token FROMM was not valid. Valid tokens: *N."},
         ErrorCase{"SyntaxAtEnd", E("42601", "syntax error at end of input"), -104, "42601",
@@ -96,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Delete prevented by referential constraint FK1 in HR."},
         ErrorCase{"Check", E("23514", "new row violates check constraint \"ck\""), -545, "23513",
                   "SQL0545", "INSERT or UPDATE not allowed by CHECK constraint."},
-        ErrorCase{"TooLong", E("22001", "value too long for type character varying(5)"), -302,
-                  "22001", "SQL0302", "Conversion error on host variable or parameter *N."},
+        ErrorCase{"TooLong", E("22001", "value too long for type character varying(5)"), -404,
+                  "22001", "SQL0404", "Value for column or variable *N too long."},
         ErrorCase{"BadNumberText", E("22P02", "invalid input syntax for type integer: \"x\""), -420,
                   "22018", "SQL0420", "Character in CAST argument not valid."},
         ErrorCase{"Overflow", E("22003", "integer out of range"), -802, "22003", "SQL0802",
@@ -139,7 +143,12 @@ TEST(SqlCode, MessageIds) {
 TEST(SqlCode, HostErrorsAndNoData) {
   const HostError h = MakeHostError(-204, "T", "LIB", "FILE", "detail");
   EXPECT_EQ(h.first_level, "T in LIB type *FILE not found.");
-  EXPECT_EQ(h.second_level, "detail");
+  EXPECT_EQ(h.second_level,
+            "Cause . . . . . :   T in LIB type *FILE was not found. If the type is *N, a function, "
+            "procedure, trigger, constraint or other object was not found. detail.  Recovery  . . "
+            ". :   Change the name and try the request again. If the object is meant to be found "
+            "through the library list or the default schema, check that it holds the object's "
+            "library.");
   EXPECT_EQ(MakeHostError(-204).first_level, "*N in *N type *N not found.");
   const HostError w = NoDataWarning("DBXCRS1-1");
   EXPECT_EQ(w.sqlcode, 100);
