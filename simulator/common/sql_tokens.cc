@@ -91,7 +91,9 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, TokenizeError* err
       continue;
     }
     if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      while (i < s.size() && s[i] != '\n') ++i;
+      // A simple comment runs to the end of its line: the first CR or LF
+      // (the driver flattens statement text by the same rule).
+      while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
       space = true;
       continue;
     }

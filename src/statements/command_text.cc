@@ -58,9 +58,19 @@ std::string FlattenSqlText(std::string_view text) {
         if (c == '"') state = State::kCode;
         break;
       case State::kLineComment:
-        if (c == '\r' || c == '\n') {
+        // The comment ends at the first line end: LF, CR LF, or a CR alone,
+        // which goes on as LF so that no server can read the next line as
+        // part of the comment (the line end itself is kept: joining the next
+        // line to the comment would comment it out).
+        if (c == '\n') {
           state = State::kCode;
-          if (c == '\r' && next == '\n') ++i;
+        } else if (c == '\r') {
+          state = State::kCode;
+          if (next == '\n') {
+            ++i;
+          } else {
+            out[i] = '\n';
+          }
         }
         break;
       case State::kBlockComment:

@@ -16,11 +16,17 @@
 namespace dbx {
 
 // `text` sent as one line: every CR LF outside string literals ('...'),
-// quoted names ("...") and line comments (-- up to the line end) becomes two
-// blanks, then blanks and control characters are trimmed from both ends.
-// A CR LF inside a literal or a quoted name is data and stays; the CR LF that
-// ends a line comment stays too, since joining the next line to the comment
-// would comment out the statement's rest. A lone CR or LF stays.
+// quoted names ("..."), line comments (-- up to the line end) and block
+// comments becomes two blanks, then blanks and control characters are
+// trimmed from both ends. A CR LF inside a literal or a quoted name is data
+// and stays; the line end that ends a line comment stays too, since joining
+// the next line to the comment would comment out the statement's rest. A
+// line comment ends at the first CR or LF (a CR LF is one line end, ended at
+// its CR), as the server reads it; a CR that ends one alone is sent as LF,
+// which every server reads as a line end. Any other lone CR or LF stays.
+// No text moves into or out of a comment, literal or quoted name: the
+// tokens outside comments are the same before and after. A pure function,
+// safe from any thread.
 [[nodiscard]] std::string FlattenSqlText(std::string_view text);
 
 // The call of procedure `text` ("lib.proc", "lib/proc", "proc"; each part

@@ -398,6 +398,33 @@ TEST_F(FlatSimTest, ValuesTheSettersRefuseNeverReachTheTable) {
               ElementsAre(static_cast<int32_t>(refusals.size() + 1)));
 }
 
+// A line comment ends at its line's first CR or LF for the driver and the
+// server alike: the WHERE clause after CR CR LF stays a WHERE clause, and a
+// literal after a comment ended by a lone CR keeps its CR LF.
+TEST_F(FlatSimTest, CommentLineEndsNeverSwallowTheStatementsRest) {
+  Exec("CREATE TABLE " + Table("T") + " (ID INTEGER, S VARCHAR(10))");
+  Exec("INSERT INTO " + Table("T") + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+  int32_t command = -1;
+  for (const char* line_end : {"\r\r\n", "\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(line_end)));
+    RunSql(connection_, "DELETE FROM " + Table("T") + " -- only one id" + line_end + "WHERE ID = 1",
+           &command);
+    uint32_t rows = 0;
+    ASSERT_EQ(CmdRowsAffected(command, &rows), DBXERR_NONE);
+    EXPECT_EQ(rows, 1u);
+    EXPECT_THAT(Column1(RunSql(connection_, "SELECT ID FROM " + Table("T") + " ORDER BY ID")),
+                ElementsAre(2, 3));
+    Exec("INSERT INTO " + Table("T") + " VALUES (1, 'a')");
+  }
+  Exec("INSERT INTO " + Table("T") + " VALUES (4, -- it's four\r'a\r\nb')");
+  const int32_t cursor = RunSql(connection_, "SELECT S FROM " + Table("T") + " WHERE ID = 4");
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE);
+  char text[16] = {};
+  int32_t is_null = -1;
+  ASSERT_EQ(CurGetString(cursor, 1, text, &is_null), DBXERR_NONE);
+  EXPECT_STREQ(text, "a\r\nb");
+}
+
 // ---- Metadata ---------------------------------------------------------------------
 
 class FlatMetadataSimTest : public FlatSimTest {

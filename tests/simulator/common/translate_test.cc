@@ -29,6 +29,11 @@ const Case kCases[] = {
      "select * from t where a = $1 and b = 'it''s ?'", kSel, 1, false},
     {"CommentTextNotTranslated", "SELECT A -- ? CURRENT DATE\n FROM T /* ? FOR READ ONLY */",
      "select a from t", kSel, 0, false},
+    // A simple comment ends at the first CR or LF of its line end.
+    {"CommentEndsAtLoneCr", "DELETE FROM T -- c\rWHERE ID = 1", "delete from t where id = 1",
+     StatementKind::kDelete, 0, false},
+    {"CommentEndsAtFirstCrOfCrCrLf", "DELETE FROM T -- c\r\r\nWHERE ID = 1",
+     "delete from t where id = 1", StatementKind::kDelete, 0, false},
     {"InjectionStaysInLiteral", "SELECT * FROM T WHERE N = 'x''; DROP TABLE T; --'",
      "select * from t where n = 'x''; DROP TABLE T; --'", kSel, 0, false},
     {"QuotedNameKeepsCaseAndSpecials",

@@ -40,6 +40,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "SELECT 1 -- it's\r\nFROM T  X"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a line comment ends: at the first CR or LF, whichever line end the
+// caller used; a CR alone goes on as LF. Nothing moves into or out of a
+// comment, a literal or a quoted name.
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, FlattenTest,
+    ::testing::Values(
+        FlattenCase{"CommentEndedByCrCrLf", "DELETE FROM T -- c\r\r\nWHERE ID = 1",
+                    "DELETE FROM T -- c\n  WHERE ID = 1"},
+        FlattenCase{"CommentEndedByLoneCr", "SELECT 1 -- c\rFROM T", "SELECT 1 -- c\nFROM T"},
+        FlattenCase{"CommentEndedByLf", "SELECT 1 -- c\nFROM T\r\nX", "SELECT 1 -- c\nFROM T  X"},
+        FlattenCase{"CommentEndedByLfCr", "SELECT 1 -- c\n\rFROM T", "SELECT 1 -- c\n\rFROM T"},
+        FlattenCase{"LiteralAfterCrComment", "SELECT 1 -- c\r'a\r\nb'\r\n",
+                    "SELECT 1 -- c\n'a\r\nb'"},
+        FlattenCase{"QuoteInCrComment", "SELECT 1 -- it's\r'a\r\nb' FROM T\r\nX",
+                    "SELECT 1 -- it's\n'a\r\nb' FROM T  X"},
+        FlattenCase{"QuotedNameAfterCrComment", "SELECT -- x\r\"A\r\nB\"\r\nFROM T",
+                    "SELECT -- x\n\"A\r\nB\"  FROM T"},
+        FlattenCase{"DashesInLiteral", "VALUES('--')\r\nX", "VALUES('--')  X"},
+        FlattenCase{"DashesInQuotedName", "SELECT \"--\"\r\nFROM T", "SELECT \"--\"  FROM T"},
+        FlattenCase{"DashesInBlockComment", "SELECT /* -- */ 1\r\nFROM T",
+                    "SELECT /* -- */ 1  FROM T"},
+        FlattenCase{"QuoteInBlockComment", "SELECT /* it's */ 'a\r\nb'\r\n",
+                    "SELECT /* it's */ 'a\r\nb'"},
+        FlattenCase{"BlockCommentInLineComment", "SELECT 1 -- /*\r\nFROM T */\r\nX",
+                    "SELECT 1 -- /*\r\nFROM T */  X"},
+        FlattenCase{"UnterminatedLiteral", "SELECT 'a\r\nb\r\nFROM T", "SELECT 'a\r\nb\r\nFROM T"},
+        FlattenCase{"UnterminatedBlockComment", "SELECT 1 /* a\r\nb", "SELECT 1 /* a  b"},
+        FlattenCase{"CommentAtTheEnd", "SELECT 1 -- end\r", "SELECT 1 -- end"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct CallCase {
   std::string_view text;
   std::string_view separator;
