@@ -13,6 +13,7 @@ namespace dbx::bench {
 namespace {
 
 bool RunFixture(const char* verb, const std::string& dir) {
+  setenv("CWBSIM_HOSTD", DBX_HOSTD_PATH, 0);  // the system's host server is this build's
   const std::string command =
       std::string(DBX_SCRIPTS_DIR) + "/sim-fixture " + verb + " " + dir + " >/dev/null";
   return std::system(command.c_str()) == 0;

@@ -95,7 +95,7 @@ CWB_EXPORT cwb_RC CWB_API cwbCO_Connect(cwb_Handle sys, uint32_t service, cwb_Ha
       Fail(CWB_RC_COMMUNICATIONS_ERROR,
            "System " + s->name + " is not configured (" + SystemsPath() + ").");
     }
-    auto result = host::SignOn(*cfg, s->user, s->password.set() ? &s->password : nullptr);
+    auto result = remote::SignOn(*cfg, s->user, s->password.set() ? &s->password : nullptr);
     s->password.Clear();
     if (result.code != 0) Fail(result.code, result.text);
     s->session = std::move(result.session);

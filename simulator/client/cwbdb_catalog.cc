@@ -110,7 +110,7 @@ void Pick(uint32_t mask, Query* q) {
 const char* kSchemaFilter =
     "n.nspname !~ '^pg_' AND n.nspname NOT IN ('information_schema', 'cwbsim')";
 
-Query LibraryQuery(RequestObject& r, host::Job& job) {
+Query LibraryQuery(RequestObject& r, remote::Job& job) {
   Query q;
   q.columns = {Char("LIBRARY_NAME", 10), Char("LIBRARY_TEXT", 50)};
   const std::string lib = NormalizeName(r.library_name);
@@ -130,7 +130,7 @@ Query LibraryQuery(RequestObject& r, host::Job& job) {
 }
 
 // Tables, views and indexes in the libraries matching the request.
-std::string FileFrom(RequestObject& r, host::Job& job, Query* q, const std::string& extra) {
+std::string FileFrom(RequestObject& r, remote::Job& job, Query* q, const std::string& extra) {
   const std::string lib = NormalizeName(r.library_name);
   std::string libs;
   if (lib.empty() || lib == "*LIBL" || lib == "*USRLIBL") {
@@ -154,7 +154,7 @@ constexpr const char* kSqlType =
     "CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'VIEW' WHEN 'i' THEN 'INDEX' "
     "ELSE 'TABLE' END";
 
-Query FileQuery(RequestObject& r, host::Job& job) {
+Query FileQuery(RequestObject& r, remote::Job& job) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FILE_TEXT", 50),
                Char("FILE_ATTRIBUTE", 2), Char("SQL_TYPE", 10)};
@@ -164,7 +164,7 @@ Query FileQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
-Query MemberQuery(RequestObject& r, host::Job& job) {
+Query MemberQuery(RequestObject& r, remote::Job& job) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
                Varchar("MEMBER_NAME", 128)};
@@ -173,7 +173,7 @@ Query MemberQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
-Query FieldQuery(RequestObject& r, host::Job& job) {
+Query FieldQuery(RequestObject& r, remote::Job& job) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FIELD_NAME", 128),
                Varchar("DATA_TYPE", 30),     Integer("LENGTH"),         Integer("SCALE"),
@@ -197,7 +197,7 @@ Query FieldQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
-Query PackageQuery(RequestObject& r, host::Job&) {
+Query PackageQuery(RequestObject& r, remote::Job&) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Char("PACKAGE_NAME", 10), Integer("STATEMENTS")};
   q.expressions = {"p.library", "p.package", "count(*)::integer"};
@@ -209,7 +209,7 @@ Query PackageQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
-Query PackageStatementQuery(RequestObject& r, host::Job& job) {
+Query PackageStatementQuery(RequestObject& r, remote::Job& job) {
   Query q = PackageQuery(r, job);
   q.columns = {Varchar("LIBRARY_NAME", 128), Char("PACKAGE_NAME", 10),
                Varchar("STATEMENT_NAME", 128), Varchar("STATEMENT_TEXT", 32739)};
@@ -231,7 +231,7 @@ void KeyFilter(const std::string& lib, const std::string& file, Query* q, const 
              HostNameOf(rel) + " LIKE $" + std::to_string(n);
 }
 
-Query PrimaryKeyQuery(RequestObject& r, host::Job&) {
+Query PrimaryKeyQuery(RequestObject& r, remote::Job&) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FIELD_NAME", 128),
                Integer("KEY_POSITION"), Varchar("CONSTRAINT_NAME", 128)};
@@ -249,7 +249,7 @@ Query PrimaryKeyQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
-Query ForeignKeyQuery(RequestObject& r, host::Job&) {
+Query ForeignKeyQuery(RequestObject& r, remote::Job&) {
   Query q;
   q.columns = {Varchar("PK_LIBRARY_NAME", 128), Varchar("PK_FILE_NAME", 128),
                Varchar("PK_FIELD_NAME", 128),   Varchar("FK_LIBRARY_NAME", 128),
@@ -279,7 +279,7 @@ Query ForeignKeyQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
-Query IndexQuery(RequestObject& r, host::Job&) {
+Query IndexQuery(RequestObject& r, remote::Job&) {
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128),
                Varchar("INDEX_NAME", 128),   Char("UNIQUE", 1),
@@ -304,7 +304,7 @@ Query IndexQuery(RequestObject& r, host::Job&) {
   return q;
 }
 
-Query RecordFormatQuery(RequestObject& r, host::Job& job) {
+Query RecordFormatQuery(RequestObject& r, remote::Job& job) {
   // A file has one record format, named like the file.
   Query q;
   q.columns = {Varchar("LIBRARY_NAME", 128), Varchar("FILE_NAME", 128), Varchar("FORMAT_NAME", 128),
@@ -319,7 +319,7 @@ Query RecordFormatQuery(RequestObject& r, host::Job& job) {
   return q;
 }
 
-Query SpecialColumnQuery(RequestObject& r, host::Job& job) {
+Query SpecialColumnQuery(RequestObject& r, remote::Job& job) {
   // The columns that identify a row: those of the primary key.
   Query q = PrimaryKeyQuery(r, job);
   q.columns = {Varchar("FIELD_NAME", 128), Integer("KEY_POSITION"), Varchar("LIBRARY_NAME", 128),
@@ -330,7 +330,7 @@ Query SpecialColumnQuery(RequestObject& r, host::Job& job) {
 }
 
 cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
-                Query (*build)(RequestObject&, host::Job&)) {
+                Query (*build)(RequestObject&, remote::Job&)) {
   return RunEntry(entry, E, [&](Errors& errors) -> cwb_RC {
     auto r = NeedRequest(req);
     if (r->kind != Kind::kCatalogRequest) {
@@ -342,7 +342,7 @@ cwb_RC Retrieve(const char* entry, cwb_Handle req, uint32_t mask, cwb_Handle E,
     r->return_data_format = r->return_data = r->return_indicators = r->return_data_fmt = 0;
     r->return_param_format = 0;
     r->return_sqlca = nullptr;
-    host::Job& job = NeedJob(*r->connection);
+    remote::Job& job = NeedJob(*r->connection);
     host::Outcome o;
     if (build == nullptr) {
       host::Outcome none;

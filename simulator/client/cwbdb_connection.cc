@@ -37,11 +37,11 @@ void CheckCcsid(uint16_t ccsid) {
 
 cwb_RC StartServer(ConnectionObject& c) {
   if (c.job) return CWB_RC_OK;
-  host::SessionPtr session = std::move(c.session);
+  remote::SessionPtr session = std::move(c.session);
   std::string user = c.user;
   if (!session) {
     // Signs on again with the password file of the system (default sign-on).
-    auto result = host::SignOn(c.system, c.user, nullptr);
+    auto result = remote::SignOn(c.system, c.user, nullptr);
     if (result.code != 0) {
       Fail(CWB_RC_CANNOT_CONTACT_SERVER,
            "The database server of system " + c.system.name + " cannot be started: " + result.text);
@@ -52,7 +52,7 @@ cwb_RC StartServer(ConnectionObject& c) {
   if (user.empty()) user = c.system.default_user;
   host::Outcome outcome;
   c.job =
-      host::Job::Start(std::move(session), c.system, NormalizeName(user), c.attributes, &outcome);
+      remote::Job::Start(std::move(session), c.system, NormalizeName(user), c.attributes, &outcome);
   if (!c.job) {
     Fail(CWB_RC_CANNOT_CONTACT_SERVER, "The database server of system " + c.system.name +
                                            " cannot be started: " + outcome.text1 + " " +
@@ -79,7 +79,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_CreateConnectionHandleEx(cwb_Handle sys, cwb_Han
     auto c = std::make_shared<ConnectionObject>();
     c->system = *cfg;
     if (!s->connected) {
-      auto result = host::SignOn(*cfg, s->user, s->password.set() ? &s->password : nullptr);
+      auto result = remote::SignOn(*cfg, s->user, s->password.set() ? &s->password : nullptr);
       s->password.Clear();
       if (result.code != 0) Fail(result.code, result.text);
       s->signed_on_user = result.user;
@@ -157,7 +157,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_StopServer(cwb_Handle conn, cwb_Handle E) {
 CWB_EXPORT cwb_RC CWB_API cwbDB_ApplyAttributes(cwb_Handle conn, cwb_Handle E) {
   return RunEntry("cwbDB_ApplyAttributes", E, [&](Errors&) -> cwb_RC {
     auto c = NeedConnection(conn);
-    host::Job& job = NeedJob(*c);
+    remote::Job& job = NeedJob(*c);
     host::Outcome outcome;
     if (!job.Apply(c->attributes, &outcome)) {
       Fail(CWB_RC_ATTRIBUTES_FAILURE, "The attributes could not be applied: " + outcome.text1);
@@ -172,7 +172,7 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_GetServerFunctionalLevel(cwb_Handle conn, char* 
     auto c = NeedConnection(conn);
     if (buffer == nullptr) FailNull("buffer");
     NeedJob(*c);
-    if (!CopyText(host::Job::FunctionalLevel(), buffer, bufferSize)) {
+    if (!CopyText(remote::Job::FunctionalLevel(), buffer, bufferSize)) {
       Fail(CWB_RC_BUFFER_OVERFLOW, "The buffer is too small for the functional level.");
     }
     return CWB_RC_OK;

@@ -16,7 +16,7 @@ namespace cwbsim {
 std::shared_ptr<RequestObject> NeedRequest(cwb_Handle req);
 
 // The connection's running job, or fails with 6007.
-host::Job& NeedJob(ConnectionObject& connection);
+remote::Job& NeedJob(ConnectionObject& connection);
 
 // The return code of a server outcome: 0, 6035/6036 (SQL), 6037/6038 (SQL
 // parameter), 6039/6040 (catalog), 6047/6048 (general).

@@ -15,7 +15,7 @@ std::shared_ptr<RequestObject> NeedRequest(cwb_Handle req) {
   return r;
 }
 
-host::Job& NeedJob(ConnectionObject& connection) {
+remote::Job& NeedJob(ConnectionObject& connection) {
   if (!connection.job) {
     Fail(CWB_RC_SERVER_NOT_ACTIVE,
          "The database server of system " + connection.system.name + " is not active.");
@@ -169,7 +169,7 @@ std::string Text(const char* text, const char* what, size_t limit) {
 // registrations.
 struct Operation {
   std::shared_ptr<RequestObject> req;
-  host::Job* job;
+  remote::Job* job;
   cwb_Handle param_format, data_format, data, indicators;
   void* sqlca;
 };
@@ -191,7 +191,7 @@ Operation Begin(cwb_Handle handle) {
 }
 
 // Notes the statement a request prepared; the one it held before is dropped.
-void NotePrepared(RequestObject& r, host::Job& job) {
+void NotePrepared(RequestObject& r, remote::Job& job) {
   const std::string name = r.EffectiveStatementName();
   if (!r.prepared_statement.empty() && r.prepared_statement != name) {
     job.DropStatement(r.prepared_statement);

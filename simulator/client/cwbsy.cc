@@ -54,7 +54,7 @@ CWB_EXPORT cwb_RC CWB_API cwbSY_LogonUserA(cwb_Handle sec, const char* user, con
            "System " + s->system + " is not configured (" + SystemsPath() + ").");
     }
     Secret secret(password);
-    auto result = host::SignOn(*cfg, user, &secret);
+    auto result = remote::SignOn(*cfg, user, &secret);
     secret.Clear();
     if (result.code != 0) Fail(result.code, result.text);
     s->user = result.user;

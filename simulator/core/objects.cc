@@ -7,7 +7,7 @@ namespace {
 
 struct Parked {
   std::string user;
-  host::SessionPtr session;
+  remote::SessionPtr session;
 };
 
 std::mutex& ParkedMutex() {
@@ -22,8 +22,8 @@ std::map<std::string, Parked>& ParkedMap() {
 
 }  // namespace
 
-void ParkSignOn(const std::string& system, const std::string& user, host::SessionPtr session) {
-  host::SessionPtr old;  // closed outside the lock
+void ParkSignOn(const std::string& system, const std::string& user, remote::SessionPtr session) {
+  remote::SessionPtr old;  // closed outside the lock
   std::lock_guard<std::mutex> lock(ParkedMutex());
   Parked& p = ParkedMap()[system];
   old = std::move(p.session);
@@ -31,7 +31,7 @@ void ParkSignOn(const std::string& system, const std::string& user, host::Sessio
   p.session = std::move(session);
 }
 
-bool TakeSignOn(const std::string& system, std::string* user, host::SessionPtr* session) {
+bool TakeSignOn(const std::string& system, std::string* user, remote::SessionPtr* session) {
   std::lock_guard<std::mutex> lock(ParkedMutex());
   auto it = ParkedMap().find(system);
   if (it == ParkedMap().end()) return false;

@@ -1,7 +1,8 @@
 // The objects the client libraries hold behind handles.
 //
 // These are the client's side of the line: names, attributes, registrations
-// and buffers. Everything the host does goes through host::Job (host/job.h);
+// and buffers. Everything the host does goes through remote::Job (remote.h), the
+// host server's job for the connection;
 // a system or security object only keeps the authenticated session that its
 // sign-on produced until a database connection takes it.
 //
@@ -18,6 +19,7 @@
 
 #include "simulator/common/encoding.h"
 #include "simulator/core/registry.h"
+#include "simulator/core/remote.h"
 #include "simulator/host/job.h"
 #include "simulator/host/secret.h"
 #include "simulator/host/systems.h"
@@ -32,7 +34,7 @@ struct SystemObject {
   uint32_t prompt_mode = 0;
   bool connected = false;
   std::string signed_on_user;
-  host::SessionPtr session;  // signed on, not yet taken by a connection
+  remote::SessionPtr session;  // signed on, not yet taken by a connection
 };
 
 // cwbSY security object (sign-on path B).
@@ -45,9 +47,9 @@ struct SecurityObject {
 struct ConnectionObject {
   SystemConfig system;
   std::string user;          // profile to sign on as (empty: the default user)
-  host::SessionPtr session;  // handed over by a sign-on, used at StartServer
+  remote::SessionPtr session;  // handed over by a sign-on, used at StartServer
   host::JobAttributes attributes;
-  std::unique_ptr<host::Job> job;  // non-null while the server is active
+  std::unique_ptr<remote::Job> job;  // non-null while the server is active
   TextCodecs client_codecs;        // UTF-8 -> the client's CCSIDs
 };
 
@@ -130,10 +132,10 @@ namespace cwbsim {
 // Sign-ons made through security objects (cwbSY_LogonUserA), waiting for the
 // cwbDB_CreateConnectionHandleA that uses them. One per system: a later
 // logon replaces an unused earlier one. Thread-safe.
-void ParkSignOn(const std::string& system, const std::string& user, host::SessionPtr session);
+void ParkSignOn(const std::string& system, const std::string& user, remote::SessionPtr session);
 // Takes the parked sign-on of `system`; false when there is none (the user
 // of the last logon, if any, is still given).
-bool TakeSignOn(const std::string& system, std::string* user, host::SessionPtr* session);
+bool TakeSignOn(const std::string& system, std::string* user, remote::SessionPtr* session);
 
 // Converts UTF-8 text to the client's CCSID (65535 and unknown CCSIDs: as is).
 [[nodiscard]] std::string ToClient(std::string_view utf8, uint16_t ccsid, TextCodecs& codecs);

@@ -45,6 +45,7 @@ class Secret {
   }
   [[nodiscard]] bool set() const { return set_; }
   [[nodiscard]] const char* c_str() const { return value_.c_str(); }
+  [[nodiscard]] std::string_view view() const { return value_; }
 
  private:
   std::string value_;

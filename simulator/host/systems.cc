@@ -69,6 +69,13 @@ std::vector<SystemConfig> LoadSystems() {
       sys.is_default = IsYes(value);
     } else if (key == "USER") {
       sys.default_user = NormalizeName(value);
+    } else if (key == "HOSTSOCKET") {
+      sys.host_socket = std::string(value);
+    } else if (key == "HOSTPORT") {
+      const unsigned long port = std::strtoul(std::string(value).c_str(), nullptr, 10);
+      sys.host_port = port <= 65535 ? static_cast<uint16_t>(port) : 0;
+    } else if (key == "HOSTSECRET") {
+      sys.host_secret = std::string(value);
     }
   }
   return systems;

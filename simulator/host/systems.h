@@ -10,9 +10,13 @@
 //   codepage = 1252      # the client's ANSI code page (default 1252)
 //   default  = yes       # the default system (first marked one wins)
 //   user     = QSECOFR   # the default user profile for sign-on
+//   hostsocket = /path/run/hostd.sock   # the host server's Unix socket
+//   hostport   = 40123                  # its TCP port on 127.0.0.1
+//   hostsecret = 64 hex digits          # what a TCP client presents
 //
 // Lines starting with # or ; are comments. System names compare without
-// regard to case. No password is ever read from this file.
+// regard to case. No password is ever read from this file; a file that holds
+// a host secret is kept readable by its owner alone.
 #ifndef CWBSIM_HOST_SYSTEMS_H_
 #define CWBSIM_HOST_SYSTEMS_H_
 
@@ -31,6 +35,9 @@ struct SystemConfig {
   uint32_t code_page = 1252;
   bool is_default = false;
   std::string default_user;  // upper case; empty when none
+  std::string host_socket;   // the host server's Unix socket; empty when none
+  uint16_t host_port = 0;    // its TCP port on 127.0.0.1; 0 when none
+  std::string host_secret;   // presented over TCP
 };
 
 // The path of the configuration file in use.

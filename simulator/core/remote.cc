@@ -1,0 +1,358 @@
+#include "simulator/core/remote.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace cwbsim::remote {
+namespace {
+
+bool InProcess() {
+  const char* v = std::getenv("CWBSIM_IN_PROCESS");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// TCP when the system offers no Unix socket, or when asked for
+// (CWBSIM_HOST_TRANSPORT=tcp: the path Windows clients take).
+bool UseTcp(const SystemConfig& system) {
+  const char* v = std::getenv("CWBSIM_HOST_TRANSPORT");
+  return system.host_socket.empty() || (v != nullptr && std::strcmp(v, "tcp") == 0);
+}
+
+// Sends `request` and reads the reply of that type into *reply.
+template <class Request, class Reply>
+bool Exchange(wire::Channel& channel, const Request& request, Reply* reply, std::string* error,
+              bool wipe = false) {
+  wire::Writer w(static_cast<uint16_t>(Request::kOp));
+  w(request);
+  const bool sent = channel.Send(w.Finish());
+  if (wipe) w.Wipe();
+  std::vector<uint8_t> message;
+  if (!sent || !channel.Receive(&message)) {
+    *error = channel.error();
+    channel.Close();
+    return false;
+  }
+  uint16_t type = 0;
+  wire::Reader r(std::span<const uint8_t>(message).subspan(wire::MessageType(message, &type) ? 2 : 0));
+  if (type != (static_cast<uint16_t>(Request::kOp) | wire::kReplyBit) || !wire::Decode(r, reply)) {
+    *error = "the host server sent an answer that does not fit the request";
+    channel.Close();
+    return false;
+  }
+  return true;
+}
+
+SignOnResult Unreachable(const SystemConfig& system, const std::string& why) {
+  SignOnResult r;
+  r.code = 4019;
+  r.text = "System " + system.name + " cannot be reached: " + why;
+  return r;
+}
+
+}  // namespace
+
+SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Secret* password) {
+  if (InProcess()) {
+    auto local = host::SignOn(system, user, password);
+    SignOnResult r{local.code, std::move(local.text), std::move(local.user), nullptr};
+    if (local.session) {
+      r.session = std::make_unique<Session>();
+      r.session->local = std::move(local.session);
+    }
+    return r;
+  }
+  std::string error;
+  const bool tcp = UseTcp(system);
+  wire::Channel channel = tcp ? wire::ConnectLoopback(system.host_port, &error)
+                              : wire::ConnectLocal(system.host_socket, &error);
+  if (!channel.valid()) return Unreachable(system, error);
+
+  wire::Hello hello;
+  hello.magic = wire::kMagic;
+  hello.system = system.name;
+  if (tcp) hello.secret.Set(system.host_secret);
+  wire::HelloReply accepted;
+  if (!Exchange(channel, hello, &accepted, &error, true)) return Unreachable(system, error);
+  if (accepted.code != 0) return Unreachable(system, accepted.text);
+
+  wire::SignOnRequest request;
+  request.user = std::string(user);
+  request.has_password = password != nullptr && password->set();
+  if (request.has_password) request.password.Set(password->view());
+  wire::SignOnReply reply;
+  const bool answered = Exchange(channel, request, &reply, &error, true);
+  request.password.Clear();
+  if (!answered) return Unreachable(system, error);
+  SignOnResult r{reply.code, std::move(reply.text), std::move(reply.user), nullptr};
+  if (r.code == 0) {
+    r.session = std::make_unique<Session>();
+    r.session->channel = std::move(channel);
+  }
+  return r;
+}
+
+Job::Job(SystemConfig system, std::string user, host::JobAttributes attributes)
+    : system_(std::move(system)), user_(std::move(user)), attributes_(std::move(attributes)) {}
+
+std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, std::string user,
+                                const host::JobAttributes& attributes, host::Outcome* outcome) {
+  std::unique_ptr<Job> job(new Job(system, user, attributes));
+  if (session->local) {
+    job->local_ = host::Job::Start(std::move(session->local), system, std::move(user), attributes,
+                                   outcome);
+    if (!job->local_) return nullptr;
+    return job;
+  }
+  job->channel_ = std::move(session->channel);
+  wire::StartRequest request;
+  request.attributes = attributes;
+  wire::StartReply reply;
+  if (!job->Call(request, &reply)) {
+    *outcome = job->Lost();
+    return nullptr;
+  }
+  if (!reply.started) {
+    *outcome = std::move(reply.outcome);
+    return nullptr;
+  }
+  return job;
+}
+
+Job::~Job() {
+  if (local_ || !channel_.valid()) return;
+  // Waits for the host to end the job, so that its engine session is gone
+  // when the connection is.
+  channel_.SetReceiveTimeout(30000);
+  wire::EmptyReply reply;
+  Call(wire::EndRequest{}, &reply);
+}
+
+template <class Request, class Reply>
+bool Job::Call(const Request& request, Reply* reply) {
+  if (!channel_.valid()) return false;
+  return Exchange(channel_, request, reply, &lost_);
+}
+
+host::Outcome Job::Lost() const {
+  host::Outcome o;
+  o.error_class = host::kClassGeneral;
+  o.return_code = -1;
+  o.connection_lost = true;
+  o.text1 = "The connection to the database server job was lost.";
+  o.text2 = lost_.empty() ? std::string("The host server ended the connection.") : lost_;
+  return o;
+}
+
+bool Job::Apply(const host::JobAttributes& attributes, host::Outcome* outcome) {
+  if (local_) return local_->Apply(attributes, outcome);
+  wire::ApplyReply reply;
+  if (!Call(wire::ApplyRequest{attributes}, &reply)) {
+    *outcome = Lost();
+    return false;
+  }
+  if (reply.ok) attributes_ = attributes;
+  *outcome = std::move(reply.outcome);
+  return reply.ok;
+}
+
+std::vector<std::string> Job::LibraryList(bool user_part_only) {
+  if (local_) return local_->LibraryList(user_part_only);
+  wire::LibraryListReply reply;
+  Call(wire::LibraryListRequest{user_part_only}, &reply);
+  return std::move(reply.libraries);
+}
+
+host::Outcome Job::Prepare(std::string_view statement_name, std::string_view text,
+                           host::Description* out, bool labels) {
+  if (local_) return local_->Prepare(statement_name, text, out, labels);
+  wire::DescribedReply reply;
+  if (!Call(wire::PrepareRequest{std::string(statement_name), std::string(text), labels}, &reply)) {
+    return Lost();
+  }
+  *out = std::move(reply.description);
+  return std::move(reply.outcome);
+}
+
+void Job::DropStatement(std::string_view statement_name) {
+  if (local_) return local_->DropStatement(statement_name);
+  wire::EmptyReply reply;
+  Call(wire::DropStatementRequest{std::string(statement_name)}, &reply);
+}
+
+host::Outcome Job::Describe(std::string_view statement_name, host::Description* out) {
+  if (local_) return local_->Describe(statement_name, out);
+  wire::DescribedReply reply;
+  if (!Call(wire::DescribeRequest{std::string(statement_name)}, &reply)) return Lost();
+  *out = std::move(reply.description);
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> params,
+                           std::span<const int16_t> indicators, int32_t timeout_seconds,
+                           std::vector<uint8_t>* out_params,
+                           std::vector<uint8_t>* out_indicators) {
+  if (local_) {
+    return local_->Execute(statement_name, params, indicators, timeout_seconds, out_params,
+                           out_indicators);
+  }
+  wire::ExecuteRequest request;
+  request.statement = std::string(statement_name);
+  request.params.assign(params.begin(), params.end());
+  request.indicators.assign(indicators.begin(), indicators.end());
+  request.timeout = timeout_seconds;
+  request.want_outputs = out_params != nullptr || out_indicators != nullptr;
+  wire::ExecuteReply reply;
+  if (!Call(request, &reply)) return Lost();
+  if (out_params != nullptr) *out_params = std::move(reply.out_params);
+  if (out_indicators != nullptr) *out_indicators = std::move(reply.out_indicators);
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
+                        std::span<const uint8_t> params, std::span<const int16_t> indicators,
+                        bool hold, int32_t timeout_seconds, host::Description* opened) {
+  if (local_) {
+    return local_->Open(statement_name, cursor_name, params, indicators, hold, timeout_seconds,
+                        opened);
+  }
+  wire::OpenRequest request;
+  request.statement = std::string(statement_name);
+  request.cursor = std::string(cursor_name);
+  request.params.assign(params.begin(), params.end());
+  request.indicators.assign(indicators.begin(), indicators.end());
+  request.hold = hold;
+  request.timeout = timeout_seconds;
+  wire::DescribedReply reply;
+  if (!Call(request, &reply)) return Lost();
+  if (opened != nullptr) *opened = std::move(reply.description);
+  return std::move(reply.outcome);
+}
+
+namespace {
+
+void TakeBlock(uint32_t row_count, std::vector<uint8_t>* rows, std::vector<uint8_t>* indicators,
+               host::Block* block) {
+  block->row_count = row_count;
+  if (block->rows != nullptr) block->rows->swap(*rows);
+  if (block->indicators != nullptr) block->indicators->swap(*indicators);
+}
+
+}  // namespace
+
+host::Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows,
+                         int32_t timeout_seconds, host::Block* block) {
+  if (local_) return local_->Fetch(cursor_name, max_rows, timeout_seconds, block);
+  wire::BlockReply reply;
+  if (!Call(wire::FetchRequest{std::string(cursor_name), max_rows, timeout_seconds}, &reply)) {
+    block->row_count = 0;
+    return Lost();
+  }
+  TakeBlock(reply.row_count, &reply.rows, &reply.indicators, block);
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::Close(std::string_view cursor_name) {
+  if (local_) return local_->Close(cursor_name);
+  wire::OutcomeReply reply;
+  if (!Call(wire::CloseRequest{std::string(cursor_name)}, &reply)) return Lost();
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
+                               std::vector<uint8_t>* out) {
+  if (local_) return local_->RetrieveLob(locator, offset, max_length, out);
+  // In chunks of at most wire::kMaxLobChunk; a short chunk is the LOB's end.
+  out->clear();
+  host::Outcome last;
+  uint32_t done = 0;
+  do {
+    const uint32_t want = std::min(max_length - done, wire::kMaxLobChunk);
+    wire::BytesReply reply;
+    if (!Call(wire::RetrieveLobRequest{locator, offset + done, want}, &reply)) return Lost();
+    last = std::move(reply.outcome);
+    if (last.failed()) return last;
+    const uint32_t got = static_cast<uint32_t>(std::min<size_t>(reply.bytes.size(), want));
+    out->insert(out->end(), reply.bytes.begin(), reply.bytes.begin() + got);
+    done += got;
+    if (got < want) break;
+  } while (done < max_length);
+  return last;
+}
+
+host::Outcome Job::NewInputLocator(std::string_view statement_name, uint32_t marker,
+                                   uint32_t* locator) {
+  if (local_) return local_->NewInputLocator(statement_name, marker, locator);
+  wire::LocatorReply reply;
+  if (!Call(wire::NewInputLocatorRequest{std::string(statement_name), marker}, &reply)) {
+    return Lost();
+  }
+  *locator = reply.locator;
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::WriteLob(uint32_t locator, uint32_t offset, std::span<const uint8_t> bytes) {
+  if (local_) return local_->WriteLob(locator, offset, bytes);
+  host::Outcome last;
+  size_t done = 0;
+  do {
+    const size_t n = std::min<size_t>(bytes.size() - done, wire::kMaxLobChunk);
+    wire::WriteLobRequest request;
+    request.locator = locator;
+    request.offset = offset + static_cast<uint32_t>(done);
+    request.bytes.assign(bytes.begin() + static_cast<ptrdiff_t>(done),
+                         bytes.begin() + static_cast<ptrdiff_t>(done + n));
+    wire::OutcomeReply reply;
+    if (!Call(request, &reply)) return Lost();
+    last = std::move(reply.outcome);
+    if (last.failed()) return last;
+    done += n;
+  } while (done < bytes.size());
+  return last;
+}
+
+host::Outcome Job::Commit(bool hold) {
+  if (local_) return local_->Commit(hold);
+  wire::OutcomeReply reply;
+  if (!Call(wire::CommitRequest{hold}, &reply)) return Lost();
+  return std::move(reply.outcome);
+}
+
+host::Outcome Job::Rollback(bool hold) {
+  if (local_) return local_->Rollback(hold);
+  wire::OutcomeReply reply;
+  if (!Call(wire::RollbackRequest{hold}, &reply)) return Lost();
+  return std::move(reply.outcome);
+}
+
+bool Job::StoreInPackage(std::string_view library, std::string_view package,
+                         std::string_view statement_name, std::string_view text) {
+  if (local_) return local_->StoreInPackage(library, package, statement_name, text);
+  wire::FlagReply reply;
+  Call(wire::StoreInPackageRequest{std::string(library), std::string(package),
+                                   std::string(statement_name), std::string(text)},
+       &reply);
+  return reply.value;
+}
+
+host::Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& params,
+                           const std::vector<host::Job::CatalogColumn>& columns,
+                           host::Description* description, host::Block* block) {
+  if (local_) return local_->Catalog(sql, params, columns, description, block);
+  wire::CatalogReply reply;
+  if (!Call(wire::CatalogRequest{sql, params, columns}, &reply)) {
+    block->row_count = 0;
+    return Lost();
+  }
+  *description = std::move(reply.description);
+  TakeBlock(reply.row_count, &reply.rows, &reply.indicators, block);
+  return std::move(reply.outcome);
+}
+
+bool Job::IsOpen(std::string_view cursor_name) {
+  if (local_) return local_->IsOpen(cursor_name);
+  wire::FlagReply reply;
+  Call(wire::IsOpenRequest{std::string(cursor_name)}, &reply);
+  return reply.value;
+}
+
+}  // namespace cwbsim::remote

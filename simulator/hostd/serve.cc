@@ -1,0 +1,351 @@
+#include "simulator/hostd/serve.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "simulator/host/job.h"
+#include "simulator/wire/wire.h"
+
+namespace cwbsim::hostd {
+
+// Row indicators and call output indicators go to the client as the job
+// makes them, in this machine's order: the wire promises little-endian.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+void WipeBytes(std::vector<uint8_t>* bytes) {
+  volatile uint8_t* p = bytes->data();
+  for (size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
+  bytes->clear();
+}
+
+template <class Reply>
+bool Send(wire::Channel& channel, wire::Op op, const Reply& reply) {
+  wire::Writer w(static_cast<uint16_t>(op) | wire::kReplyBit);
+  w(reply);
+  auto& frame = w.Finish();
+  if (frame.size() - 4 > wire::kMaxFrame) return false;
+  return channel.Send(frame);
+}
+
+class Connection {
+ public:
+  Connection(wire::Channel& channel, const SystemConfig& system, const Peer& peer)
+      : channel_(channel), system_(system), peer_(peer) {}
+
+  std::string Run();
+
+ private:
+  // Reads the next message; false at the end of the stream (`problem_` says
+  // whether that broke the protocol).
+  bool Next(bool end_is_clean);
+  // Reads the message's fields; false (and a problem) when they do not fit.
+  template <class T>
+  bool Read(T* message) {
+    wire::Reader r(std::span<const uint8_t>(message_).subspan(2));
+    if (wire::Decode(r, message)) return true;
+    problem_ = "a malformed message of type " + std::to_string(type_);
+    return false;
+  }
+  bool Hello();
+  bool SignOn();
+  bool Start();
+  // Runs one request of the job; false when the connection ends.
+  bool Request();
+
+  wire::Channel& channel_;
+  const SystemConfig& system_;
+  const Peer& peer_;
+  std::vector<uint8_t> message_;
+  uint16_t type_ = 0;
+  std::string problem_;
+  host::SessionPtr session_;
+  std::string user_;
+  std::unique_ptr<host::Job> job_;
+};
+
+bool Connection::Next(bool end_is_clean) {
+  if (!channel_.Receive(&message_)) {
+    // A frame that was cut, too long or empty breaks the protocol; a client
+    // that simply goes between messages ends its job.
+    const std::string& why = channel_.error();
+    if (!(end_is_clean && why == "the connection was closed")) problem_ = why;
+    return false;
+  }
+  if (!wire::MessageType(message_, &type_)) {
+    problem_ = "a message without a type";
+    return false;
+  }
+  return true;
+}
+
+bool Connection::Hello() {
+  if (!Next(true)) return false;
+  wire::Hello hello;
+  if (type_ != static_cast<uint16_t>(wire::Op::kHello) || !Read(&hello) ||
+      hello.magic != wire::kMagic) {
+    if (problem_.empty()) problem_ = "no hello";
+    return false;
+  }
+  WipeBytes(&message_);
+  wire::HelloReply reply;
+  if (hello.version != wire::kVersion) {
+    reply.code = wire::kHelloRefusedVersion;
+    reply.text = "The host server speaks protocol version " + std::to_string(wire::kVersion) +
+                 ", not " + std::to_string(hello.version) + ".";
+  } else if (NormalizeName(hello.system) != system_.name) {
+    reply.code = wire::kHelloRefusedSystem;
+    reply.text = "This host server serves system " + system_.name + ", not " +
+                 NormalizeName(hello.system) + ".";
+  } else if (peer_.tcp ? !(!system_.host_secret.empty() &&
+                           SameSecret(hello.secret.view(), system_.host_secret))
+                       : !peer_.trusted) {
+    reply.code = wire::kHelloRefusedPeer;
+    reply.text = peer_.tcp ? "The host server refused the connection: the system's secret "
+                             "was not presented."
+                           : "The host server accepts connections only from the account "
+                             "that owns system " + system_.name + ".";
+  }
+  hello.secret.Clear();
+  Send(channel_, wire::Op::kHello, reply);
+  if (reply.code != 0) {
+    problem_ = "refused: " + reply.text;
+    return false;
+  }
+  return true;
+}
+
+bool Connection::SignOn() {
+  if (!Next(true)) return false;
+  if (type_ != static_cast<uint16_t>(wire::Op::kSignOn)) {
+    problem_ = "no sign-on";
+    return false;
+  }
+  wire::SignOnRequest request;
+  const bool read = Read(&request);
+  WipeBytes(&message_);
+  if (!read) return false;
+  auto result = host::SignOn(system_, request.user,
+                             request.has_password ? &request.password : nullptr);
+  request.password.Clear();
+  wire::SignOnReply reply{result.code, result.text, result.user};
+  if (!Send(channel_, wire::Op::kSignOn, reply) || result.code != 0) return false;
+  session_ = std::move(result.session);
+  user_ = result.user;
+  return true;
+}
+
+bool Connection::Start() {
+  if (!Next(true)) return false;
+  wire::StartRequest request;
+  if (type_ != static_cast<uint16_t>(wire::Op::kStart)) {
+    problem_ = "no job start";
+    return false;
+  }
+  if (!Read(&request)) return false;
+  wire::StartReply reply;
+  if (!wire::ValidAttributes(request.attributes)) {
+    reply.outcome.error_class = host::kClassGeneral;
+    reply.outcome.return_code = -1;
+    reply.outcome.text1 = "The job attributes are not valid.";
+    Send(channel_, wire::Op::kStart, reply);
+    problem_ = "job attributes out of range";
+    return false;
+  }
+  // The job runs as the profile that signed on, whatever else the client says.
+  job_ = host::Job::Start(std::move(session_), system_, user_, request.attributes,
+                          &reply.outcome);
+  reply.started = job_ != nullptr;
+  return Send(channel_, wire::Op::kStart, reply) && job_ != nullptr;
+}
+
+std::string Connection::Run() {
+  channel_.SetReceiveTimeout(kSignOnSeconds * 1000);
+  if (Hello() && SignOn()) {
+    channel_.SetReceiveTimeout(0);  // a job may wait for its client as long as it likes
+    if (Start()) {
+      while (Request()) {
+      }
+    }
+  }
+  job_.reset();  // ends the engine session before the connection goes
+  session_.reset();
+  return problem_;
+}
+
+host::Outcome Refused(std::string text) {
+  host::Outcome o;
+  o.error_class = host::kClassGeneral;
+  o.return_code = -1;
+  o.text1 = std::move(text);
+  return o;
+}
+
+bool Connection::Request() {
+  if (!Next(true)) return false;
+  host::Job& job = *job_;
+  using wire::Op;
+  switch (static_cast<Op>(type_)) {
+    case Op::kApply: {
+      wire::ApplyRequest m;
+      if (!Read(&m)) return false;
+      wire::ApplyReply reply;
+      if (wire::ValidAttributes(m.attributes)) {
+        reply.ok = job.Apply(m.attributes, &reply.outcome);
+      } else {
+        reply.outcome = Refused("The job attributes are not valid.");
+      }
+      return Send(channel_, Op::kApply, reply);
+    }
+    case Op::kLibraryList: {
+      wire::LibraryListRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kLibraryList, wire::LibraryListReply{job.LibraryList(m.user_part_only)});
+    }
+    case Op::kPrepare: {
+      wire::PrepareRequest m;
+      if (!Read(&m)) return false;
+      wire::DescribedReply reply;
+      reply.outcome = job.Prepare(m.statement, m.text, &reply.description, m.labels);
+      return Send(channel_, Op::kPrepare, reply);
+    }
+    case Op::kDropStatement: {
+      wire::DropStatementRequest m;
+      if (!Read(&m)) return false;
+      job.DropStatement(m.statement);
+      return Send(channel_, Op::kDropStatement, wire::EmptyReply{});
+    }
+    case Op::kDescribe: {
+      wire::DescribeRequest m;
+      if (!Read(&m)) return false;
+      wire::DescribedReply reply;
+      reply.outcome = job.Describe(m.statement, &reply.description);
+      return Send(channel_, Op::kDescribe, reply);
+    }
+    case Op::kExecute: {
+      wire::ExecuteRequest m;
+      if (!Read(&m)) return false;
+      wire::ExecuteReply reply;
+      reply.outcome = job.Execute(m.statement, m.params, m.indicators, m.timeout,
+                                  m.want_outputs ? &reply.out_params : nullptr,
+                                  m.want_outputs ? &reply.out_indicators : nullptr);
+      return Send(channel_, Op::kExecute, reply);
+    }
+    case Op::kOpen: {
+      wire::OpenRequest m;
+      if (!Read(&m)) return false;
+      wire::DescribedReply reply;
+      reply.outcome = job.Open(m.statement, m.cursor, m.params, m.indicators, m.hold, m.timeout,
+                               &reply.description);
+      return Send(channel_, Op::kOpen, reply);
+    }
+    case Op::kFetch: {
+      wire::FetchRequest m;
+      if (!Read(&m)) return false;
+      wire::BlockReply reply;
+      host::Block block{&reply.rows, &reply.indicators, 0};
+      reply.outcome = job.Fetch(m.cursor, m.max_rows, m.timeout, &block);
+      reply.row_count = block.row_count;
+      return Send(channel_, Op::kFetch, reply);
+    }
+    case Op::kClose: {
+      wire::CloseRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kClose, wire::OutcomeReply{job.Close(m.cursor)});
+    }
+    case Op::kRetrieveLob: {
+      wire::RetrieveLobRequest m;
+      if (!Read(&m)) return false;
+      wire::BytesReply reply;
+      reply.outcome = job.RetrieveLob(m.locator, m.offset, std::min(m.max_length, wire::kMaxLobChunk),
+                                      &reply.bytes);
+      return Send(channel_, Op::kRetrieveLob, reply);
+    }
+    case Op::kNewInputLocator: {
+      wire::NewInputLocatorRequest m;
+      if (!Read(&m)) return false;
+      wire::LocatorReply reply;
+      reply.outcome = job.NewInputLocator(m.statement, m.marker, &reply.locator);
+      return Send(channel_, Op::kNewInputLocator, reply);
+    }
+    case Op::kWriteLob: {
+      wire::WriteLobRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kWriteLob, wire::OutcomeReply{job.WriteLob(m.locator, m.offset, m.bytes)});
+    }
+    case Op::kCommit: {
+      wire::CommitRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kCommit, wire::OutcomeReply{job.Commit(m.hold)});
+    }
+    case Op::kRollback: {
+      wire::RollbackRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kRollback, wire::OutcomeReply{job.Rollback(m.hold)});
+    }
+    case Op::kStoreInPackage: {
+      wire::StoreInPackageRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kStoreInPackage,
+                  wire::FlagReply{job.StoreInPackage(m.library, m.package, m.statement, m.text)});
+    }
+    case Op::kCatalog: {
+      wire::CatalogRequest m;
+      if (!Read(&m)) return false;
+      wire::CatalogReply reply;
+      bool valid = true;
+      for (const auto& c : m.columns) valid = valid && wire::ValidColumn(c);
+      if (!valid) {
+        reply.outcome = Refused("A catalog column is not valid.");
+      } else {
+        host::Block block{&reply.rows, &reply.indicators, 0};
+        reply.outcome = job.Catalog(m.sql, m.params, m.columns, &reply.description, &block);
+        reply.row_count = block.row_count;
+      }
+      return Send(channel_, Op::kCatalog, reply);
+    }
+    case Op::kIsOpen: {
+      wire::IsOpenRequest m;
+      if (!Read(&m)) return false;
+      return Send(channel_, Op::kIsOpen, wire::FlagReply{job.IsOpen(m.cursor)});
+    }
+    case Op::kEnd: {
+      wire::EndRequest m;
+      if (!Read(&m)) return false;
+      job_.reset();
+      Send(channel_, Op::kEnd, wire::EmptyReply{});
+      return false;
+    }
+    default:
+      problem_ = "a message of unknown type " + std::to_string(type_);
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string Serve(wire::Channel& channel, const SystemConfig& system, const Peer& peer) {
+  Connection connection(channel, system, peer);
+  return connection.Run();
+}
+
+std::vector<uint8_t> BusyReply() {
+  wire::HelloReply reply;
+  reply.code = wire::kHelloRefusedBusy;
+  reply.text = "The host server runs as many jobs as it may; try again later.";
+  return wire::Encode(static_cast<uint16_t>(wire::Op::kHello) | wire::kReplyBit, reply);
+}
+
+bool SameSecret(std::string_view given, std::string_view expected) {
+  if (given.size() != expected.size()) return false;
+  volatile uint8_t diff = 0;
+  for (size_t i = 0; i < given.size(); ++i) {
+    diff = static_cast<uint8_t>(diff | (static_cast<uint8_t>(given[i]) ^
+                                        static_cast<uint8_t>(expected[i])));
+  }
+  return diff == 0;
+}
+
+}  // namespace cwbsim::hostd

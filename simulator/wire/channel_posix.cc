@@ -1,0 +1,149 @@
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "simulator/wire/channel.h"
+
+namespace cwbsim::wire {
+
+Channel& Channel::operator=(Channel&& other) noexcept {
+  if (this != &other) {
+    Close();
+    socket_ = other.socket_;
+    error_ = std::move(other.error_);
+    other.socket_ = -1;
+  }
+  return *this;
+}
+
+void Channel::Close() {
+  if (socket_ != -1) ::close(static_cast<int>(socket_));
+  socket_ = -1;
+}
+
+bool Channel::Send(std::span<const uint8_t> frame) {
+  if (socket_ == -1) {
+    error_ = "the connection is closed";
+    return false;
+  }
+  size_t done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = ::send(static_cast<int>(socket_), frame.data() + done, frame.size() - done,
+                             MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = std::strerror(errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Channel::ReceiveAll(uint8_t* p, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::recv(static_cast<int>(socket_), p + done, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      error_ = "the connection was closed";
+      return false;
+    }
+    if (n < 0) {
+      error_ = errno == EAGAIN || errno == EWOULDBLOCK ? "no answer in time" : std::strerror(errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Channel::Receive(std::vector<uint8_t>* message, uint32_t max) {
+  if (socket_ == -1) {
+    error_ = "the connection is closed";
+    return false;
+  }
+  uint8_t head[4];
+  if (!ReceiveAll(head, 4)) return false;
+  const uint32_t length = static_cast<uint32_t>(head[0]) | (static_cast<uint32_t>(head[1]) << 8) |
+                          (static_cast<uint32_t>(head[2]) << 16) |
+                          (static_cast<uint32_t>(head[3]) << 24);
+  if (length == 0 || length > max) {
+    error_ = "a frame of " + std::to_string(length) + " bytes";
+    return false;
+  }
+  // The buffer grows with the bytes that arrive, so a length alone claims
+  // no memory.
+  constexpr size_t kStep = 1u << 20;
+  message->clear();
+  while (message->size() < length) {
+    const size_t have = message->size();
+    const size_t step = std::min<size_t>(kStep, length - have);
+    message->resize(have + step);
+    if (!ReceiveAll(message->data() + have, step)) return false;
+  }
+  return true;
+}
+
+void Channel::SetReceiveTimeout(uint32_t milliseconds) {
+  if (socket_ == -1) return;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+  ::setsockopt(static_cast<int>(socket_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+Channel ConnectLocal(const std::string& path, std::string* error) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    *error = "the host server's socket path is not usable: " + path;
+    return Channel();
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return Channel();
+  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    *error = "the host server does not answer at " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    return Channel();
+  }
+  return Channel(fd);
+}
+
+Channel ConnectLoopback(uint16_t port, std::string* error) {
+  if (port == 0) {
+    *error = "no port of the host server is configured";
+    return Channel();
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return Channel();
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    *error = "the host server does not answer at 127.0.0.1:" + std::to_string(port) + ": " +
+             std::strerror(errno);
+    ::close(fd);
+    return Channel();
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return Channel(fd);
+}
+
+}  // namespace cwbsim::wire
