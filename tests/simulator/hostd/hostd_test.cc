@@ -1,0 +1,386 @@
+// The host server against clients that break its protocol: each such client
+// loses its own connection and job, while the server and every other job
+// go on. Also the hello's checks (version, system, secret, peer) and many
+// jobs at once.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "sim_fixture.h"
+#include "simulator/core/remote.h"
+#include "simulator/wire/channel.h"
+#include "simulator/wire/wire.h"
+
+namespace {
+
+using cwbsim::SystemConfig;
+using cwbsim::remote::Job;
+using dbx::testing::SimSystem;
+namespace wire = cwbsim::wire;
+namespace host = cwbsim::host;
+
+SystemConfig System() {
+  auto s = cwbsim::FindSystem(SimSystem().system);
+  return s ? *s : SystemConfig{};
+}
+
+// A job of the fixture's default user through the client's own code.
+std::unique_ptr<Job> StartJob(const SystemConfig& system) {
+  auto signed_on = cwbsim::remote::SignOn(system, "", nullptr);
+  EXPECT_EQ(signed_on.code, 0u) << signed_on.text;
+  if (signed_on.code != 0) return nullptr;
+  host::Outcome outcome;
+  auto job = Job::Start(std::move(signed_on.session), system, signed_on.user,
+                        host::JobAttributes{}, &outcome);
+  EXPECT_TRUE(job) << outcome.text1;
+  return job;
+}
+
+// The fixture user's table of numbers 1 to 5000 that this test process made.
+std::string RowsTable() { return "HOSTD_ROWS_" + std::to_string(getpid()); }
+
+// Runs engine SQL signed on as the fixture's user; the first value.
+std::string EngineSql(const std::string& sql) {
+  const std::string conninfo = "host=" + SimSystem().directory + "/run dbname=ibmi user=" +
+                               "dbxtest password=" + SimSystem().password;
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+  PGresult* r = PQexec(c, sql.c_str());
+  const ExecStatusType st = PQresultStatus(r);
+  EXPECT_TRUE(st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) << PQerrorMessage(c);
+  std::string value = st == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  PQfinish(c);
+  return value;
+}
+
+// The first `rows` numbers (at most 5000).
+std::string NumbersQuery(uint32_t rows) {
+  return "SELECT I FROM " + RowsTable() + " WHERE I <= " + std::to_string(rows) + " ORDER BY I";
+}
+
+// Runs a query of `rows` rows on the job and reads it whole; the rows read.
+uint32_t CountRows(Job& job, uint32_t rows, const std::string& cursor = "C1") {
+  host::Description d;
+  auto o = job.Prepare("S_" + cursor, NumbersQuery(rows), &d);
+  EXPECT_FALSE(o.failed()) << o.text1 << " " << o.text2;
+  o = job.Open("S_" + cursor, cursor, {}, {}, false, 0);
+  EXPECT_FALSE(o.failed()) << o.text1 << " " << o.text2;
+  uint32_t total = 0;
+  for (;;) {
+    std::vector<uint8_t> bytes, indicators;
+    host::Block block{&bytes, &indicators, 0};
+    o = job.Fetch(cursor, 0, 0, &block);
+    total += block.row_count;
+    if (o.failed() || o.return_code != 0) break;
+  }
+  EXPECT_FALSE(o.failed()) << o.text1 << " " << o.text2;
+  job.Close(cursor);
+  return total;
+}
+
+// A raw connection that speaks frames made by hand.
+struct Raw {
+  wire::Channel channel;
+
+  explicit Raw(const SystemConfig& system, bool tcp = false) {
+    std::string error;
+    channel = tcp ? wire::ConnectLoopback(system.host_port, &error)
+                  : wire::ConnectLocal(system.host_socket, &error);
+    EXPECT_TRUE(channel.valid()) << error;
+    channel.SetReceiveTimeout(20000);
+  }
+  template <class T>
+  bool Send(const T& message) {
+    wire::Writer w(static_cast<uint16_t>(T::kOp));
+    w(message);
+    return channel.Send(w.Finish());
+  }
+  bool SendBytes(const std::vector<uint8_t>& bytes) { return channel.Send(bytes); }
+  // The reply to `op`, decoded; false when the server closed instead.
+  template <class T>
+  bool Reply(wire::Op op, T* reply) {
+    std::vector<uint8_t> message;
+    if (!channel.Receive(&message)) return false;
+    uint16_t type = 0;
+    EXPECT_TRUE(wire::MessageType(message, &type));
+    EXPECT_EQ(type, static_cast<uint16_t>(op) | wire::kReplyBit);
+    wire::Reader r(std::span<const uint8_t>(message).subspan(2));
+    return wire::Decode(r, reply);
+  }
+  // True when the server ended the connection (nothing more arrives).
+  bool Closed() {
+    std::vector<uint8_t> message;
+    // A close with unread bytes may arrive as a reset.
+    return !channel.Receive(&message) && channel.error() != "no answer in time";
+  }
+  uint32_t Hello(const SystemConfig& system, uint16_t version = wire::kVersion,
+                 std::string secret = {}, std::string name = {}) {
+    wire::Hello hello;
+    hello.magic = wire::kMagic;
+    hello.version = version;
+    hello.system = name.empty() ? system.name : name;
+    hello.secret.Set(secret);
+    EXPECT_TRUE(Send(hello));
+    wire::HelloReply reply;
+    if (!Reply(wire::Op::kHello, &reply)) return 0xFFFFFFFF;
+    return reply.code;
+  }
+  // Hello, default sign-on and job start; true when the job runs.
+  bool Job(const SystemConfig& system) {
+    if (Hello(system) != 0) return false;
+    wire::SignOnRequest signon;
+    wire::SignOnReply signed_on;
+    if (!Send(signon) || !Reply(wire::Op::kSignOn, &signed_on) || signed_on.code != 0) {
+      return false;
+    }
+    wire::StartReply started;
+    return Send(wire::StartRequest{}) && Reply(wire::Op::kStart, &started) && started.started;
+  }
+};
+
+std::vector<uint8_t> Frame(uint32_t length, std::vector<uint8_t> body) {
+  std::vector<uint8_t> f = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                            static_cast<uint8_t>(length >> 16),
+                            static_cast<uint8_t>(length >> 24)};
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+class HostServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!SimSystem().available) return;
+    EngineSql("CREATE TABLE dbxtest." + RowsTable() + " AS SELECT i FROM generate_series(1, 5000) i");
+  }
+  static void TearDownTestSuite() {
+    if (SimSystem().available) EngineSql("DROP TABLE IF EXISTS dbxtest." + RowsTable());
+  }
+  void SetUp() override {
+    if (!SimSystem().available) GTEST_SKIP() << "the simulated system is not set up";
+    system_ = System();
+    ASSERT_FALSE(system_.host_socket.empty());
+    ASSERT_NE(system_.host_port, 0);
+  }
+  // The server still serves: a job that was running before, and a new one.
+  void ExpectServing(Job* running) {
+    if (running != nullptr) EXPECT_EQ(CountRows(*running, 500), 500u);
+    auto fresh = StartJob(system_);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(CountRows(*fresh, 10), 10u);
+  }
+  SystemConfig system_;
+};
+
+struct Broken {
+  const char* name;
+  std::vector<uint8_t> frame;
+};
+
+// Frames that break the protocol once the job runs; each ends that
+// connection alone.
+std::vector<Broken> BrokenFrames() {
+  wire::PrepareRequest prepare{"S1", "VALUES 1", false};
+  auto good = wire::Encode(static_cast<uint16_t>(wire::Op::kPrepare), prepare);
+  auto lying_text = good;
+  lying_text[4 + 2 + 4 + 2] = 0xFF;  // the text's length beyond the frame
+  auto cut_short = good;
+  cut_short.resize(cut_short.size() - 3);
+  for (int i = 0; i < 4; ++i) cut_short[i] = static_cast<uint8_t>((cut_short.size() - 4) >> (8 * i));
+  wire::ExecuteRequest execute;
+  execute.statement = "S1";
+  auto huge_count = wire::Encode(static_cast<uint16_t>(wire::Op::kExecute), execute);
+  // The indicators' count: after type, statement (4 + 2), params (4).
+  const size_t count_at = 4 + 2 + 6 + 4;
+  for (int i = 0; i < 4; ++i) huge_count[count_at + i] = 0xFF;
+  auto bad_flag = wire::Encode(static_cast<uint16_t>(wire::Op::kLibraryList),
+                               wire::LibraryListRequest{true});
+  bad_flag.back() = 7;
+  auto trailing = wire::Encode(static_cast<uint16_t>(wire::Op::kIsOpen), wire::IsOpenRequest{"C"});
+  trailing.push_back(0);
+  trailing[0] = static_cast<uint8_t>(trailing[0] + 1);
+  return {
+      {"ZeroLength", Frame(0, {})},
+      {"OversizedLength", Frame(0xFFFFFFFF, {1, 2, 3, 4})},
+      {"AboveTheLimit", Frame(wire::kMaxFrame + 1, {6, 0})},
+      {"NoType", Frame(1, {6})},
+      {"UnknownType", Frame(2, {0x77, 0x01})},
+      {"TypeZero", Frame(102, std::vector<uint8_t>(102, 0))},
+      {"TextLengthBeyondTheFrame", lying_text},
+      {"FieldsCutShort", cut_short},
+      {"CountBeyondTheFrame", huge_count},
+      {"FlagNeitherZeroNorOne", bad_flag},
+      {"BytesLeftOver", trailing},
+  };
+}
+
+TEST_F(HostServerTest, BrokenFramesEndOnlyTheirOwnJob) {
+  auto running = StartJob(system_);
+  ASSERT_TRUE(running);
+  for (const Broken& b : BrokenFrames()) {
+    SCOPED_TRACE(b.name);
+    Raw raw(system_);
+    ASSERT_TRUE(raw.Job(system_));
+    raw.SendBytes(b.frame);
+    EXPECT_TRUE(raw.Closed());
+  }
+  ExpectServing(running.get());
+}
+
+TEST_F(HostServerTest, GarbageInPlaceOfAHelloIsNotServed) {
+  const std::vector<std::vector<uint8_t>> openings = {
+      {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'},
+      Frame(12, {1, 0, 'N', 'O', 'T', 'M', 'A', 'G', 'I', 'C', 0, 0}),
+      wire::Encode(static_cast<uint16_t>(wire::Op::kSignOn), wire::SignOnRequest{}),
+  };
+  for (const auto& bytes : openings) {
+    Raw raw(system_);
+    raw.SendBytes(bytes);
+    EXPECT_TRUE(raw.Closed());
+  }
+  ExpectServing(nullptr);
+}
+
+TEST_F(HostServerTest, HelloRefusesAnotherVersionAnotherSystemAndAWrongSecret) {
+  {
+    Raw raw(system_);
+    EXPECT_EQ(raw.Hello(system_, wire::kVersion + 1), wire::kHelloRefusedVersion);
+    EXPECT_TRUE(raw.Closed());
+  }
+  {
+    Raw raw(system_);
+    EXPECT_EQ(raw.Hello(system_, wire::kVersion, {}, "OTHERSYS"), wire::kHelloRefusedSystem);
+  }
+  std::string wrong = system_.host_secret;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  for (const std::string& secret : {std::string(), wrong, system_.host_secret + "0",
+                                    system_.host_secret.substr(1)}) {
+    Raw raw(system_, true);
+    EXPECT_EQ(raw.Hello(system_, wire::kVersion, secret), wire::kHelloRefusedPeer);
+    EXPECT_TRUE(raw.Closed());
+  }
+  Raw raw(system_, true);
+  EXPECT_EQ(raw.Hello(system_, wire::kVersion, system_.host_secret), 0u);
+}
+
+TEST_F(HostServerTest, TcpClientsPresentingTheSecretRunJobs) {
+  setenv("CWBSIM_HOST_TRANSPORT", "tcp", 1);
+  auto job = StartJob(system_);
+  unsetenv("CWBSIM_HOST_TRANSPORT");
+  ASSERT_TRUE(job);
+  EXPECT_EQ(CountRows(*job, 3000), 3000u);
+
+  SystemConfig without = system_;
+  without.host_secret.clear();
+  setenv("CWBSIM_HOST_TRANSPORT", "tcp", 1);
+  auto refused = cwbsim::remote::SignOn(without, "", nullptr);
+  unsetenv("CWBSIM_HOST_TRANSPORT");
+  EXPECT_EQ(refused.code, 4019u);
+  EXPECT_NE(refused.text.find("secret"), std::string::npos) << refused.text;
+}
+
+TEST_F(HostServerTest, AWrongPasswordEndsTheConnection) {
+  auto r = cwbsim::remote::SignOn(system_, SimSystem().user, nullptr);
+  ASSERT_EQ(r.code, 0u) << r.text;
+  cwbsim::Secret wrong("not the password");
+  auto refused = cwbsim::remote::SignOn(system_, SimSystem().user, &wrong);
+  EXPECT_EQ(refused.code, 8002u);
+  EXPECT_FALSE(refused.session);
+  cwbsim::Secret right(SimSystem().password2);
+  auto second = cwbsim::remote::SignOn(system_, SimSystem().user2, &right);
+  EXPECT_EQ(second.code, 0u) << second.text;
+  EXPECT_EQ(second.user, SimSystem().user2);
+}
+
+TEST_F(HostServerTest, AnotherAccountIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const passwd* other = getpwnam("nobody");
+  ASSERT_NE(other, nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(other->pw_gid) != 0 || setuid(other->pw_uid) != 0) _exit(2);
+    std::string error;
+    wire::Channel channel = wire::ConnectLocal(system_.host_socket, &error);
+    if (!channel.valid()) _exit(0);  // the socket's directory and mode keep it out
+    wire::Hello hello;
+    hello.magic = wire::kMagic;
+    hello.system = system_.name;
+    wire::Writer w(static_cast<uint16_t>(wire::Op::kHello));
+    w(hello);
+    channel.Send(w.Finish());
+    std::vector<uint8_t> reply;
+    if (!channel.Receive(&reply)) _exit(0);
+    wire::HelloReply answer;
+    wire::Reader r(std::span<const uint8_t>(reply).subspan(2));
+    _exit(wire::Decode(r, &answer) && answer.code == wire::kHelloRefusedPeer ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The engine sessions whose last statement names `cursor` (the job's FETCH).
+int EngineSessionsOf(const std::string& cursor) {
+  return std::atoi(EngineSql("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                             "AND query ILIKE '%" + cursor + "%'").c_str());
+}
+
+TEST_F(HostServerTest, AClientGoneMidFetchLosesItsJobAndItsEngineSession) {
+  auto running = StartJob(system_);
+  ASSERT_TRUE(running);
+  const std::string cursor = "GONE" + std::to_string(getpid());
+  Raw raw(system_);
+  ASSERT_TRUE(raw.Job(system_));
+  wire::DescribedReply prepared;
+  ASSERT_TRUE(raw.Send(wire::PrepareRequest{"S1", NumbersQuery(5000), false}));
+  ASSERT_TRUE(raw.Reply(wire::Op::kPrepare, &prepared));
+  ASSERT_FALSE(prepared.outcome.failed()) << prepared.outcome.text1;
+  wire::OpenRequest open;
+  open.statement = "S1";
+  open.cursor = cursor;
+  wire::DescribedReply opened;
+  ASSERT_TRUE(raw.Send(open));
+  ASSERT_TRUE(raw.Reply(wire::Op::kOpen, &opened));
+  ASSERT_FALSE(opened.outcome.failed()) << opened.outcome.text1;
+  wire::BlockReply block;
+  ASSERT_TRUE(raw.Send(wire::FetchRequest{cursor, 100, 0}));
+  ASSERT_TRUE(raw.Reply(wire::Op::kFetch, &block));
+  EXPECT_EQ(block.row_count, 100u);
+  // The next fetch is asked for, half of it sent, and the client goes.
+  auto next = wire::Encode(static_cast<uint16_t>(wire::Op::kFetch), wire::FetchRequest{cursor, 100, 0});
+  next.resize(next.size() / 2);
+  raw.SendBytes(next);
+  EXPECT_GE(EngineSessionsOf(cursor), 1);
+  raw.channel.Close();
+  int left = -1;
+  for (int i = 0; i < 100 && left != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = EngineSessionsOf(cursor);
+  }
+  EXPECT_EQ(left, 0);
+  ExpectServing(running.get());
+}
+
+TEST_F(HostServerTest, ManyJobsAtOnce) {
+  constexpr int kJobs = 24;
+  std::vector<std::thread> threads;
+  std::vector<uint32_t> rows(kJobs, 0);
+  for (int i = 0; i < kJobs; ++i) {
+    threads.emplace_back([&, i] {
+      auto job = StartJob(system_);
+      if (job) rows[i] = CountRows(*job, 2000 + i);
+      job.reset();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kJobs; ++i) EXPECT_EQ(rows[i], 2000u + i) << "job " << i;
+}
+
+}  // namespace
