@@ -57,7 +57,7 @@ struct NamedOption {
 };
 
 constexpr NamedOption kNamedOptions[] = {
-    {"AUTOCOMMIT", 0, NamedOption::kBool},     {"BLOBSIZE", 2, NamedOption::kNumber},
+    {"BLOBSIZE", 2, NamedOption::kNumber},
     {"ROLE", 3, NamedOption::kText},           {"COMMITRETAIN", 5, NamedOption::kBool},
     {"ISOLATION", 6, NamedOption::kIsolation}, {"HOSTNAME", 10, NamedOption::kText},
     {"SERVERCHARSET", 15, NamedOption::kText}, {"TRIMCHAR", 25, NamedOption::kBool},
@@ -288,6 +288,23 @@ bool Session::CommandSet(const std::vector<std::string>& words, const std::strin
     }
     return true;
   }
+  if (name == "AUTOCOMMIT") {
+    bool on = false;
+    if (!ParseBool(value, &on)) {
+      Error("autocommit takes on or off");
+      return false;
+    }
+    autocommit_ = on;
+    if (connected_ && !TransactionsReal()) {
+      if (!on) Note("Autocommit stays in effect: " + WhyNoTransactions() + ".");
+    } else if (on && transaction_id_ != 0) {
+      implicit_ = false;
+      Note("The open transaction stays open until \\commit or \\rollback.");
+    } else if (!on) {
+      Note("Statements now stay uncommitted until \\commit (\\rollback undoes them).");
+    }
+    return true;
+  }
   int32_t number = -1;
   std::string option_value = value;
   for (const auto& o : kNamedOptions) {
@@ -334,13 +351,22 @@ bool Session::CommandShow() {
   rows.emplace_back("system", system_);
   rows.emplace_back("user", user_.empty() ? "(default sign-on)" : user_);
   rows.emplace_back("connected", connected_ ? "yes" : "no");
-  if (GetNumberOption(0, &v)) rows.emplace_back("autocommit", v ? "on" : "off");
+  rows.emplace_back("autocommit", autocommit_ && TransactionsReal() ? "on"
+                                  : TransactionsReal()                ? "off"
+                                                                      : "on (server)");
   if (GetNumberOption(6, &v)) rows.emplace_back("isolation", IsolationName(v));
+  if (connected_) {
+    rows.emplace_back("commitment control",
+                      TransactionsReal() ? std::string(IsolationName(isolation_at_connect_))
+                                         : "none: " + WhyNoTransactions());
+  }
   if (GetNumberOption(5, &v)) rows.emplace_back("commitretain", v ? "on" : "off");
   if (GetNumberOption(2, &v)) rows.emplace_back("blobsize", std::to_string(v));
   if (GetNumberOption(32, &v)) rows.emplace_back("timeout", std::to_string(v));
   rows.emplace_back("role", GetTextOption(3));
-  rows.emplace_back("transaction", transaction_id_ ? "open" : "none");
+  rows.emplace_back("transaction", transaction_id_ == 0 ? "none"
+                                   : implicit_        ? "open (uncommitted statements)"
+                                                      : "open");
   rows.emplace_back("client code page", std::to_string(client_code_page_));
   const char* formats[] = {"table", "csv", "json"};
   rows.emplace_back("format", formats[static_cast<int>(args_.format.format)]);
@@ -361,46 +387,104 @@ bool Session::CommandVersion() {
   return PrintProperties("", rows);
 }
 
+std::string Session::WhyNoTransactions() const {
+  if (!commitment_control_) {
+    return "the connection runs without commitment control (isolation dirty-read)";
+  }
+  return "the server commits every statement itself (connection option 0 was on at sign-on)";
+}
+
+bool Session::OpenTransaction() {
+  TransactionDesc desc{next_transaction_id_, 0, isolation_at_connect_, 0};
+  const SQLResult r = connection_->beginTransaction(reinterpret_cast<intptr_t>(&desc));
+  if (r != DBXERR_NONE) {
+    ReportFailureOf(connection_.get(), "beginTransaction", r);
+    return false;
+  }
+  transaction_id_ = next_transaction_id_++;
+  if (next_transaction_id_ == 0) next_transaction_id_ = 1;
+  return true;
+}
+
+bool Session::EndTransaction(bool commit) {
+  TransactionDesc desc{transaction_id_, 0, isolation_at_connect_, 0};
+  const intptr_t address = reinterpret_cast<intptr_t>(&desc);
+  const SQLResult r = commit ? connection_->commit(address) : connection_->rollback(address);
+  if (r != DBXERR_NONE) {
+    // The transaction stays open, so that it can be tried again or rolled back.
+    ReportFailureOf(connection_.get(), commit ? "commit" : "rollback", r);
+    return false;
+  }
+  transaction_id_ = 0;
+  implicit_ = false;
+  return true;
+}
+
+void Session::EndImplicitTransaction(bool ok) {
+  if (EndTransaction(ok) || ok) return;
+  // The rollback of a failed statement failed too; the unit stays open and
+  // the prompt shows it.
+  implicit_ = false;
+}
+
+void Session::RollBackAtExit(const char* why) {
+  if (!connected_ || transaction_id_ == 0) return;
+  if (EndTransaction(false)) {
+    // Said even with --quiet: work typed was not kept.
+    ClearProgress();
+    std::fflush(streams_.out);
+    std::fprintf(streams_.err, "The open transaction was rolled back (%s; \\commit keeps it).\n",
+                 why);
+    std::fflush(streams_.err);
+  }
+}
+
 bool Session::CommandTransaction(const std::string& which) {
   if (!RequireConnection()) return false;
   if (which == "BEGIN") {
+    if (!TransactionsReal()) {
+      Error("no transaction can be started: " + WhyNoTransactions() +
+            ", so every statement is committed as it runs; " +
+            (commitment_control_ ? "\\set 0 0" : "\\set isolation read-committed") +
+            " and \\reconnect to use transactions");
+      return false;
+    }
+    if (transaction_id_ != 0 && implicit_) {
+      implicit_ = false;
+      Note("Transaction started; it holds the statements run since the last commit.");
+      return true;
+    }
     if (transaction_id_ != 0) {
       Error("a transaction is already open (\\commit or \\rollback it first)");
       return false;
     }
-    TransactionDesc desc{next_transaction_id_, 0, 0, 0};
-    const SQLResult r = connection_->beginTransaction(reinterpret_cast<intptr_t>(&desc));
-    if (r != DBXERR_NONE) {
-      ReportFailureOf(connection_.get(), "beginTransaction", r);
-      return false;
-    }
-    transaction_id_ = next_transaction_id_++;
-    if (next_transaction_id_ == 0) next_transaction_id_ = 1;
-    int32_t autocommit = 0;
-    if (GetNumberOption(0, &autocommit) && autocommit != 0) {
-      Note(
-          "Transaction started. Autocommit is on, so each statement is still committed as it "
-          "runs; \\set autocommit off and \\reconnect to group statements.");
-    } else {
-      Note("Transaction started.");
-    }
+    if (!OpenTransaction()) return false;
+    Note("Transaction started.");
     return true;
   }
+  const bool commit = which == "COMMIT";
   if (transaction_id_ == 0) {
-    Error("no transaction is open (\\begin starts one)");
+    if (!TransactionsReal()) {
+      if (commit) {
+        Note("Nothing to commit: " + WhyNoTransactions() +
+             ", so every statement was committed as it ran.");
+        return true;
+      }
+      Error("nothing was rolled back: " + WhyNoTransactions() +
+            ", so every statement was committed as it ran and none can be undone");
+      return false;
+    }
+    if (commit) {
+      Note("No transaction is open; every statement was committed as it ran.");
+      return true;
+    }
+    Error(
+        "no transaction is open: the statements before were committed as they ran and nothing "
+        "was rolled back (\\begin starts a transaction)");
     return false;
   }
-  TransactionDesc desc{transaction_id_, 0, 0, 0};
-  const intptr_t address = reinterpret_cast<intptr_t>(&desc);
-  const SQLResult r =
-      which == "COMMIT" ? connection_->commit(address) : connection_->rollback(address);
-  if (r != DBXERR_NONE) {
-    // The transaction stays open, so that it can be tried again or rolled back.
-    ReportFailureOf(connection_.get(), which == "COMMIT" ? "commit" : "rollback", r);
-    return false;
-  }
-  transaction_id_ = 0;
-  Note(which == "COMMIT" ? "Committed." : "Rolled back.");
+  if (!EndTransaction(commit)) return false;
+  Note(commit ? "Committed." : "Rolled back.");
   return true;
 }
 
@@ -469,6 +553,7 @@ bool Session::CommandMetadata(const std::string& which, const std::vector<std::s
 }
 
 bool Session::CommandReconnect() {
+  RollBackAtExit("signing on again");
   if (connected_) {
     command_.Reset();
     metadata_.Reset();

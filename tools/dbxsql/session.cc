@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "command_words.h"
 #include "terminal.h"
 #include "value_text.h"
 
@@ -49,6 +50,29 @@ bool IsTimedCommand(const std::string& text) {
          (word == "D" && text.size() > 3);
 }
 
+// "COMMIT", "ROLLBACK", with or without WORK: the unit of work's end, as the
+// command word; nullptr for any other statement.
+const char* TransactionStatement(const std::string& text) {
+  const std::vector<std::string> words = SplitWords(text);
+  if (words.empty() || words.size() > 2) return nullptr;
+  if (words.size() == 2 && Upper(words[1]) != "WORK") return nullptr;
+  const std::string first = Upper(words[0]);
+  if (first == "COMMIT") return "COMMIT";
+  if (first == "ROLLBACK") return "ROLLBACK";
+  return nullptr;
+}
+
+// A statement that only reads: its interruption changed nothing.
+bool IsQuery(const std::string& text) {
+  const std::vector<std::string> words = SplitWords(text);
+  if (words.empty()) return false;
+  std::string first = Upper(words[0]);
+  while (!first.empty() && first.front() == '(') first.erase(0, 1);
+  return first.rfind("SELECT", 0) == 0 || first == "WITH" || first == "VALUES";
+}
+
+constexpr int32_t kOptionAutoCommit = 0;
+constexpr int32_t kOptionIsolation = 6;
 constexpr int32_t kOptionServerCharSet = 15;
 constexpr int32_t kOptionCustomInfo = 31;
 constexpr auto kProgressDelay = std::chrono::milliseconds(1000);
@@ -69,6 +93,7 @@ Session::Session(const DriverLibrary& driver, Arguments args, SessionStreams str
 }
 
 Session::~Session() {
+  RollBackAtExit("dbxsql ended");
   command_.Reset();
   metadata_.Reset();
   if (connection_ && connected_) (void)connection_->disconnect();
@@ -139,6 +164,15 @@ bool Session::Connect(std::string password) {
         !SetConnectionOption(kOptionCustomInfo, args_.params, &at_connect)) {
       return false;
     }
+    // As a dbExpress application does, the isolation level goes to the
+    // connection before it signs on: read committed, so that the server keeps
+    // commitment control and a rollback undoes. The server's own auto-commit
+    // stays off; dbxsql commits each statement itself (see Run). Options
+    // given on the command line come after and win.
+    if (!SetConnectionOption(kOptionIsolation, "0", &at_connect) ||
+        !SetConnectionOption(kOptionAutoCommit, "0", &at_connect)) {
+      return false;
+    }
     for (const auto& [option, value] : args_.options) {
       if (!SetConnectionOption(option, value, &at_connect)) return false;
     }
@@ -156,6 +190,11 @@ bool Session::Connect(std::string password) {
   }
   connected_ = true;
   transaction_id_ = 0;
+  implicit_ = false;
+  int32_t value = 0;
+  isolation_at_connect_ = GetNumberOption(kOptionIsolation, &value) ? value : 2;
+  commitment_control_ = isolation_at_connect_ != 2;
+  server_autocommit_ = !GetNumberOption(kOptionAutoCommit, &value) || value != 0;
   return true;
 }
 
@@ -282,8 +321,27 @@ bool Session::Run(const Statement& statement) {
   ClearInterrupt();
   statement_start_ = std::chrono::steady_clock::now();
   last_tick_ = statement_start_;
-  const bool ok = statement.command ? RunCommand(statement.text) : RunSql(statement.text);
-  if (InterruptRequested()) interrupted_ = true;
+  bool ok = false;
+  if (const char* word = statement.command ? nullptr : TransactionStatement(statement.text)) {
+    // COMMIT and ROLLBACK typed as statements end the unit of work as the
+    // commands do, so that dbxsql's own bookkeeping stays right.
+    ok = CommandTransaction(word);
+  } else {
+    const bool unit = connected_ && (!statement.command || IsTimedCommand(statement.text));
+    if (unit && TransactionsReal() && transaction_id_ == 0) {
+      if (!OpenTransaction()) return false;
+      implicit_ = true;
+    }
+    ok = statement.command ? RunCommand(statement.text) : RunSql(statement.text);
+    if (InterruptRequested()) interrupted_ = true;
+    if (unit && implicit_ && transaction_id_ != 0 && autocommit_) {
+      const bool keep = ok && !interrupted_;
+      EndImplicitTransaction(keep);
+      if (interrupted_ && !statement.command && !IsQuery(statement.text)) {
+        Note("The interrupted statement was rolled back.");
+      }
+    }
+  }
   ClearProgress();
   if (args_.timing && (!statement.command || IsTimedCommand(statement.text))) {
     ReportTime(statement_start_);
@@ -498,10 +556,11 @@ bool Session::RunFile(const std::string& path) {
 void Session::Interactive() {
   LineEditor editor;
   interactive_ = true;
-  const std::string prompt = system_ + "> ";
-  std::string continuation(prompt.size() > 4 ? prompt.size() - 4 : 0, ' ');
   std::string entry;  // the lines of the statement being typed, for the history
   while (!quit_) {
+    // An open transaction shows as "*", as in psql.
+    const std::string prompt = system_ + (transaction_id_ != 0 ? "*> " : "> ");
+    const std::string continuation(prompt.size() > 4 ? prompt.size() - 4 : 0, ' ');
     std::string p = prompt;
     if (splitter_.Pending()) {
       switch (splitter_.state()) {

@@ -83,6 +83,16 @@ class Session {
   bool CommandShow();
   bool CommandVersion();
   bool CommandTransaction(const std::string& which);
+  // Units of work. Outside a transaction that \begin opened, dbxsql opens one
+  // around every statement that reaches the server and ends it after the
+  // statement (commit, or rollback when it failed or was interrupted), unless
+  // autocommit is off, when the unit stays open until \commit or \rollback.
+  bool TransactionsReal() const { return commitment_control_ && !server_autocommit_; }
+  std::string WhyNoTransactions() const;
+  bool OpenTransaction();
+  bool EndTransaction(bool commit);
+  void EndImplicitTransaction(bool ok);
+  void RollBackAtExit(const char* why);
   bool CommandMetadata(const std::string& which, const std::vector<std::string>& words);
   bool CommandReconnect();
   bool RunSource(const std::string& path);
@@ -133,6 +143,13 @@ class Session {
   bool connected_ = false;
   uint32_t transaction_id_ = 0;  // open transaction, 0 for none
   uint32_t next_transaction_id_ = 1;
+  bool implicit_ = false;  // the open transaction was opened by dbxsql, not \begin
+  bool autocommit_ = true;  // dbxsql ends each statement's unit of work itself
+  // As the connection was signed on: commitment control (an isolation level
+  // other than dirty read) and the server's own auto-commit.
+  bool commitment_control_ = false;
+  bool server_autocommit_ = true;
+  int32_t isolation_at_connect_ = 2;
 
   std::vector<ColumnInfo> last_columns_;
   StatementSplitter splitter_;

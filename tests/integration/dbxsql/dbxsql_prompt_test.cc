@@ -80,5 +80,42 @@ TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 
+TEST_F(DbxsqlPrompt, TransactionsAreSeenByASecondConnectionOnlyOnceCommitted) {
+  const std::string prompt = SimSystem().system + "> ";
+  const std::string open_prompt = SimSystem().system + "*> ";
+  ASSERT_EQ(Sql("create table " + lib_ + ".T (A integer); insert into " + lib_ +
+                ".T values (1);")
+                .status,
+            0);
+  auto seen = [&] {
+    return Dbxsql({"--format", "csv", "--no-header", "-c", "select A from " + lib_ + ".T"}).out;
+  };
+  PtyProcess p(kDbxsql, {"--system", SimSystem().system}, Env());
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\begin\n");
+  ASSERT_TRUE(p.Expect("Transaction started.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(open_prompt)) << p.transcript();
+  p.Send("update " + lib_ + ".T set A = 2;\n");
+  ASSERT_TRUE(p.Expect("1 row affected.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(open_prompt)) << p.transcript();
+  EXPECT_EQ(seen(), "1\n");
+  p.Send("\\rollback\n");
+  ASSERT_TRUE(p.Expect("Rolled back.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  EXPECT_EQ(seen(), "1\n");
+
+  p.Send("\\begin\n");
+  ASSERT_TRUE(p.Expect(open_prompt)) << p.transcript();
+  p.Send("update " + lib_ + ".T set A = 3;\n");
+  ASSERT_TRUE(p.Expect(open_prompt)) << p.transcript();
+  EXPECT_EQ(seen(), "1\n");
+  p.Send("\\commit\n");
+  ASSERT_TRUE(p.Expect("Committed.")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  EXPECT_EQ(seen(), "3\n");
+  p.Send("\\quit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
 }  // namespace
 }  // namespace dbx::testing

@@ -182,39 +182,55 @@ TEST_F(DbxsqlRun, CatalogCommandsListTablesAndColumns) {
   EXPECT_NE(columns.out.find(",PRICE,3,"), std::string::npos) << columns.out;
 }
 
-TEST_F(DbxsqlRun, TransactionsUnderCommitmentControl) {
-  // Without auto-commit and with a commitment control level (options 0 and 6
-  // before the sign-on), \rollback undoes and \commit keeps.
+TEST_F(DbxsqlRun, TransactionsUnderTheDefaultSignOn) {
+  // With no options, \rollback undoes, \commit keeps, a statement outside a
+  // transaction is committed as it runs, and COMMIT and ROLLBACK typed as
+  // statements do what the commands do.
   const std::string count = "select count(*) as N from " + lib_ + ".ITEMS";
-  const ProcessResult r = Dbxsql({"-o",
-                                  "0=0",
-                                  "-o",
-                                  "6=0",
-                                  "--timing",
-                                  "--format",
-                                  "csv",
-                                  "-c",
-                                  "\\begin",
-                                  "-c",
-                                  "delete from " + lib_ + ".ITEMS",
-                                  "-c",
-                                  "\\rollback",
-                                  "-c",
-                                  count,
-                                  "-c",
-                                  "\\begin",
-                                  "-c",
-                                  "delete from " + lib_ + ".ITEMS where ID = 1",
-                                  "-c",
-                                  "\\commit",
-                                  "-c",
-                                  count,
-                                  "-c",
-                                  "\\commit"});
-  EXPECT_EQ(r.status, 1) << r.err;  // the last \commit has nothing to commit
-  EXPECT_EQ(r.out, "N\n2\n\nN\n1\n") << r.err;
-  EXPECT_NE(r.err.find("error: no transaction is open"), std::string::npos) << r.err;
+  const std::string del = "delete from " + lib_ + ".ITEMS where ID = ";
+  const ProcessResult r = Dbxsql({"--timing", "--format", "csv",         //
+                                  "-c", "\\begin", "-c", del + "1",      //
+                                  "-c", "\\rollback", "-c", count,       //
+                                  "-c", "\\begin", "-c", del + "1",      //
+                                  "-c", "\\commit", "-c", count,         //
+                                  "-c", "\\begin", "-c", del + "2",      //
+                                  "-c", "rollback work", "-c", count,    //
+                                  "-c", del + "2", "-c", "\\rollback"});
+  EXPECT_EQ(r.status, 1) << r.err;  // the last \rollback had nothing to undo
+  EXPECT_EQ(r.out, "N\n2\n\nN\n1\n\nN\n1\n") << r.err;
+  EXPECT_NE(r.err.find("error: no transaction is open: the statements before were committed"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("Time: "), std::string::npos) << r.err;
+  // What the runs committed, a second connection sees.
+  EXPECT_EQ(Dbxsql({"--format", "csv", "-c", count}).out, "N\n0\n");
+}
+
+TEST_F(DbxsqlRun, AutocommitOffKeepsStatementsUntilCommitAndRollsBackAtTheEnd) {
+  const std::string count = "select count(*) as N from " + lib_ + ".ITEMS";
+  const ProcessResult r =
+      Dbxsql({"--format", "csv", "-c", "\\set autocommit off", "-c", "delete from " + lib_ +
+              ".ITEMS where ID = 1", "-c", "\\commit", "-c", "delete from " + lib_ + ".ITEMS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("The open transaction was rolled back"), std::string::npos) << r.err;
+  EXPECT_EQ(Dbxsql({"--format", "csv", "-c", count}).out, "N\n1\n");
+}
+
+TEST_F(DbxsqlRun, WithoutCommitmentControlNothingClaimsToUndo) {
+  // Dirty read (option 6 = 2) signs on without commitment control; \commit
+  // only notes that there is nothing to commit (which --quiet leaves out).
+  const ProcessResult r = Dbxsql({"-o", "6=2", "-c", "\\begin", "-c",
+                                  "delete from " + lib_ + ".ITEMS where ID = 1", "-c",
+                                  "\\rollback", "-c", "\\commit"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("error: no transaction can be started: the connection runs without "
+                       "commitment control (isolation dirty-read)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("error: nothing was rolled back"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Rolled back."), std::string::npos) << r.err;
+  EXPECT_EQ(Dbxsql({"--format", "csv", "-c", "select count(*) as N from " + lib_ + ".ITEMS"}).out,
+            "N\n1\n");
 }
 
 TEST_F(DbxsqlRun, KeywordParametersOptionsAndSettings) {
