@@ -1,8 +1,10 @@
 // The client commands of the prompt and of scripts: lines that start with "\".
 #include <cstring>
+#include <memory>
 
 #include "command_words.h"
 #include "session.h"
+#include "terminal.h"
 #include "value_text.h"
 
 namespace dbxsql {
@@ -510,6 +512,7 @@ bool Session::CommandMetadata(const std::string& which, const std::vector<std::s
   Ref<dbx::ISQLCursor> cursor;
   SQLResult r = DBXERR_NONE;
   std::string op;
+  auto wait = std::make_unique<ServerWait>();
   if (which == "TABLES") {
     uint32_t types = 0;
     for (size_t i = 1; i < words.size(); ++i) {
@@ -540,6 +543,7 @@ bool Session::CommandMetadata(const std::string& which, const std::vector<std::s
     op = "getProcedureParams";
     r = metadata_->getProcedureParams(first.c_str(), second.c_str(), cursor.Out());
   }
+  wait.reset();
   if (r != DBXERR_NONE) {
     ReportFailureOf(metadata_.get(), op, r);
     if (r == DBXERR_NOTSUPPORTED) Note("This driver does not offer this catalog request yet.");

@@ -318,7 +318,8 @@ bool Session::Run(const Statement& statement) {
           statement.text.substr(0, 200));
     return false;
   }
-  ClearInterrupt();
+  // A Ctrl-C since the line was read stops this statement before it starts
+  // (the prompt clears it before each line; in a script it ends the script).
   statement_start_ = std::chrono::steady_clock::now();
   last_tick_ = statement_start_;
   bool ok = false;
@@ -362,7 +363,11 @@ bool Session::RunSql(const std::string& text) {
   std::string sql;
   if (!ToClient(text, &sql, "the statement")) return false;
   if (!EnsureCommand()) return false;
-  SQLResult r = command_->prepare(sql.c_str(), 0);
+  SQLResult r;
+  {
+    ServerWait wait;
+    r = command_->prepare(sql.c_str(), 0);
+  }
   if (r != DBXERR_NONE) {
     ReportFailureOf(command_.get(), "prepare", r);
     if (r == DBXERR_INVALIDHNDL) command_.Reset();
@@ -389,7 +394,15 @@ bool Session::RunSql(const std::string& text) {
 bool Session::ExecuteAndPrint(dbx::ISQLCommand* command,
                               const std::function<bool()>& after_execute) {
   Ref<dbx::ISQLCursor> cursor;
-  SQLResult r = command->execute(cursor.Out());
+  if (InterruptRequested()) {
+    Note("interrupted: the statement was not run");
+    return false;
+  }
+  SQLResult r;
+  {
+    ServerWait wait;
+    r = command->execute(cursor.Out());
+  }
   if (r != DBXERR_NONE) {
     ReportFailureOf(command, "execute", r);
     return false;
@@ -410,8 +423,11 @@ bool Session::ExecuteAndPrint(dbx::ISQLCommand* command,
   // Releasing a cursor closes it on the server; the next result set of a
   // procedure call opens only after that.
   cursor.Reset();
-  for (int set = 2;; ++set) {
-    r = command->getNextCursor(cursor.Out());
+  for (int set = 2; !interrupted_; ++set) {
+    {
+      ServerWait wait;
+      r = command->getNextCursor(cursor.Out());
+    }
     if (r == DBX_NO_MORE_RESULTS || (r == DBXERR_NONE && !cursor)) break;
     if (r != DBXERR_NONE) {
       ReportFailureOf(command, "getNextCursor", r);
@@ -450,7 +466,10 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
       interrupted = true;
       break;
     }
-    r = cursor->next();
+    {
+      ServerWait wait;
+      r = cursor->next();
+    }
     if (r == DBXERR_EOF) break;
     if (r != DBXERR_NONE) {
       writer_->End(rows, true);

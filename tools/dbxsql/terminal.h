@@ -21,6 +21,18 @@ void InstallInterruptHandler();
 [[nodiscard]] bool InterruptRequested();
 void ClearInterrupt();
 
+// Marks a call that waits for the server. The driver offers no way to end a
+// request from outside the call, so Ctrl-C during one says at once that
+// dbxsql stops when the server answers (and how to limit statements with the
+// query timeout); the flag it sets is seen once the call returns.
+class ServerWait {
+ public:
+  ServerWait();
+  ~ServerWait();
+  ServerWait(const ServerWait&) = delete;
+  ServerWait& operator=(const ServerWait&) = delete;
+};
+
 // The interactive prompt: line editing and a history kept in
 // ~/.dbxsql_history (created readable by the user only).
 class LineEditor {

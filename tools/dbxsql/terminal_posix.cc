@@ -18,8 +18,23 @@ namespace dbxsql {
 namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_waiting = 0;  // inside a ServerWait
+volatile sig_atomic_t g_told = 0;     // the note below was written for this wait
 
-void OnInterrupt(int) { g_interrupted = 1; }
+constexpr char kWaitNote[] =
+    "\nCancel requested: dbxsql stops as soon as the server answers. A statement the server "
+    "is still running cannot be ended from here; \\set timeout N has the server end "
+    "statements after N seconds.\n";
+
+void OnInterrupt(int) {
+  g_interrupted = 1;
+  if (g_waiting != 0 && g_told == 0) {
+    g_told = 1;
+    const int saved = errno;
+    (void)!write(STDERR_FILENO, kWaitNote, sizeof kWaitNote - 1);
+    errno = saved;
+  }
+}
 
 }  // namespace
 
@@ -69,7 +84,13 @@ void InstallInterruptHandler() {
 }
 
 bool InterruptRequested() { return g_interrupted != 0; }
-void ClearInterrupt() { g_interrupted = 0; }
+void ClearInterrupt() {
+  g_interrupted = 0;
+  g_told = 0;
+}
+
+ServerWait::ServerWait() { g_waiting = 1; }
+ServerWait::~ServerWait() { g_waiting = 0; }
 
 LineEditor::LineEditor() {
   rl_readline_name = const_cast<char*>("dbxsql");

@@ -117,5 +117,65 @@ TEST_F(DbxsqlPrompt, TransactionsAreSeenByASecondConnectionOnlyOnceCommitted) {
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 
+TEST_F(DbxsqlPrompt, CtrlCStopsALongFetchAndAStatementTheServerEnds) {
+  const std::string prompt = SimSystem().system + "> ";
+  std::string values = "1";
+  for (int i = 2; i <= 20; ++i) values += "), (" + std::to_string(i);
+  ASSERT_EQ(Sql("create table " + lib_ + ".T (N integer); insert into " + lib_ + ".T values (" +
+                values + ");")
+                .status,
+            0);
+  const std::string t = lib_ + ".T";
+  PtyProcess p(kDbxsql, {"--system", SimSystem().system, "--format", "csv"}, Env());
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  // Ctrl-C at the prompt only clears the line, however often.
+  // (Each key goes once the line editor has shown the one before: it reads
+  // the terminal.)
+  p.Send("values 'typed'");
+  ASSERT_TRUE(p.Expect("values 'typed'")) << p.transcript();
+  p.Send("\x03");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("x");
+  ASSERT_TRUE(p.Expect("x")) << p.transcript();
+  p.Send("\x03");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("values 'still here';\n");
+  ASSERT_TRUE(p.Expect("still here")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+
+  // 3.2 million rows: Ctrl-C once they flow stops the fetch and closes the
+  // cursor; the session goes on.
+  p.Send("select a.N from " + t + " a, " + t + " b, " + t + " c, " + t + " d, " + t + " e;\n");
+  ASSERT_TRUE(p.Expect("1\r\n1\r\n")) << p.transcript().substr(0, 2000);
+  p.Send("\x03");
+  ASSERT_TRUE(p.Expect("interrupted: the remaining rows were not read")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+
+  // A statement the server is still running: Ctrl-C says at once what
+  // happens; the query timeout ends it on the server.
+  p.Send("\\set timeout 5\n");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  ASSERT_EQ(Sql("create table " + lib_ + ".CANCEL_ME (N bigint)").status, 0);
+  p.Send("insert into " + lib_ + ".CANCEL_ME select count(*) from " + t + " a, " + t + " b, " + t +
+         " c, " + t + " d, " + t + " e, " + t + " f, " + t + " g, " + t + " h;\n");
+  // Ctrl-C once the server runs it, as the engine's own list of active
+  // statements shows.
+  const std::string running =
+      "select count(*) from pg_catalog.pg_stat_activity where upper(query) like '%CANCEL_ME%' "
+      "and state = 'active' and pid <> pg_catalog.pg_backend_pid()";
+  bool seen_running = false;
+  for (int i = 0; i < 100 && !seen_running; ++i) {
+    seen_running = Dbxsql({"--format", "csv", "--no-header", "-c", running}).out == "1\n";
+  }
+  ASSERT_TRUE(seen_running) << p.transcript();
+  p.Send("\x03");
+  ASSERT_TRUE(p.Expect("Cancel requested: dbxsql stops as soon as the server answers"))
+      << p.transcript();
+  ASSERT_TRUE(p.Expect("SQL0666")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\quit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
 }  // namespace
 }  // namespace dbx::testing
