@@ -1,7 +1,7 @@
 -- The QSYS cross-reference files as views over the engine's own catalog, so
 -- they are true by construction.
 --
---   QSYS.QADBXATR  one row per file: table (DBXATR PF), view (VW) and index
+--   QSYS.QADBXATR  one row per file: table (DBXATR TB), view (VW) and index
 --                  (IX); tables and views of the system libraries read TB
 --   QSYS.QADBILFI  one row per field of a table, view or index (DBIATR IX
 --                  for the key fields of an index)
@@ -139,9 +139,12 @@ SELECT CAST(l.library AS varchar(128)) AS dbxlib,
        CAST(cwbsim.host_name(c.relname) AS varchar(128)) AS dbxfil,
        CAST(l.library AS varchar(128)) AS dbxlb2,
        CAST(cwbsim.host_name(c.relname) AS varchar(128)) AS dbxlfi,
+       -- An SQL table is recorded as TB (a physical file made by CRTPF would
+       -- be PF; the host makes none), a view as VW; the files of the system
+       -- libraries count as the system's tables.
        CAST(CASE WHEN l.system_library THEN 'TB'
                  WHEN c.relkind = 'v' THEN 'VW'
-                 ELSE 'PF' END AS char(2)) AS dbxatr,
+                 ELSE 'TB' END AS char(2)) AS dbxatr,
        CAST('Y' AS char(1)) AS dbxrel,
        CAST(CASE WHEN EXISTS (SELECT 1 FROM pg_index x
                                WHERE x.indrelid = c.oid AND x.indisprimary) THEN 'U'
@@ -199,7 +202,7 @@ SELECT CAST(f.library AS varchar(128)) AS dbilib,
        CAST(CASE WHEN f.relkind = 'i' THEN 'IX'
                  WHEN f.system_library THEN 'TB'
                  WHEN f.relkind = 'v' THEN 'VW'
-                 ELSE 'PF' END AS char(2)) AS dbiatr,
+                 ELSE 'TB' END AS char(2)) AS dbiatr,
        CASE WHEN f.relkind = 'i' THEN tf.ccsid ELSE f.ccsid END AS dbiccs,
        CAST(coalesce(f.text, '') AS varchar(50)) AS dbitxt
   FROM cwbsim.catalog_fields f

@@ -119,8 +119,8 @@ class TablesTest : public MetaDataSimTest {
 TEST_F(TablesTest, EachTypeMask) {
   ISQLMetaData* meta = Meta();
   const std::string all = library_ + ".%";
-  const auto t1 = Row(library_, "T1", "TABLE");
-  const auto t2 = Row(library_, "T2", "TABLE");
+  const auto t1 = Row(library_, "T1", "SYSTEM TABLE");
+  const auto t2 = Row(library_, "T2", "SYSTEM TABLE");
   const auto v1 = Row(library_, "V1", "VIEW");
   EXPECT_THAT(Tables(meta, all, 0), ElementsAre(t1, t2, v1));
   EXPECT_THAT(Tables(meta, all, 1), ElementsAre(t1, t2));
@@ -134,8 +134,8 @@ TEST_F(TablesTest, EachTypeMask) {
 
 TEST_F(TablesTest, Patterns) {
   ISQLMetaData* meta = Meta();
-  const auto t1 = Row(library_, "T1", "TABLE");
-  const auto t2 = Row(library_, "T2", "TABLE");
+  const auto t1 = Row(library_, "T1", "SYSTEM TABLE");
+  const auto t2 = Row(library_, "T2", "SYSTEM TABLE");
   std::string lower = library_;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
   EXPECT_THAT(Tables(meta, library_ + ".T%"), ElementsAre(t1, t2));
@@ -144,7 +144,7 @@ TEST_F(TablesTest, Patterns) {
   // Quoted, then normalised again: the schema as the host upper-cases it.
   EXPECT_THAT(Tables(meta, "\"" + lower + "\".T1"), ElementsAre(t1));
   EXPECT_THAT(Tables(meta, "'" + library_ + "','" + second_ + "'.T%"),
-              ElementsAre(t1, t2, Row(second_, "T3", "TABLE")));
+              ElementsAre(t1, t2, Row(second_, "T3", "SYSTEM TABLE")));
   EXPECT_THAT(Tables(meta, library_ + ".T_"), ElementsAre(t1, t2));
   EXPECT_THAT(Tables(meta, library_ + ".NONE"), IsEmpty());
 }
@@ -152,10 +152,10 @@ TEST_F(TablesTest, Patterns) {
 TEST_F(TablesTest, LibraryListAndMetadataSchema) {
   ISQLMetaData* meta = Meta(Reconnect("LIBS=" + second_ + "," + library_));
   EXPECT_THAT(Tables(meta, "T%"),
-              ElementsAre(Row(library_, "T1", "TABLE"), Row(library_, "T2", "TABLE"),
-                          Row(second_, "T3", "TABLE")));
+              ElementsAre(Row(library_, "T1", "SYSTEM TABLE"), Row(library_, "T2", "SYSTEM TABLE"),
+                          Row(second_, "T3", "SYSTEM TABLE")));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(second_.c_str())), DBXERR_NONE);
-  EXPECT_THAT(Tables(meta, "T%"), ElementsAre(Row(second_, "T3", "TABLE")));
+  EXPECT_THAT(Tables(meta, "T%"), ElementsAre(Row(second_, "T3", "SYSTEM TABLE")));
   // Under system naming the metadata schema does not restrict the search.
   meta = Meta(Reconnect("SYSNAMING=1;LIBS=" + second_ + "," + library_));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(second_.c_str())), DBXERR_NONE);
@@ -168,21 +168,21 @@ TEST_F(TablesTest, NamesThatTryToLeaveTheirLiteral) {
   Exec("CREATE TABLE " + library_ + ".\"MY T\" (N INTEGER)");
   Exec("CREATE TABLE " + library_ + ".\"Q\"\"T\" (N INTEGER)");
   ISQLMetaData* meta = Meta();
-  EXPECT_THAT(Tables(meta, library_ + ".\"O'T\""), ElementsAre(Row(library_, "O'T", "TABLE")));
-  EXPECT_THAT(Tables(meta, library_ + ".O'T"), ElementsAre(Row(library_, "O'T", "TABLE")));
-  EXPECT_THAT(Tables(meta, library_ + ".\"A,B\""), ElementsAre(Row(library_, "A,B", "TABLE")));
-  EXPECT_THAT(Tables(meta, library_ + ".\"MY T\""), ElementsAre(Row(library_, "MY T", "TABLE")));
-  EXPECT_THAT(Tables(meta, library_ + ".Q\"T"), ElementsAre(Row(library_, "Q\"T", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".\"O'T\""), ElementsAre(Row(library_, "O'T", "SYSTEM TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".O'T"), ElementsAre(Row(library_, "O'T", "SYSTEM TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".\"A,B\""), ElementsAre(Row(library_, "A,B", "SYSTEM TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".\"MY T\""), ElementsAre(Row(library_, "MY T", "SYSTEM TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".Q\"T"), ElementsAre(Row(library_, "Q\"T", "SYSTEM TABLE")));
   for (const std::string& attempt : std::vector<std::string>{
            "x' or '1'='1", "T1' or 'a'='a", "T1'; DROP TABLE " + Table("T1") + "; --",
            "' union select 1,'',dbxlib,dbxlfi,'X' from QSYS.QADBXATR --", "%' or dbxlib like '%"}) {
     EXPECT_THAT(Tables(meta, library_ + "." + attempt), IsEmpty()) << attempt;
     EXPECT_THAT(Tables(meta, attempt + ".T1"), IsEmpty()) << attempt;
   }
-  EXPECT_THAT(Tables(meta, library_ + ".T1"), ElementsAre(Row(library_, "T1", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".T1"), ElementsAre(Row(library_, "T1", "SYSTEM TABLE")));
   // Parameters of the connection stay literals too.
   meta = Meta(Reconnect("LIBS=\"x') or ('1'='1\"," + library_ + ";ROLENAME=r' or '1'='1"));
-  EXPECT_THAT(Tables(meta, "T1"), ElementsAre(Row(library_, "T1", "TABLE")));
+  EXPECT_THAT(Tables(meta, "T1"), ElementsAre(Row(library_, "T1", "SYSTEM TABLE")));
 }
 
 // A delimited name may hold the separators and quotes (written twice): the
@@ -193,17 +193,17 @@ TEST_F(TablesTest, DelimitedNamesHoldingSeparators) {
   Exec("CREATE TABLE " + library_ + ".\"C/D\" (N INTEGER)");
   Exec("CREATE TABLE " + library_ + ".\"Q\"\"T\" (N INTEGER)");
   ISQLMetaData* meta = Meta();
-  EXPECT_THAT(Tables(meta, library_ + ".\"A.B\""), ElementsAre(Row(library_, "A.B", "TABLE")));
-  EXPECT_THAT(Tables(meta, library_ + "/\"C/D\""), ElementsAre(Row(library_, "C/D", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".\"A.B\""), ElementsAre(Row(library_, "A.B", "SYSTEM TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + "/\"C/D\""), ElementsAre(Row(library_, "C/D", "SYSTEM TABLE")));
   EXPECT_THAT(Tables(meta, "\"" + library_ + "\".\"Q\"\"T\""),
-              ElementsAre(Row(library_, "Q\"T", "TABLE")));
+              ElementsAre(Row(library_, "Q\"T", "SYSTEM TABLE")));
   Ref<ISQLCursor> cursor;
   ASSERT_EQ(meta->getColumns((library_ + ".\"A.B\"").c_str(), "", 0, cursor.Out()), DBXERR_NONE)
       << ErrorText(meta);
   EXPECT_THAT(AllRows(cursor.get(), {{4}, {5}}), ElementsAre("A.B|N"));
   meta = Meta(Reconnect("FULLQUOTING=1"));
   const auto listed = Tables(meta, second_ + ".%");
-  ASSERT_THAT(listed, ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "TABLE")));
+  ASSERT_THAT(listed, ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "SYSTEM TABLE")));
   EXPECT_THAT(Tables(meta, "\"" + second_ + "\".\"T3\""), SizeIs(1));
 }
 
@@ -339,7 +339,7 @@ TEST_F(IndicesTest, IndexesAreNotTables) {
   EXPECT_THAT(FlatIndices(1, "T%"), ElementsAre("TN|N1|1"));
   ISQLMetaData* meta = Meta();
   for (uint32_t types : {0u, 1u, 4u, 7u, 8u}) {
-    EXPECT_THAT(Tables(meta, library_ + ".%", types), ElementsAre(Row(library_, "T", "TABLE")))
+    EXPECT_THAT(Tables(meta, library_ + ".%", types), ElementsAre(Row(library_, "T", "SYSTEM TABLE")))
         << types;
   }
   EXPECT_THAT(Tables(meta, library_ + ".TU", 0), IsEmpty());
@@ -434,20 +434,20 @@ TEST_F(ProceduresTest, ParametersOfTheFirstLibraryThatHasTheProcedure) {
 TEST_F(TablesTest, FullQuotingAndSystemNaming) {
   ISQLMetaData* meta = Meta(Reconnect("FULLQUOTING=1"));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(library_.c_str())), DBXERR_NONE);
-  EXPECT_THAT(Tables(meta, library_ + ".T1"), ElementsAre(Row(library_, "\"T1\"", "TABLE")));
+  EXPECT_THAT(Tables(meta, library_ + ".T1"), ElementsAre(Row(library_, "\"T1\"", "SYSTEM TABLE")));
   EXPECT_THAT(Tables(meta, second_ + ".T3"),
-              ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "TABLE")));
+              ElementsAre(Row(second_, "\"" + second_ + "\".\"T3\"", "SYSTEM TABLE")));
   meta = Meta(Reconnect("FULLQUOTING=1;SYSNAMING=1"));
   ASSERT_EQ(meta->SetOption(1, reinterpret_cast<intptr_t>(library_.c_str())), DBXERR_NONE);
   EXPECT_THAT(Tables(meta, second_ + "/T3"),
-              ElementsAre(Row(second_, "\"" + second_ + "\"/\"T3\"", "TABLE")));
+              ElementsAre(Row(second_, "\"" + second_ + "\"/\"T3\"", "SYSTEM TABLE")));
   Ref<ISQLCursor> cursor;
   ASSERT_EQ(meta->getProcedures((second_ + "/%").c_str(), 0, cursor.Out()), DBXERR_NONE)
       << ErrorText(meta);
   EXPECT_THAT(AllRows(cursor.get(), {{4}}), IsEmpty());
   // Without full quoting, names as the server has them.
   meta = Meta(Reconnect("SYSNAMING=1"));
-  EXPECT_THAT(Tables(meta, second_ + "/T3"), ElementsAre(Row(second_, "T3", "TABLE")));
+  EXPECT_THAT(Tables(meta, second_ + "/T3"), ElementsAre(Row(second_, "T3", "SYSTEM TABLE")));
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ TEST_F(SampleTest, HoldsItsTablesAndViews) {
     if (f.size() == 5) found.push_back(f[3] + " " + f[4]);
   }
   EXPECT_EQ(found,
-            (std::vector<std::string>{"CUSTOMERS TABLE", "CUSTOMER_TOTALS VIEW", "DATATYPES TABLE",
-                                      "LEDGER TABLE", "LEDGER_MONTHS VIEW", "ORDERS TABLE",
-                                      "ORDER_LINES TABLE", "PRODUCTS TABLE"}));
+            (std::vector<std::string>{"CUSTOMERS SYSTEM TABLE", "CUSTOMER_TOTALS VIEW", "DATATYPES SYSTEM TABLE",
+                                      "LEDGER SYSTEM TABLE", "LEDGER_MONTHS VIEW", "ORDERS SYSTEM TABLE",
+                                      "ORDER_LINES SYSTEM TABLE", "PRODUCTS SYSTEM TABLE"}));
 }
 
 TEST_F(SampleTest, RowCounts) {

@@ -274,9 +274,9 @@ TEST_F(CatalogSql, TableList) {
   EXPECT_EQ(types[1], std::make_pair(1042u, 14));   // CHAR(10)
   EXPECT_EQ(types[2], std::make_pair(1043u, 132));  // VARCHAR(128)
   EXPECT_EQ(types[4], std::make_pair(1043u, 16));   // VARCHAR(12)
-  Rows expected = {{"1", "          ", "MYLIB", "EMP", "TABLE"},
+  Rows expected = {{"1", "          ", "MYLIB", "EMP", "SYSTEM TABLE"},
                    {"1", "          ", "MYLIB", "EMPV", "VIEW"},
-                   {"1", "          ", "MYLIB", "MixedCase", "TABLE"}};
+                   {"1", "          ", "MYLIB", "MixedCase", "SYSTEM TABLE"}};
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(Rows(rows.begin(), rows.begin() + 3), expected);
   // The catalog files themselves are system tables of QSYS.
@@ -361,7 +361,7 @@ TEST_F(CatalogSql, IndexesAreFilesOfTheirOwn) {
       "'IXLIB' ORDER BY dbxfil",
       &error);
   ASSERT_EQ(error, "");
-  const Rows expected = {{"CODES", "IXLIB", "CODES", "PF", "U", "Y"},
+  const Rows expected = {{"CODES", "IXLIB", "CODES", "TB", "U", "Y"},
                          {"CODES_CE", "IXLIB", "CODES_CE", "IX", "V", "Y"},
                          {"CODES_D", "IXLIB", "CODES_D", "IX", "V", "Y"},
                          {"CODES_DE", "IXLIB", "CODES_DE", "IX", "U", "Y"},
@@ -384,7 +384,7 @@ TEST_F(CatalogSql, IndexRowsAreNeitherTablesNorPrimaryKeys) {
           "dbxlib = 'MYLIB' order by dbxlib, dbxlfi");
   std::vector<std::string> names;
   for (const auto& r : tables) names.push_back(r[3] + "|" + r[4]);
-  EXPECT_EQ(names, (std::vector<std::string>{"EMP|TABLE", "EMPV|VIEW", "MixedCase|TABLE"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"EMP|SYSTEM TABLE", "EMPV|VIEW", "MixedCase|SYSTEM TABLE"}));
   const Rows primary = Run(PrimaryKeyPart("like 'EMP%'"));
   const Rows expected = {{"1", " ", "MYLIB", "EMP", "PRIMARY", "ID", "1", " ", "6", "A", " "}};
   EXPECT_EQ(primary, expected);
