@@ -1,5 +1,7 @@
 #include "simulator/common/sql_tokens.h"
 
+#include <vector>
+
 namespace cwbsim {
 namespace {
 
@@ -46,6 +48,20 @@ size_t DollarTagLength(std::string_view s, size_t i) {
     ++j;
   }
   return j < s.size() && s[j] == '$' ? j - i + 1 : 0;
+}
+
+// True where the engine's dollar quoting may open a routine body: right after
+// the AS of CREATE ... FUNCTION, PROCEDURE or TRIGGER, or after a leading DO.
+// Anywhere else $ is a name character, as on the host ($X$ is a name).
+bool RoutineBodyMayStart(const std::vector<Token>& tokens) {
+  if (tokens.size() == 1) return tokens[0].Is("DO");
+  if (tokens.size() < 3 || !tokens.back().Is("AS") || !tokens.front().Is("CREATE")) return false;
+  for (size_t k = 1; k + 1 < tokens.size(); ++k) {
+    if (tokens[k].Is("FUNCTION") || tokens[k].Is("PROCEDURE") || tokens[k].Is("TRIGGER")) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -120,7 +136,7 @@ bool Tokenize(std::string_view s, std::vector<Token>* tokens, TokenizeError* err
       t.kind = TokenKind::kQuotedIdent;
       t.text = s.substr(start, end - start);
       i = end;
-    } else if (c == '$' && DollarTagLength(s, i) > 0) {
+    } else if (c == '$' && DollarTagLength(s, i) > 0 && RoutineBodyMayStart(*tokens)) {
       // The engine's dollar quoting ($$ ... $$, $body$ ... $body$) for routine
       // bodies: one literal, passed through untouched.
       const size_t tag = DollarTagLength(s, i);

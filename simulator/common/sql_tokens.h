@@ -14,7 +14,9 @@ enum class TokenKind : uint8_t {
   kIdent,        // unquoted name or keyword (letters, digits, _ $ # @)
   kQuotedIdent,  // "name" ("" inside stands for one ")
   kString,       // 'text' ('' inside stands for one '); prefix X, G, N kept in `prefix`;
-                 // also the engine's dollar-quoted $$text$$ (a name cannot be $..$)
+                 // also the engine's dollar-quoted $$text$$, only as the body after the
+                 // AS of CREATE FUNCTION/PROCEDURE/TRIGGER or after DO (elsewhere $X$ is
+                 // a name, as on the host)
   kNumber,
   kMarker,    // ?
   kOperator,  // punctuation, one or two characters

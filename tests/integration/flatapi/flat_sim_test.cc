@@ -425,6 +425,28 @@ TEST_F(FlatSimTest, CommentLineEndsNeverSwallowTheStatementsRest) {
   EXPECT_STREQ(text, "a\r\nb");
 }
 
+// Names may hold $, # and @ as on the host: $X$ is a column, not a quoted
+// string, also with another $X$ later in the text.
+TEST_F(FlatSimTest, NamesWithDollarHashAndAtAreNames) {
+  Exec("CREATE TABLE " + Table("$A$") + " ($X$ INTEGER, #B INTEGER, @C INTEGER)");
+  Exec("INSERT INTO " + Table("$A$") + " ($X$, #B, @C) VALUES (7, 8, 9)");
+  int32_t command = -1;
+  const int32_t cursor = RunSql(
+      connection_, "SELECT $X$, #B, @C FROM " + Table("$A$") + " WHERE 1=1 -- $X$", &command);
+  char name[32] = {};
+  ASSERT_EQ(CurGetColumnName(cursor, 1, name, sizeof name - 1), DBXERR_NONE);
+  EXPECT_STREQ(name, "$X$");
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE);
+  for (int32_t column = 1; column <= 3; ++column) {
+    int32_t value = 0;
+    int32_t is_null = -1;
+    ASSERT_EQ(CurGetInt32(cursor, column, &value, &is_null), DBXERR_NONE) << column;
+    EXPECT_EQ(value, column + 6);
+    EXPECT_EQ(is_null, 0);
+  }
+  EXPECT_EQ(CurNext(cursor), DBXERR_EOF);
+}
+
 // ---- Metadata ---------------------------------------------------------------------
 
 class FlatMetadataSimTest : public FlatSimTest {

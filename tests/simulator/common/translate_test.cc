@@ -43,6 +43,11 @@ const Case kCases[] = {
      kSel, 0, false},
     {"DbNameCharactersQuoted", "SELECT MY#COL, @X, $Y FROM LIB.F#1",
      "select \"my#col\", \"@x\", \"$y\" from lib.\"f#1\"", kSel, 0, false},
+    // $ is a name character: $X$ is a name, not the engine's dollar quote.
+    {"DollarNamesAreNames", "SELECT $X$ FROM ADVUSER.$A$ WHERE 1=1 -- $X$",
+     "select \"$x$\" from advuser.\"$a$\" where 1=1", kSel, 0, false},
+    {"DollarNameAfterAsIsAnAlias", "SELECT 1 AS $X$, 2 AS $Y$ FROM T -- $X$",
+     "select 1 as \"$x$\", 2 as \"$y$\" from t", kSel, 0, false},
     {"DollarNumberIsNotAMarker", "SELECT $1 FROM T", "select \"$1\" from t", kSel, 0, false},
     {"EscapeStringPrefixSeparated", "SELECT E'\\x27' FROM T", "select e '\\x27' from t", kSel, 0,
      false},
