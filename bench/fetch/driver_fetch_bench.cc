@@ -1,7 +1,10 @@
 // A whole fetch of a large table through the driver, as a dbExpress host
 // does it (prepare, execute, next, one getter per column and row), against
 // the same query through plain libpq (PQexec, every value touched), and the
-// ratio of the two times measured in this run.
+// ratio of the two times measured in this run. The driver reads through the
+// system's host server process, as every client does, and once more with the
+// host inside the benchmark's own process (CWBSIM_IN_PROCESS), to show what
+// the process boundary costs.
 //
 // Rows: DBX_BENCH_ROWS (default 1000000). A private simulated system is made
 // with scripts/sim-fixture in a temporary directory and removed at the end.
@@ -9,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench_system.h"
@@ -19,8 +23,10 @@ using dbx::bench::ErrorText;
 
 dbx::bench::BenchSystem g_sim;
 long g_rows = 1000000;
-double g_driver_seconds = 0, g_driver_block_seconds = 0, g_pq_seconds = 0;
+double g_driver_seconds = 0, g_driver_block_seconds = 0, g_in_process_seconds = 0,
+       g_pq_seconds = 0;
 dbx::ISQLConnection* g_connection = nullptr;
+dbx::ISQLConnection* g_in_process = nullptr;  // the host inside this process
 
 constexpr const char* kQuery = dbx::bench::kWideTableQuery;
 
@@ -28,7 +34,7 @@ void BM_DriverFetch(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     dbx::ISQLCommand* command = nullptr;
-    g_connection->getSQLCommand(&command);
+    (state.range(1) != 0 ? g_in_process : g_connection)->getSQLCommand(&command);
     if (state.range(0) > 0) command->SetOption(0, state.range(0));
     dbx::ISQLCursor* cursor = nullptr;
     if (command->prepare(kQuery, 0) != DBXERR_NONE || command->execute(&cursor) != DBXERR_NONE) {
@@ -74,7 +80,9 @@ void BM_DriverFetch(benchmark::State& state) {
     if (total != g_rows) state.SkipWithError("wrong row count");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    (state.range(0) > 0 ? g_driver_block_seconds : g_driver_seconds) = seconds;
+    (state.range(1) != 0  ? g_in_process_seconds
+     : state.range(0) > 0 ? g_driver_block_seconds
+                          : g_driver_seconds) = seconds;
   }
   dbx::bench::CountRows(state, g_rows);
 }
@@ -85,8 +93,14 @@ void BM_LibpqFetch(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
-// Argument: the block count (option 0); 0 keeps the client's default.
-BENCHMARK(BM_DriverFetch)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(4096);
+// Arguments: the block count (option 0; 0 keeps the client's default), and 1
+// for the host inside this process.
+BENCHMARK(BM_DriverFetch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Args({0, 0})
+    ->Args({4096, 0})
+    ->Args({0, 1});
 
 }  // namespace
 
@@ -97,7 +111,15 @@ int main(int argc, char** argv) {
 
   int status = 1;
   dbx::ISQLDriver* driver = nullptr;
-  if (dbx::bench::ConnectThroughDriver(DBX_DRIVER_LIBRARY, g_sim, &driver, &g_connection)) {
+  dbx::ISQLDriver* in_process_driver = nullptr;
+  bool connected = dbx::bench::ConnectThroughDriver(DBX_DRIVER_LIBRARY, g_sim, &driver, &g_connection);
+  if (connected) {
+    setenv("CWBSIM_IN_PROCESS", "1", 1);
+    connected = dbx::bench::ConnectThroughDriver(DBX_DRIVER_LIBRARY, g_sim, &in_process_driver,
+                                                 &g_in_process);
+    unsetenv("CWBSIM_IN_PROCESS");
+  }
+  if (connected) {
     dbx::bench::ExecOrExit(g_connection, dbx::bench::kWideTableDdl);
     dbx::bench::ExecOrExit(g_connection, dbx::bench::WideTableFill(g_rows));
     dbx::bench::ExecOrExit(g_connection, "ANALYZE BENCH");
@@ -107,9 +129,10 @@ int main(int argc, char** argv) {
     if (g_pq_seconds > 0) {
       std::printf(
           "driver / libpq time ratio for %ld rows x 10 columns: %.2f (%.3f s / %.3f s);"
-          " with a block count of 4096: %.2f (%.3f s)\n",
+          " with a block count of 4096: %.2f (%.3f s); host in process: %.2f (%.3f s)\n",
           g_rows, g_driver_seconds / g_pq_seconds, g_driver_seconds, g_pq_seconds,
-          g_driver_block_seconds / g_pq_seconds, g_driver_block_seconds);
+          g_driver_block_seconds / g_pq_seconds, g_driver_block_seconds,
+          g_in_process_seconds / g_pq_seconds, g_in_process_seconds);
     }
     status = 0;
   }
@@ -117,7 +140,12 @@ int main(int argc, char** argv) {
     g_connection->disconnect();
     g_connection->Release();
   }
+  if (g_in_process != nullptr) {
+    g_in_process->disconnect();
+    g_in_process->Release();
+  }
   if (driver != nullptr) driver->Release();
+  if (in_process_driver != nullptr) in_process_driver->Release();
   dbx::bench::CleanUpSystem(g_sim);
   return status;
 }
