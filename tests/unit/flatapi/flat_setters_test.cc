@@ -234,6 +234,34 @@ INSTANTIATE_TEST_SUITE_P(
         Text("DecimalNoNumber", Setter::kDecimal, DBXFLAT_DECIMAL, kP, "1O.5", "4")),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Every setter with every flat type code on every kind of marker: an answer
+// of 0, 7 or 9 and never a read beyond the setter's own value (the sanitizer
+// tier reports one as a stack- or heap-buffer-overflow). The texts lie in
+// heap blocks of exactly their size.
+TEST_F(FlatSetterTest, EverySetterWithEveryFlatTypeReadsOnlyItsOwnValue) {
+  const std::vector<int32_t> flat_types = [] {
+    std::vector<int32_t> types = {-1, 99, 65536 + DBXFLAT_BYTES};
+    for (int32_t t = 0; t <= 21; ++t) types.push_back(t);
+    return types;
+  }();
+  const Setter setters[] = {Setter::kInt16, Setter::kBool,   Setter::kInt32,  Setter::kInt64,
+                            Setter::kFloat, Setter::kDouble, Setter::kString, Setter::kDecimal};
+  for (Setter setter : setters) {
+    for (int32_t flat_type : flat_types) {
+      for (int32_t marker = 0; marker < kMarkerCount; ++marker) {
+        for (int32_t length : {0, 1, 200}) {
+          Case c = Make("sweep", setter, flat_type, static_cast<Marker>(marker), 0x41424344, 1.5,
+                        setter == Setter::kDecimal ? "1.5" : "ab", "0", 34, length);
+          const int32_t r = Call(command_, c);
+          EXPECT_TRUE(r == DBXERR_NONE || r == DBXERR_INVALIDXLATION || r == DBXERR_INVALIDPARAM)
+              << "setter " << static_cast<int>(setter) << " flat type " << flat_type << " marker "
+              << marker << " length " << length << ": " << r;
+        }
+      }
+    }
+  }
+}
+
 // A refused marker is never sent: execution fails naming it, runs no
 // statement, and works again once the marker is set anew. Its earlier value
 // (of an execution before the refusal) is not sent either.
