@@ -171,7 +171,9 @@ SQLResult DBXAPI TTarnSQLCommand::setParameter(uint16_t parameter_number,
     }
     std::string reason;
     if (result == DBXERR_INVALIDXLATION) {
-      reason = "the value does not fit its type " + MarkerTypeText(parameter_number);
+      reason = "the value does not fit the marker's type " + MarkerTypeText(parameter_number);
+    } else if (result != DBXERR_NONE && buffer == nullptr && null_indicator == 0) {
+      reason = "no value was given";
     } else if (result != DBXERR_NONE) {
       reason = "a value of field type " + std::to_string(logical_type) + " cannot be bound to it";
     }
@@ -183,7 +185,7 @@ SQLResult DBXAPI TTarnSQLCommand::setParameter(uint16_t parameter_number,
 std::string TTarnSQLCommand::MarkerTypeText(uint16_t number) const {
   if (number == 0 || number > params_.Count()) return std::string();
   const TColumnParam& d = params_[number - 1u];
-  std::string text = d.TypeName.empty() ? "of the marker" : d.TypeName;
+  std::string text = d.TypeName.empty() ? "SQL type " + std::to_string(d.SqlType) : d.TypeName;
   if (d.HostType == CWB_PC_PACKED || d.HostType == CWB_PC_ZONED) {
     text += "(" + std::to_string(d.HostPrecision) + "," + std::to_string(d.HostScale) + ")";
   } else if (d.FieldType == fldZSTRING || d.FieldType == fldBYTES) {
