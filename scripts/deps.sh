@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15 libpq-dev libicu-dev
   libedit-dev
+  fp-compiler-3.2.2 valgrind
 )
 if [[ "${1:-}" == "--with-java" ]]; then
   PACKAGES+=(default-jdk-headless libjt400-java)
