@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "splitter.h"
 #include "value_text.h"
 
 namespace dbxsql {
@@ -49,6 +50,9 @@ Input:
   -f, --file PATH          run the statements in PATH ("-" = standard input)
   -i, --interactive        prompt for more after the arguments and files
   -e, --stop-on-error      stop at the first statement that fails
+      --delimiter TEXT     end statements with TEXT instead of ";" (also -tdTEXT,
+                           as in the db2 command line: -td@)
+  A line holding only exit or quit leaves, as \quit does.
 
 Output:
       --format FORMAT      table (default), csv or json (one object per line)
@@ -81,6 +85,15 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (arg.rfind("-td", 0) == 0 && arg.size() > 3) {
+      // The db2 command line's form: -td@ ends statements with "@".
+      if (!StatementSplitter().SetTerminator(arg.substr(3))) {
+        r.error = "-td takes a terminator without blanks or quotes, e.g. -td@";
+        return r;
+      }
+      a.terminator = arg.substr(3);
       continue;
     }
     std::string name = arg;
@@ -154,6 +167,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     } else if (name == "-f" || name == "--file") {
       if (!value(&v)) return r;
       a.sources.push_back({Source::Kind::kFile, v});
+    } else if (name == "--delimiter") {
+      if (!value(&v)) return r;
+      if (!StatementSplitter().SetTerminator(v)) {
+        r.error = "--delimiter takes a terminator without blanks or quotes, not '" + v + "'";
+        return r;
+      }
+      a.terminator = v;
     } else if (name == "--driver") {
       if (!value(&a.driver_path)) return r;
     } else if (name == "--password-file") {

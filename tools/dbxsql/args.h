@@ -28,6 +28,8 @@ struct Arguments {
   std::string driver_path;  // empty: beside the program
   std::string password_file;
   std::optional<uint32_t> client_code_page;
+  std::string terminator;  // statement terminator; empty: ";"
+
   FormatOptions format;
   bool interactive = false;  // prompt after the sources (-i)
   bool timing = false;

@@ -23,7 +23,9 @@ constexpr const char* kHelp =
   \call PROCEDURE [ARG ...]                   call a procedure: ARGs for its IN and
                           INOUT parameters ('text', 12.5, NULL, ? for an OUT one);
                           prints its output parameters and every result set
-  \begin, \commit, \rollback                  transactions
+  \begin, \commit, \rollback                  transactions (COMMIT and ROLLBACK typed
+                          as statements do the same); outside one, each statement
+                          is committed as it runs unless autocommit is off
   \set [NAME [VALUE]]     show or set a setting: autocommit, isolation, role,
                           params, timeout, trimchar, blobsize, commitretain,
                           hostname, rowset, or a connection option number;
@@ -33,11 +35,14 @@ constexpr const char* kHelp =
   \reconnect              sign off and on again (applies connection settings)
   \timing [on|off]        elapsed time of each statement
   \format table|csv|json  how results are shown
-  \delimiter TEXT         end statements with TEXT instead of ";"
+  \delimiter TEXT         end statements with TEXT instead of ";" (from the next line)
   \i FILE                 run the statements of FILE
   \echo TEXT              print TEXT (to standard error with csv and json)
   \help                   this text
-  \quit                   leave (Ctrl-D does the same)
+  \quit                   leave (as do exit or quit alone on a line, and Ctrl-D)
+A command typed inside an unfinished statement runs at once. Ctrl-C stops the
+rows of a query; a statement the server is still running ends when the server
+answers (\set timeout N has the server end statements after N seconds).
 )";
 
 bool ParseBool(const std::string& word, bool* value) {

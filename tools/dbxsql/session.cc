@@ -62,6 +62,22 @@ const char* TransactionStatement(const std::string& text) {
   return nullptr;
 }
 
+// "exit" or "quit" alone on a line (a terminator after it allowed): leave.
+bool IsLeaveWord(std::string_view line, const std::string& terminator) {
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+    line.remove_suffix(1);
+  }
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) {
+    line.remove_prefix(1);
+  }
+  if (line.size() > terminator.size() &&
+      line.substr(line.size() - terminator.size()) == terminator) {
+    line.remove_suffix(terminator.size());
+  }
+  const std::string word = Upper(line);
+  return word == "EXIT" || word == "QUIT";
+}
+
 // A statement that only reads: its interruption changed nothing.
 bool IsQuery(const std::string& text) {
   const std::vector<std::string> words = SplitWords(text);
@@ -90,6 +106,7 @@ Session::Session(const DriverLibrary& driver, Arguments args, SessionStreams str
     : library_(driver), args_(std::move(args)), streams_(streams) {
   system_ = args_.system;
   user_ = args_.user;
+  if (!args_.terminator.empty()) (void)splitter_.SetTerminator(args_.terminator);
 }
 
 Session::~Session() {
@@ -530,23 +547,43 @@ void Session::ClearProgress() {
 bool Session::RunText(const std::string& text, const std::string& origin) {
   StatementSplitter splitter;
   splitter.SetTerminator(splitter_.terminator());
-  splitter.Feed(text);
-  splitter.Finish();
   bool ok = true;
-  Statement s;
+  bool stop = false;
   const std::string saved = origin_;
-  while (!quit_ && splitter.Next(&s)) {
-    origin_ = origin.empty() ? saved : origin + ":" + std::to_string(s.line) + ": ";
-    if (!Run(s)) {
-      ok = false;
-      if (args_.stop_on_error) break;
-    }
-    if (interrupted_ && !interactive_) {
-      // Ctrl-C ends a script; at the prompt it only ends the statement.
-      Error("interrupted; the remaining statements were not run");
+  size_t pos = 0;
+  // Line by line, as typed: a command takes effect from the line after it
+  // (\delimiter among them).
+  while (!quit_ && !stop && pos < text.size()) {
+    const size_t nl = text.find('\n', pos);
+    const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    pos = end;
+    if (!splitter.Pending() && IsLeaveWord(line, splitter.terminator())) {
       quit_ = true;
-      ok = false;
       break;
+    }
+    splitter.Feed(line);
+    if (pos >= text.size()) splitter.Finish();
+    Statement s;
+    while (!quit_ && splitter.Next(&s)) {
+      origin_ = origin.empty() ? saved : origin + ":" + std::to_string(s.line) + ": ";
+      if (!Run(s)) {
+        ok = false;
+        if (args_.stop_on_error) {
+          stop = true;
+          break;
+        }
+      }
+      if (splitter.terminator() != splitter_.terminator()) {
+        splitter.SetTerminator(splitter_.terminator());
+      }
+      if (interrupted_ && !interactive_) {
+        // Ctrl-C ends a script; at the prompt it only ends the statement.
+        Error("interrupted; the remaining statements were not run");
+        quit_ = true;
+        ok = false;
+        break;
+      }
     }
   }
   origin_ = saved;
@@ -608,6 +645,10 @@ void Session::Interactive() {
         continue;
       }
       std::fputc('\n', streams_.out);
+      break;
+    }
+    if (!splitter_.Pending() && IsLeaveWord(*line, splitter_.terminator())) {
+      editor.AddHistory(*line);
       break;
     }
     if (!entry.empty()) entry.push_back('\n');

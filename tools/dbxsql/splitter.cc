@@ -128,6 +128,23 @@ void StatementSplitter::Scan() {
       i = 0;
       continue;
     }
+    if (c == '\\' && has_content_ && AtLineStart(i)) {
+      // A client command on a line of its own inside an unfinished statement
+      // runs at once; the statement goes on after it.
+      const size_t end = pending_.find('\n', i);
+      if (end == std::string::npos) break;  // the rest of the line is to come
+      Statement command;
+      command.text = CommandText(std::string_view(pending_).substr(i, end - i));
+      command.line = line_;
+      command.command = true;
+      ready_.push_back(std::move(command));
+      size_t from = i;
+      while (pending_[from - 1] != '\n') --from;  // the blanks before it go too
+      pending_.erase(from, end - from + 1);
+      i = from;
+      ++line_;
+      continue;
+    }
     if (!has_content_ && !IsBlank(c)) {
       has_content_ = true;
       start_line_ = line_;
@@ -163,15 +180,25 @@ void StatementSplitter::Scan() {
   scanned_ = i;
 }
 
+bool StatementSplitter::AtLineStart(size_t i) const {
+  size_t j = i;
+  while (j > 0 && (pending_[j - 1] == ' ' || pending_[j - 1] == '\t')) --j;
+  return j > 0 && pending_[j - 1] == '\n';
+}
+
+std::string StatementSplitter::CommandText(std::string_view raw) const {
+  std::string_view text = Trim(raw);
+  if (text.size() > terminator_.size() &&
+      text.substr(text.size() - terminator_.size()) == terminator_) {
+    text = Trim(text.substr(0, text.size() - terminator_.size()));
+  }
+  return std::string(text);
+}
+
 void StatementSplitter::Emit(std::string_view raw, bool complete) {
   if (has_content_) {
-    std::string_view text = Trim(raw);
-    if (command_ && text.size() > terminator_.size() &&
-        text.substr(text.size() - terminator_.size()) == terminator_) {
-      text = Trim(text.substr(0, text.size() - terminator_.size()));
-    }
     Statement s;
-    s.text = std::string(text);
+    s.text = command_ ? CommandText(raw) : std::string(Trim(raw));
     s.line = start_line_;
     s.command = command_;
     s.complete = complete;

@@ -3,8 +3,9 @@
 // A statement ends at the terminator (";" unless changed) that stands outside
 // string literals ('...'), quoted names ("..."), dollar-quoted bodies ($tag$
 // ... $tag$), line comments (-- to the end of the line) and block comments.
-// A line whose first non-blank character starts a statement with "\" is a
-// client command and ends at the end of that line.
+// A line whose first non-blank character is "\" (outside quotes and comments)
+// is a client command and ends at the end of that line; typed inside an
+// unfinished statement it comes out at once and the statement goes on.
 //
 // Text arrives in pieces (lines from a prompt, a whole file), so the splitter
 // keeps its state between Feed calls. Comments stay in the statement text
@@ -60,6 +61,10 @@ class StatementSplitter {
  private:
   void Emit(std::string_view raw, bool complete);
   void Scan();
+  // True when only blanks stand between pending_[i] and the line end before it.
+  [[nodiscard]] bool AtLineStart(size_t i) const;
+  // A command's text: trimmed, without a terminator typed after it.
+  [[nodiscard]] std::string CommandText(std::string_view raw) const;
 
   std::string pending_;       // text of the statement being collected
   size_t scanned_ = 0;        // bytes of pending_ already classified

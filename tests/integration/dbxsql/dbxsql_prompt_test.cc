@@ -59,6 +59,10 @@ TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("insert into " + lib_ + ".T\n");
   ASSERT_TRUE(p.Expect(" -> ")) << p.transcript();  // the statement goes on
+  // A command typed inside it runs at once; the statement still goes on.
+  p.Send("\\echo in between\n");
+  ASSERT_TRUE(p.Expect("in between")) << p.transcript();
+  ASSERT_TRUE(p.Expect(" -> ")) << p.transcript();
   p.Send("values (7, 'x;y');\n");
   ASSERT_TRUE(p.Expect("1 row affected.")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
@@ -129,16 +133,22 @@ TEST_F(DbxsqlPrompt, CtrlCStopsALongFetchAndAStatementTheServerEnds) {
   PtyProcess p(kDbxsql, {"--system", SimSystem().system, "--format", "csv"}, Env());
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   // Ctrl-C at the prompt only clears the line, however often.
-  // (Each key goes once the line editor has shown the one before: it reads
-  // the terminal.)
+  // (Each key goes once the line editor has shown the one before. A Ctrl-C
+  // that reaches the line editor while it is busy drawing is seen with the
+  // next key, so it is pressed again, as a person would, until it shows.)
+  auto interrupt = [&] {
+    for (int i = 0; i < 5; ++i) {
+      p.Send("\x03");
+      if (p.Expect(prompt, std::chrono::seconds(2))) return true;
+    }
+    return false;
+  };
   p.Send("values 'typed'");
   ASSERT_TRUE(p.Expect("values 'typed'")) << p.transcript();
-  p.Send("\x03");
-  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  ASSERT_TRUE(interrupt()) << p.transcript();
   p.Send("x");
   ASSERT_TRUE(p.Expect("x")) << p.transcript();
-  p.Send("\x03");
-  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  ASSERT_TRUE(interrupt()) << p.transcript();
   p.Send("values 'still here';\n");
   ASSERT_TRUE(p.Expect("still here")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
@@ -173,7 +183,7 @@ TEST_F(DbxsqlPrompt, CtrlCStopsALongFetchAndAStatementTheServerEnds) {
       << p.transcript();
   ASSERT_TRUE(p.Expect("SQL0666")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
-  p.Send("\\quit\n");
+  p.Send("exit\n");
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 

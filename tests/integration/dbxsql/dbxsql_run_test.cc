@@ -314,5 +314,29 @@ TEST_F(DbxsqlRun, WrongSignOnEndsWithStatusThree) {
   EXPECT_EQ(r.err.find("not-the-password"), std::string::npos);
 }
 
+TEST_F(DbxsqlRun, ScriptsTakeCommandsFromTheLineWhereTheyStand) {
+  // \delimiter holds from its own line on; a command inside an unfinished
+  // statement runs at once; quit alone on a line ends the script.
+  const std::string script = "\\delimiter @\n"
+                             "select count(*) as N from " + lib_ + ".ITEMS where NAME <> ';'@\n"
+                             "select ID\n"
+                             "  \\echo between the lines\n"
+                             "from " + lib_ + ".ITEMS where ID = 2@\n"
+                             "\\delimiter ;\n"
+                             "values 'after';\n"
+                             "quit\n"
+                             "values 'never';\n";
+  const ProcessResult r = Dbxsql({"--format", "csv"}, script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "N\n1\n\nID\n2\n\nCOLUMN1\nafter\n") << r.err;
+  EXPECT_EQ(r.err, "between the lines\n");
+
+  // The db2 command line's -td@, and exit typed with a terminator.
+  const ProcessResult td = Dbxsql({"-td@", "--format", "csv"},
+                                  "values 'a;b'@\nEXIT@\nvalues 'never'@\n");
+  EXPECT_EQ(td.status, 0) << td.err;
+  EXPECT_EQ(td.out, "COLUMN1\na;b\n") << td.err;
+}
+
 }  // namespace
 }  // namespace dbx::testing
