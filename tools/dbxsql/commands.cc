@@ -14,7 +14,7 @@ constexpr const char* kHelp =
     R"(Statements end with ";" (see \delimiter). Client commands start with "\":
   \describe, \d           columns of the last result: name, type, field type,
                           length, precision, scale, nullable
-  \d NAME                 the columns of table NAME (as \columns)
+  \d NAME [PATTERN]       the columns of table NAME: name, declared type, nullability
   \tables [PATTERN] [TABLE|VIEW|SYSTEM ...]   tables; PATTERN like LIB.T%
   \columns TABLE [PATTERN]                    columns of a table
   \indices TABLE                              indices and primary key of a table
@@ -29,7 +29,8 @@ constexpr const char* kHelp =
   \set [NAME [VALUE]]     show or set a setting: autocommit, isolation, role,
                           params, timeout, trimchar, blobsize, commitretain,
                           hostname, rowset, or a connection option number;
-                          format, maxwidth, null, header, timing for the display
+                          format, maxwidth, null, header, timing for the display;
+                          verbosity verbose: failures with the driver's whole text
   \show                   the current settings
   \version                server version (functional level) and system
   \reconnect              sign off and on again (applies connection settings)
@@ -140,7 +141,7 @@ bool Session::RunCommand(const std::string& text) {
   }
   if (name == "D" || name == "DESCRIBE") {
     if (words.empty()) return CommandDescribe();
-    return CommandMetadata("COLUMNS", words);
+    return CommandDescribeTable(words);
   }
   if (name == "TABLES" || name == "COLUMNS" || name == "INDICES" || name == "INDEXES" ||
       name == "PROCEDURES" || name == "PROCS" || name == "PARAMS") {
@@ -267,6 +268,15 @@ bool Session::CommandSet(const std::vector<std::string>& words, const std::strin
     ResetWriter();
     return true;
   }
+  if (name == "VERBOSITY") {
+    const std::string v = Upper(value);
+    if (v != "VERBOSE" && v != "DEFAULT" && v != "TERSE") {
+      Error("verbosity is default or verbose");
+      return false;
+    }
+    verbose_ = v == "VERBOSE";
+    return true;
+  }
   if (name == "HEADER" || name == "TIMING") {
     bool on = false;
     if (!ParseBool(value, &on)) {
@@ -380,6 +390,7 @@ bool Session::CommandShow() {
   rows.emplace_back("maxwidth", std::to_string(args_.format.max_width));
   rows.emplace_back("null", args_.format.null_text);
   rows.emplace_back("timing", args_.timing ? "on" : "off");
+  rows.emplace_back("verbosity", verbose_ ? "verbose" : "default");
   rows.emplace_back("delimiter", splitter_.terminator());
   return PrintProperties("", rows);
 }
@@ -559,6 +570,104 @@ bool Session::CommandMetadata(const std::string& which, const std::vector<std::s
     return true;
   }
   return PrintCursor(cursor.get(), "");
+}
+
+namespace {
+
+// A column's declared type in words: VARCHAR(100), DECIMAL(31,9), INTEGER.
+std::string DeclaredType(const std::string& type, int64_t length, int64_t precision,
+                         int64_t scale) {
+  static const char* const kSized[] = {"CHAR",      "VARCHAR", "GRAPHIC", "VARGRAPHIC",
+                                       "BINARY",    "VARBINARY", "CLOB",  "BLOB",
+                                       "DBCLOB",    "CHARACTER", "LONG VARCHAR"};
+  for (const char* t : kSized) {
+    if (type == t) return type + "(" + std::to_string(length) + ")";
+  }
+  if (type == "DECIMAL" || type == "NUMERIC") {
+    return type + "(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+  }
+  return type;
+}
+
+}  // namespace
+
+bool Session::EnsureMetadata() {
+  if (metadata_) return true;
+  const SQLResult r = connection_->getSQLMetaData(metadata_.Out());
+  if (r != DBXERR_NONE || !metadata_) {
+    ReportFailureOf(connection_.get(), "getSQLMetaData", r);
+    return false;
+  }
+  return true;
+}
+
+bool Session::CommandDescribeTable(const std::vector<std::string>& words) {
+  if (!RequireConnection() || !EnsureMetadata()) return false;
+  std::string table, pattern;
+  if (!ToClient(words[0], &table, "the name")) return false;
+  if (words.size() > 1 && !ToClient(words[1], &pattern, "the pattern")) return false;
+  Ref<dbx::ISQLCursor> cursor;
+  SQLResult r;
+  {
+    ServerWait wait;
+    r = metadata_->getColumns(table.c_str(), pattern.c_str(), 0, cursor.Out());
+  }
+  if (r != DBXERR_NONE || !cursor) {
+    ReportFailureOf(metadata_.get(), "getColumns", r);
+    return false;
+  }
+  std::vector<ColumnInfo> columns;
+  DriverError error;
+  if ((r = DescribeColumns(cursor.get(), &columns, &error)) != DBXERR_NONE) {
+    ReportFailure(error.operation, r, error.message);
+    return false;
+  }
+  auto find = [&](const char* column) -> int {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].name == column) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int c_name = find("COLUMN_NAME"), c_type = find("COLUMN_TYPENAME"),
+            c_len = find("COLUMN_LENGTH"), c_prec = find("COLUMN_PRECISION"),
+            c_scale = find("COLUMN_SCALE"), c_null = find("COLUMN_NULLABLE");
+  if (c_name < 0 || c_type < 0) return PrintCursor(cursor.get(), "");
+  const TextConverter convert = [this](std::string_view t) { return ToOutput(t); };
+  auto read = [&](int col) -> Cell {
+    if (col < 0) return Cell::Null();
+    return ReadCell(cursor.get(), static_cast<uint16_t>(col + 1), columns[col], convert);
+  };
+  auto number = [&](int col) -> int64_t { return ParseInt64(read(col).text).value_or(0); };
+  std::vector<std::vector<Cell>> rows;
+  for (;;) {
+    {
+      ServerWait wait;
+      r = cursor->next();
+    }
+    if (r == DBXERR_EOF) break;
+    if (r != DBXERR_NONE) {
+      ReportFailureOf(cursor.get(), "next", r);
+      return false;
+    }
+    std::string type = read(c_type).text;
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    rows.push_back({Cell::Text(read(c_name).text),
+                    Cell::Text(DeclaredType(type, number(c_len), number(c_prec), number(c_scale))),
+                    Cell::Text(c_null >= 0 && number(c_null) == 0 ? "no" : "yes")});
+  }
+  cursor.Reset();
+  if (rows.empty()) {
+    if (words.size() > 1) {
+      Error("\\d " + words[0] + ": no column matches " + words[1]);
+    } else {
+      Error("\\d: table or view " + words[0] + " not found");
+    }
+    return false;
+  }
+  writer_->Begin({{"COLUMN", "VARCHAR"}, {"TYPE", "VARCHAR"}, {"NULLABLE", "VARCHAR"}}, "");
+  for (auto& row : rows) writer_->Row(std::move(row));
+  writer_->End(rows.size(), false);
+  return true;
 }
 
 bool Session::CommandReconnect() {

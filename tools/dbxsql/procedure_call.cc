@@ -12,6 +12,7 @@
 
 #include "command_words.h"
 #include "session.h"
+#include "terminal.h"
 #include "value_text.h"
 
 namespace dbxsql {
@@ -166,6 +167,25 @@ bool Session::ReadProcedureParams(const std::string& name, std::vector<Procedure
   return true;
 }
 
+bool Session::ProcedureExists(const std::string& name) {
+  std::string client_name;
+  if (!EnsureMetadata() || !ToClient(name, &client_name, "the procedure name")) return true;
+  Ref<dbx::ISQLCursor> cursor;
+  SQLResult r;
+  {
+    ServerWait wait;
+    r = metadata_->getProcedures(client_name.c_str(), 0, cursor.Out());
+  }
+  // When the catalog cannot tell, the server's answer to the call will.
+  if (r != DBXERR_NONE || !cursor) {
+    (void)TakeErrorText(metadata_.get());
+    return true;
+  }
+  r = cursor->next();
+  if (r != DBXERR_NONE && r != DBXERR_EOF) (void)TakeErrorText(cursor.get());
+  return r != DBXERR_EOF;
+}
+
 bool Session::CommandCall(const std::string& rest) {
   if (!RequireConnection()) return false;
   // \call NAME arg arg ...   or   \call NAME(arg, arg, ...)
@@ -205,6 +225,10 @@ bool Session::CommandCall(const std::string& rest) {
   std::vector<ProcedureParam> params;
   std::string why;
   const bool described = ReadProcedureParams(name, &params, &why);
+  if (described && params.empty() && !ProcedureExists(name)) {
+    Error("\\call: procedure " + name + " not found (\\procedures lists them)");
+    return false;
+  }
   if (!described) {
     Note("Parameter descriptions are not available (" + why +
          "); the arguments are passed as inputs and output parameters are not shown.");

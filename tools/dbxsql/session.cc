@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "command_words.h"
+#include "driver_message.h"
 #include "terminal.h"
 #include "value_text.h"
 
@@ -282,14 +283,8 @@ std::string Session::ToOutput(std::string_view client_text) const {
   return to_output_->Convert(client_text);
 }
 
-void Session::Error(const std::string& text) {
-  ClearProgress();
-  std::fflush(streams_.out);
-  std::fprintf(streams_.err, "%serror: %s\n", origin_.c_str(), text.c_str());
-  std::fflush(streams_.err);
-  // At the prompt a failure is seen and passed; it does not fail the run.
-  if (!interactive_) failed_ = true;
-}
+// At the prompt a failure is seen and passed; it does not fail the run.
+void Session::Error(const std::string& text) { ReportLine("error: " + text); }
 
 void Session::Note(const std::string& text) {
   if (args_.quiet) return;
@@ -301,16 +296,31 @@ void Session::Note(const std::string& text) {
 
 void Session::ReportFailure(const std::string& operation, SQLResult result,
                             const std::string& message) {
-  std::string text = operation + " failed with result " + std::to_string(result);
+  std::string detail = operation + " failed with result " + std::to_string(result);
   const std::string_view name = ResultName(result);
-  if (!name.empty()) text += " (" + std::string(name) + ")";
-  if (!message.empty()) {
-    const std::string shown = IndentLines(ToOutput(message), "  ");
-    if (!shown.empty()) text += ":\n" + shown;
+  if (!name.empty()) detail += " (" + std::string(name) + ")";
+  const std::string shown = IndentLines(ToOutput(message), "  ");
+  const std::string gone =
+      result == DBXERR_INVALIDHNDL ? "\n  (the connection is gone: \\reconnect signs on again)" : "";
+  if (const auto sql = FindSqlMessage(ToOutput(message))) {
+    // The server's message first, as DB2 words it; where it came from (the
+    // operation, the Client Access entry and code, the second-level text)
+    // with \set verbosity verbose.
+    std::string text = sql->Headline();
+    if (verbose_) text += "\n  " + detail + ":\n" + IndentLines(shown, "  ");
+    ReportLine(text + gone);
+    return;
   }
-  if (result == DBXERR_INVALIDHNDL)
-    text += "\n  (the connection is gone: \\reconnect signs on again)";
-  Error(text);
+  if (!shown.empty()) detail += ":\n" + shown;
+  Error(detail + gone);
+}
+
+void Session::ReportLine(const std::string& text) {
+  ClearProgress();
+  std::fflush(streams_.out);
+  std::fprintf(streams_.err, "%s%s\n", origin_.c_str(), text.c_str());
+  std::fflush(streams_.err);
+  if (!interactive_) failed_ = true;
 }
 
 bool Session::RequireConnection() {

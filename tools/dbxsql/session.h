@@ -79,6 +79,8 @@ class Session {
   bool RunCommand(const std::string& text);
   bool CommandHelp();
   bool CommandDescribe();
+  bool CommandDescribeTable(const std::vector<std::string>& words);
+  bool EnsureMetadata();
   bool CommandSet(const std::vector<std::string>& words, const std::string& rest);
   bool CommandShow();
   bool CommandVersion();
@@ -101,6 +103,8 @@ class Session {
 
   // \call (procedure_call.cc).
   bool CommandCall(const std::string& rest);
+  // False only when the catalog lists no procedure of that name.
+  bool ProcedureExists(const std::string& name);
   bool ReadProcedureParams(const std::string& name, std::vector<ProcedureParam>* params,
                            std::string* why);
 
@@ -112,6 +116,8 @@ class Session {
   }
   void Note(const std::string& text);
   void Error(const std::string& text);
+  // A failure's line on standard error, after the script position.
+  void ReportLine(const std::string& text);
   std::string ToOutput(std::string_view client_text) const;
   bool ToClient(const std::string& text, std::string* client, const char* what);
   bool Connected() const { return connected_; }
@@ -158,6 +164,7 @@ class Session {
   bool quit_ = false;
   bool failed_ = false;
   bool interactive_ = false;
+  bool verbose_ = false;  // \set verbosity verbose: failures with all the driver says
   bool interrupted_ = false;  // Ctrl-C stopped the statement that ran last
 
   // The running row count on standard error.

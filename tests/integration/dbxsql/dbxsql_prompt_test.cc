@@ -67,7 +67,7 @@ TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
   ASSERT_TRUE(p.Expect("1 row affected.")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("select nonsense from " + lib_ + ".T;\n");
-  ASSERT_TRUE(p.Expect("error: prepare failed with result 256")) << p.transcript();
+  ASSERT_TRUE(p.Expect("SQL0206 [42703] ")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   // The session goes on after the error.
   p.Send("select A, B from " + lib_ + ".T;\n");

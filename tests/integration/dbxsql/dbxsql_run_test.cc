@@ -76,15 +76,60 @@ TEST_F(DbxsqlRun, ErrorShowsTheDriverTextAndTheRunGoesOn) {
                              "select count(*) as N from " + lib_ + ".ITEMS;\n";
   const ProcessResult r = Dbxsql({}, script);  // from a pipe
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("stdin:1: error: prepare failed with result 256"), std::string::npos)
+  EXPECT_NE(r.err.find("stdin:1: SQL0204 [42704] NO_SUCH_TABLE in " + lib_ +
+                       " type *FILE not found.\n"),
+            std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("NO_SUCH_TABLE"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("N\n-\n2\n(1 row)"), std::string::npos) << r.out;
 
   // With --stop-on-error the run ends at the failure.
   const ProcessResult stopped = Dbxsql({"--stop-on-error"}, script);
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
+}
+
+TEST_F(DbxsqlRun, FailuresLeadWithTheServersMessage) {
+  const std::string missing = "select * from " + lib_ + ".NO_SUCH_TABLE";
+  // The message id, SQLSTATE and first-level text alone by default.
+  const ProcessResult terse = Sql(missing);
+  EXPECT_EQ(terse.status, 1);
+  EXPECT_EQ(terse.err, "SQL0204 [42704] NO_SUCH_TABLE in " + lib_ + " type *FILE not found.\n");
+  // Where it came from and the second-level text with verbosity verbose.
+  const ProcessResult verbose = Dbxsql({"-c", "\\set verbosity verbose", "-c", missing});
+  EXPECT_EQ(verbose.err.rfind("SQL0204 [42704] NO_SUCH_TABLE in ", 0), 0u) << verbose.err;
+  EXPECT_NE(verbose.err.find("prepare failed with result 256"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("cwbDB_PrepareDescribe returned error code"), std::string::npos)
+      << verbose.err;
+  EXPECT_NE(verbose.err.find("Recovery"), std::string::npos) << verbose.err;
+
+  // Client commands on objects that do not exist say so and fail the run.
+  const struct {
+    std::string command;
+    std::string error;
+  } kMissing[] = {
+      {"\\call " + lib_ + ".NO_SUCH_PROC(1)",
+       "error: \\call: procedure " + lib_ + ".NO_SUCH_PROC not found"},
+      {"\\d " + lib_ + ".NO_SUCH_TABLE", "error: \\d: table or view " + lib_ +
+                                             ".NO_SUCH_TABLE not found"},
+  };
+  for (const auto& c : kMissing) {
+    const ProcessResult r = Sql(c.command);
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.command << "\n" << r.err;
+  }
+}
+
+TEST_F(DbxsqlRun, DescribeTableShowsDeclaredTypesInWords) {
+  const ProcessResult r = Sql("\\d " + lib_ + ".ITEMS");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "COLUMN | TYPE         | NULLABLE\n"
+            "-------+--------------+---------\n"
+            "ID     | INTEGER      | no\n"
+            "NAME   | VARCHAR(20)  | yes\n"
+            "PRICE  | DECIMAL(7,2) | yes\n"
+            "ADDED  | DATE         | yes\n"
+            "(4 rows)\n\n");
 }
 
 TEST_F(DbxsqlRun, TextIsConvertedBetweenTerminalAndClientCodePage) {
