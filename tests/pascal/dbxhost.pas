@@ -890,6 +890,49 @@ begin
   Ok(Writer.commit(TDbxValue(@Desc)), 'commit (cleanup)', ConnectionError(Writer));
 end;
 
+{ ---- A failed statement ---------------------------------------------------- }
+
+procedure FailedStatement(const C: ISQLConnection);
+var
+  Command: ISQLCommand;
+  Cursor: ISQLCursor;
+  Meta: ISQLMetaData;
+  Len: TGuarded<SmallInt>;
+  Buf: TGuardedBuffer;
+  Text: AnsiString;
+begin
+  Section('A failed statement: result 256 and the text, read once through any object');
+  if not Ok(C.getSQLCommand(Command), 'getSQLCommand') or
+    not Ok(C.getSQLMetaData(Meta), 'getSQLMetaData') then
+    Exit;
+  CheckInt(Command.executeImmediate(PAnsiChar('SELECT * FROM ' + Lib + '.NO_SUCH_TABLE'), Cursor),
+    DBXERR_DRIVERERROR, 'a query of a table that does not exist');
+  Check(Cursor = nil, 'no cursor for a failed query');
+  Len.Arm;
+  Ok(C.getErrorMessageLen(Len.Value), 'connection getErrorMessageLen');
+  CheckGuard(Len.Intact, 'connection getErrorMessageLen');
+  Check(Len.Value > 0, 'the connection keeps the command''s text');
+  Len.Arm;
+  Ok(Meta.getErrorMessageLen(Len.Value), 'metadata getErrorMessageLen');
+  CheckGuard(Len.Intact, 'metadata getErrorMessageLen');
+  if not Check(Len.Value > 0, 'the metadata object sees the same text') then
+    Exit;
+  Buf.Arm(Len.Value + 1);
+  Ok(Meta.getErrorMessage(Buf.Data), 'metadata getErrorMessage');
+  CheckGuard(Buf.Intact, 'metadata getErrorMessage');
+  Text := Buf.Text;
+  CheckInt(Length(Text), Len.Value, 'error text length');
+  Check(Pos('SQL0204', Text) > 0, 'the server''s message id in the text: ' + Text);
+  Len.Arm;
+  Ok(Command.getErrorMessageLen(Len.Value), 'command getErrorMessageLen');
+  CheckInt(Len.Value, 0, 'the text is gone once read');
+  Buf.Arm(1);
+  Ok(Command.getErrorMessage(Buf.Data), 'command getErrorMessage of no text');
+  CheckGuard(Buf.Intact, 'command getErrorMessage of no text');
+  CheckText(Buf.Text, '', 'no text');
+  Say(Cp1252ToUtf8(Copy(Text, 1, Pos(#13, Text + #13) - 1)));
+end;
+
 { ---- The data module ------------------------------------------------------ }
 
 procedure DataModule;
@@ -920,6 +963,7 @@ begin
   PreparedQuery(Conn);
   ProcedureCall(Conn);
   Catalog(Conn);
+  FailedStatement(Conn);
   Transactions(Driver, Conn);
   Ok(Conn.disconnect, 'disconnect');
   Section('Every object released by reference counting');
