@@ -9,6 +9,7 @@ PACKAGES=(
   postgresql-15 postgresql-client-15 libpq-dev libicu-dev
   libedit-dev
   fp-compiler-3.2.2 valgrind
+  clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--with-java" ]]; then
   PACKAGES+=(default-jdk-headless libjt400-java)

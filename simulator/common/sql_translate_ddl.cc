@@ -425,7 +425,11 @@ bool Translator::TranslateCreateProcedure(size_t name_pos) {
       // An engine type, after the name when one comes first.
       EmitRange(p.begin, p.end, out);
       const size_t tb = end > k + 1 && t_[k].IsName() ? k + 1 : k;
+      // The range was emitted just above: this second emission only names
+      // the type, so its markers are not counted again.
+      const uint32_t markers = out_->marker_count;
       std::string text = EmitToString({tb, end});
+      out_->marker_count = markers;
       while (!text.empty() && text.front() == ' ') text.erase(0, 1);
       if (in_signature) out_->parameter_types.push_back(text);
     }

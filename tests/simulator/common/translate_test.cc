@@ -292,6 +292,18 @@ TEST(TranslateDdl, CreateProcedureRecordsParameterTypes) {
   EXPECT_EQ(out.parameter_types, (std::vector<std::string>{"integer", "text", "bytea", "text"}));
 }
 
+TEST(TranslateDdl, ProcedureParameterOfAnEngineTypeCountsItsMarkersOnce) {
+  // The parameter's text is emitted into the statement and read again for
+  // the signature: one marker written is one marker described.
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql("CREATE PROCEDURE LIB.P (IN A MYTYPE ?)", TranslateOptions{}, &out,
+                           &error))
+      << error.message;
+  EXPECT_EQ(out.sql, "create procedure lib.p (in a mytype $1)");
+  EXPECT_EQ(out.marker_count, 1u);
+}
+
 TEST(TranslateSortSequence, OrderByItemsSortWithTheJobsOperators) {
   struct Case {
     const char* db2;
