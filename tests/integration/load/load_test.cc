@@ -77,7 +77,8 @@ std::string FlatError(int32_t connection) {
 
 class FlatWorker {
  public:
-  FlatWorker(int index, Tally* tally) : index_(index), tally_(tally) {}
+  FlatWorker(std::string library, int index, Tally* tally)
+      : library_(std::move(library)), index_(index), tally_(tally) {}
 
   void Run(Clock::time_point until) {
     const auto& sim = SimSystem();
@@ -88,7 +89,7 @@ class FlatWorker {
       (void)ConFree(connection_);
       return;
     }
-    table_ = std::string(DBX_LOAD_LIBRARY) + ".F" + std::to_string(index_);
+    table_ = library_ + ".F" + std::to_string(index_);
     // Three commands for the whole run: one for DDL, one inserting, one
     // reading; each execution reuses its command.
     if (ConGetCommand(connection_, &ddl_) != DBXERR_NONE ||
@@ -171,6 +172,7 @@ class FlatWorker {
     if (count != kRows) tally_->Fail("rows read: " + std::to_string(count));
   }
 
+  std::string library_;
   int index_;
   Tally* tally_;
   int32_t connection_ = -1;
@@ -184,7 +186,8 @@ class FlatWorker {
 
 class InterfaceWorker {
  public:
-  InterfaceWorker(int index, Tally* tally) : index_(index), tally_(tally) {}
+  InterfaceWorker(std::string library, int index, Tally* tally)
+      : library_(std::move(library)), index_(index), tally_(tally) {}
 
   void Run(Clock::time_point until) {
     if (LoadedDriver()->getSQLConnection(connection_.Out()) != DBXERR_NONE) {
@@ -195,7 +198,7 @@ class InterfaceWorker {
         DBXERR_NONE) {
       return tally_->Fail("connect: " + ErrorText(connection_.get()));
     }
-    table_ = std::string(DBX_LOAD_LIBRARY) + ".I" + std::to_string(index_);
+    table_ = library_ + ".I" + std::to_string(index_);
     int64_t round = 0;
     while (Clock::now() < until && tally_->failures.load() == 0) {
       Round(round++);
@@ -284,6 +287,7 @@ class InterfaceWorker {
     }
   }
 
+  std::string library_;
   int index_;
   Tally* tally_;
   Ref<ISQLConnection> connection_;
@@ -302,8 +306,11 @@ class LoadTest : public ::testing::Test {
     ASSERT_EQ(admin->connect(sim.system.c_str(), sim.user.c_str(), sim.password.c_str()),
               DBXERR_NONE)
         << ErrorText(admin.get());
-    for (const std::string& sql : {std::string("DROP SCHEMA ") + DBX_LOAD_LIBRARY + " CASCADE",
-                                   std::string("CREATE SCHEMA ") + DBX_LOAD_LIBRARY}) {
+    // A library of the test's own, so that the tests may run at once.
+    library_ = std::string(DBX_LOAD_LIBRARY) +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()[0];
+    for (const std::string& sql : {"DROP SCHEMA " + library_ + " CASCADE",
+                                   "CREATE SCHEMA " + library_}) {
       Ref<ISQLCommand> command;
       ASSERT_EQ(admin->getSQLCommand(command.Out()), DBXERR_NONE);
       Ref<ISQLCursor> none;
@@ -312,6 +319,7 @@ class LoadTest : public ::testing::Test {
     }
     EXPECT_EQ(admin->disconnect(), DBXERR_NONE);
   }
+  std::string library_;
 };
 
 TEST_F(LoadTest, ThreadsThroughTheFlatApiAndTheInterfaces) {
@@ -324,9 +332,10 @@ TEST_F(LoadTest, ThreadsThroughTheFlatApiAndTheInterfaces) {
   std::vector<std::thread> workers;
   for (int i = 0; i < threads; ++i) {
     if (i % 2 == 0) {
-      workers.emplace_back([i, &flat, until] { FlatWorker(i, &flat).Run(until); });
+      workers.emplace_back([this, i, &flat, until] { FlatWorker(library_, i, &flat).Run(until); });
     } else {
-      workers.emplace_back([i, &interfaces, until] { InterfaceWorker(i, &interfaces).Run(until); });
+      workers.emplace_back(
+          [this, i, &interfaces, until] { InterfaceWorker(library_, i, &interfaces).Run(until); });
     }
   }
   for (std::thread& t : workers) t.join();
@@ -404,7 +413,7 @@ TEST_F(LoadTest, MemoryStaysFlatAcrossConnectPrepareFetchFree) {
   GTEST_SKIP() << "a sanitizer's own memory (quarantine, shadow) hides the driver's; "
                   "the leak checker covers this build";
 #endif
-  const std::string table = std::string(DBX_LOAD_LIBRARY) + ".MEMORY";
+  const std::string table = library_ + ".MEMORY";
   {
     std::string failure;
     Ref<ISQLConnection> c;
