@@ -296,6 +296,15 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteSQLRequestHandle(cwb_Handle req, cwb_Handl
 CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteCatalogRequestHandle(cwb_Handle req, cwb_Handle E);
 CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteNDBRequestHandle(cwb_Handle req, cwb_Handle E);
 
+/* The job's library list, through an NDB request: name the library and where
+   it goes (ahead of the user part of the list, or after it), then add it. */
+enum { CWB_ADD_LIBRARY_FRONT = 0, CWB_ADD_LIBRARY_END = 1 };
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetAddLibraryNameA(cwb_Handle req, const char* library,
+                                                   cwb_Handle E);
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetAddLibraryPosition(cwb_Handle req, uint16_t position,
+                                                      cwb_Handle E);
+CWB_EXPORT cwb_RC CWB_API cwbDB_AddLibraryToList(cwb_Handle req, cwb_Handle E);
+
 CWB_EXPORT cwb_RC CWB_API cwbDB_SetStatementNameA(cwb_Handle req, const char* name,
                                                   cwb_Handle E);
 CWB_EXPORT cwb_RC CWB_API cwbDB_SetStatementText(cwb_Handle req, const char* text,

@@ -1,5 +1,6 @@
 // cwbdb: requests, their attributes and registrations, and the server
 // operations that run them on the connection's job.
+#include <algorithm>
 #include <cstring>
 
 #include "simulator/client/cwbdb_internal.h"
@@ -34,6 +35,8 @@ cwb_RC CodeFor(const host::Outcome& o) {
       return negative ? CWB_RC_SQL_PARAMETER_ERROR : CWB_RC_SQL_PARAMETER_WARNING;
     case host::kClassList:
       return negative ? CWB_RC_LIST_SERVER_ERROR : CWB_RC_LIST_SERVER_WARNING;
+    case CWB_HOSTCLASS_NDB:
+      return negative ? CWB_RC_NDB_FILE_SERVER_ERROR : CWB_RC_NDB_FILE_SERVER_WARNING;
     default:
       return negative ? CWB_RC_GENERAL_SERVER_ERROR : CWB_RC_GENERAL_SERVER_WARNING;
   }
@@ -240,6 +243,67 @@ CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteCatalogRequestHandle(cwb_Handle req, cwb_H
 }
 CWB_EXPORT cwb_RC CWB_API cwbDB_DeleteNDBRequestHandle(cwb_Handle req, cwb_Handle E) {
   return DeleteRequest("cwbDB_DeleteNDBRequestHandle", req, Kind::kNdbRequest, E);
+}
+
+CWBSIM_TEXT_SETTER(cwbDB_SetAddLibraryNameA, add_library_name, "library name", 128)
+
+CWB_EXPORT cwb_RC CWB_API cwbDB_SetAddLibraryPosition(cwb_Handle req, uint16_t position,
+                                                      cwb_Handle E) {
+  return SetRequest("cwbDB_SetAddLibraryPosition", req, E, [&](RequestObject& r) {
+    if (position != CWB_ADD_LIBRARY_FRONT && position != CWB_ADD_LIBRARY_END) {
+      Fail(CWB_RC_INVALID_PARAMETER, "The position " + std::to_string(position) +
+                                         " is neither the front (0) nor the end (1) of the list.");
+    }
+    r.add_library_position = position;
+  });
+}
+
+// Adds the request's library to the job's library list (ADDLIBLE): ahead of
+// or after its user part. A library already in the list stays where it is; a
+// library that does not exist is not added, a warning (class 5, 1301).
+CWB_EXPORT cwb_RC CWB_API cwbDB_AddLibraryToList(cwb_Handle req, cwb_Handle E) {
+  return RunEntry("cwbDB_AddLibraryToList", E, [&](Errors& errors) -> cwb_RC {
+    Operation op = Begin(req);
+    RequestObject& r = *op.req;
+    if (r.kind != Kind::kNdbRequest) {
+      Fail(CWB_RC_INVALID_HANDLE, "cwbDB_AddLibraryToList needs an NDB request.");
+    }
+    std::string given = r.add_library_name;
+    while (!given.empty() && given.front() == ' ') given.erase(0, 1);
+    while (!given.empty() && given.back() == ' ') given.pop_back();
+    if (given.empty()) Fail(CWB_RC_INVALID_PARAMETER, "No library name is set.");
+    std::string library;
+    if (given.size() >= 2 && given.front() == '"' && given.back() == '"') {
+      library = given.substr(1, given.size() - 2);
+    } else {
+      for (char c : given) library += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    host::Outcome o;
+    const std::vector<std::string> before = op.job->LibraryList(false);
+    if (std::find(before.begin(), before.end(), library) == before.end()) {
+      host::JobAttributes attributes = r.connection->attributes;
+      if (r.add_library_position == CWB_ADD_LIBRARY_FRONT) {
+        attributes.added_front.insert(attributes.added_front.begin(), library);
+      } else {
+        attributes.added_end.push_back(library);
+      }
+      if (!op.job->Apply(attributes, &o)) return Finish(r, std::move(o), op.sqlca, errors);
+      const std::vector<std::string> after = op.job->LibraryList(false);
+      if (std::find(after.begin(), after.end(), library) == after.end()) {
+        o = host::Outcome{};
+        o.error_class = CWB_HOSTCLASS_NDB;
+        o.return_code = 1301;
+        o.message_id = "CPF2110";
+        o.text1 = "Library " + library + " not found.";
+        o.text2 = "Cause . . . . . :   Library " + library +
+                  " was not added to the library list because it does not exist.  Recovery  . "
+                  ". . :   Correct the library name and try the request again.";
+      } else {
+        r.connection->attributes = std::move(attributes);
+      }
+    }
+    return Finish(r, std::move(o), op.sqlca, errors);
+  });
 }
 
 CWBSIM_TEXT_SETTER(cwbDB_SetStatementNameA, statement_name, "statement name", 128)

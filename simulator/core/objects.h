@@ -87,6 +87,8 @@ struct RequestObject {
   std::string statement_name, statement_text, cursor_name, package_name, library_name;
   std::string file_name, member_name, field_name, pk_file, pk_lib, fk_file, fk_lib;
   std::string format_name, long_file_name, rdb_name;
+  std::string add_library_name;       // NDB: the library cwbDB_AddLibraryToList adds
+  uint16_t add_library_position = 1;  // 0 ahead of the user part, 1 after it
   uint32_t block_count = 0;
   int32_t query_timeout = 0;
   uint16_t describe_option = 0xD5;

@@ -210,12 +210,18 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   const std::string current =
       attributes.default_library.empty() ? own : LibraryPgName(attributes.default_library);
   std::string path;
+  // Added libraries that exist, around the user part.
+  JobAttributes applied = attributes;
+  applied.added_front = ExistingLibraries(attributes.added_front);
+  applied.added_end = ExistingLibraries(attributes.added_end);
   if (attributes.naming == 1) {
     // Unqualified objects are created in the current library, so it leads;
     // the library list follows in its order.
     path = QuoteIdent(current) + sort_schemas + ", qsys, qsys2, qhlpsys, qusrsys";
-    for (const auto& lib : user_libraries_) {
-      path += ", " + (lib == "QTEMP" ? std::string("pg_temp") : QuoteIdent(HostToPgName(lib)));
+    for (const auto* part : {&applied.added_front, &user_libraries_, &applied.added_end}) {
+      for (const auto& lib : *part) {
+        path += ", " + (lib == "QTEMP" ? std::string("pg_temp") : QuoteIdent(HostToPgName(lib)));
+      }
     }
   } else {
     path = QuoteIdent(current) + sort_schemas;
@@ -229,9 +235,27 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
       std::string(isolation) + "'; SET search_path TO " + path;
   if (!Run(setup, outcome)) return false;
   timeout_ms_ = 0;
-  attributes_ = attributes;
+  attributes_ = std::move(applied);
   sort_weight_ = weight;
   return true;
+}
+
+std::vector<std::string> Job::ExistingLibraries(const std::vector<std::string>& libraries) const {
+  std::vector<std::string> out;
+  for (const std::string& lib : libraries) {
+    if (lib == "QTEMP") {
+      out.push_back(lib);
+      continue;
+    }
+    const std::string pg = HostToPgName(lib);
+    const char* values[] = {pg.c_str()};
+    ResultPtr r(PQexecParams(conn_, "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1, nullptr,
+                             values, nullptr, nullptr, 0));
+    if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+      out.push_back(lib);
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> Job::LibraryList(bool user_part_only) const {
@@ -243,7 +267,9 @@ std::vector<std::string> Job::LibraryList(bool user_part_only) const {
       list.push_back(PgToHostName(LibraryPgName(attributes_.default_library)));
     }
   }
+  list.insert(list.end(), attributes_.added_front.begin(), attributes_.added_front.end());
   list.insert(list.end(), user_libraries_.begin(), user_libraries_.end());
+  list.insert(list.end(), attributes_.added_end.begin(), attributes_.added_end.end());
   return list;
 }
 

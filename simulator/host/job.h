@@ -73,6 +73,10 @@ struct JobAttributes {
   uint16_t data_ccsid = 1252;        // client text (names) CCSID
   uint16_t host_error_ccsid = 1252;  // client CCSID of message texts
   uint16_t input_ccsid = 1252;
+  // Libraries added to the library list (cwbDB_AddLibraryToList), ahead of
+  // and after its user part, in list order; host names. Those that do not
+  // exist are left out when the job applies the attributes.
+  std::vector<std::string> added_front, added_end;
 };
 
 // A column or parameter marker as the host describes it.
@@ -224,6 +228,9 @@ class Job {
   // lengths of DATE and TIME text in its formats).
   [[nodiscard]] DescribeOptions Options() const;
   void LoadUserLibraries();
+  // The libraries of `libraries` that exist (QTEMP always does), in order.
+  [[nodiscard]] std::vector<std::string> ExistingLibraries(
+      const std::vector<std::string>& libraries) const;
   // Runs `sql` (simple protocol); on failure fills *outcome.
   bool Run(const std::string& sql, Outcome* outcome);
   // True for a successful result; otherwise fills *outcome (when given).

@@ -56,6 +56,16 @@ bool OneOf(char c, std::string_view set) { return set.find(c) != std::string_vie
 
 }  // namespace
 
+// A library list part: at most 250 names (the user part's limit) of at most
+// 128 characters.
+bool ValidLibraries(const std::vector<std::string>& libraries) {
+  if (libraries.size() > 250) return false;
+  for (const std::string& l : libraries) {
+    if (l.empty() || l.size() > 128) return false;
+  }
+  return true;
+}
+
 bool ValidAttributes(const host::JobAttributes& a) {
   return a.naming <= 1 && static_cast<unsigned>(a.formats.date) <= 7 &&
          static_cast<unsigned>(a.formats.time) <= 4 && OneOf(a.formats.date_separator, "/-., ") &&
@@ -63,7 +73,8 @@ bool ValidAttributes(const host::JobAttributes& a) {
          a.ambiguous_select <= 2 && a.lob_threshold <= 16777216 &&
          a.default_library.size() <= 128 && a.sort_type <= 3 && a.sort_table.size() <= 128 &&
          a.sort_library.size() <= 128 && FindCcsid(a.data_ccsid) != nullptr &&
-         FindCcsid(a.host_error_ccsid) != nullptr && FindCcsid(a.input_ccsid) != nullptr;
+         FindCcsid(a.host_error_ccsid) != nullptr && FindCcsid(a.input_ccsid) != nullptr &&
+         ValidLibraries(a.added_front) && ValidLibraries(a.added_end);
 }
 
 bool ValidColumn(const host::Job::CatalogColumn& c) {

@@ -35,7 +35,7 @@
 
 namespace cwbsim::wire {
 
-inline constexpr uint16_t kVersion = 1;
+inline constexpr uint16_t kVersion = 2;
 inline constexpr char kMagic[] = "CWBSIMHP";  // 8 bytes, first in Hello
 // The largest frame either side accepts: a block of rows is at most
 // 256 KiB unless one row is larger, LOB reads and writes travel in chunks.
@@ -266,7 +266,7 @@ template <class V> void Visit(V& v, DateTimeFormats& f) {
 template <class V> void Visit(V& v, host::JobAttributes& a) {
   v(a.naming); v(a.formats); v(a.commitment); v(a.auto_commit); v(a.ambiguous_select);
   v(a.lob_threshold); v(a.default_library); v(a.sort_type); v(a.sort_table); v(a.sort_library);
-  v(a.data_ccsid); v(a.host_error_ccsid); v(a.input_ccsid);
+  v(a.data_ccsid); v(a.host_error_ccsid); v(a.input_ccsid); v(a.added_front); v(a.added_end);
 }
 template <class V> void Visit(V& v, Db2DeclaredType& t) {
   v(t.type); v(t.length); v(t.precision); v(t.scale); v(t.ccsid);

@@ -1,7 +1,7 @@
 // X-macro lists of the Client Access entries that have a C shape in
 // include/cwb/cwb.h. Each list calls X(name) once per entry, in table order.
 //
-// DBX_CWB_WRAPPED_ENTRIES: the 134 entries the driver calls; each gets a
+// DBX_CWB_WRAPPED_ENTRIES: the 137 entries the driver calls; each gets a
 // checked wrapper of the same name in namespace dbx::ClientAccess.
 // DBX_CWB_BOUND_ONLY_ENTRIES: entries that are bound (required rows) but never
 // called; they have no wrapper.
@@ -20,6 +20,7 @@
   X(cwbCO_SetPasswordA) \
   X(cwbCO_SetPromptMode) \
   X(cwbCO_SetUserIDExA) \
+  X(cwbDB_AddLibraryToList) \
   X(cwbDB_Close) \
   X(cwbDB_Commit) \
   X(cwbDB_CreateCatalogRequestHandle) \
@@ -88,6 +89,8 @@
   X(cwbDB_ReturnParameterMarkerFormat) \
   X(cwbDB_ReturnSQLCA) \
   X(cwbDB_Rollback) \
+  X(cwbDB_SetAddLibraryNameA) \
+  X(cwbDB_SetAddLibraryPosition) \
   X(cwbDB_SetAmbiguousSelectOption) \
   X(cwbDB_SetAutoCommit) \
   X(cwbDB_SetBlockCount) \

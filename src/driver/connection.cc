@@ -151,6 +151,50 @@ void TTarnSQLConnection::Connect(const char* server_name, const char* user_name,
   RetrieveServerVersion();
   CA::cwbDB_CreateSQLRequestHandle(connection_handle_, &request_handle_, error_handle, handler);
   ExpandLibraryList();
+  AddLibrariesToServerList();
+}
+
+// The libraries LIBS names go into the server job's library list, so that
+// unqualified names under system naming are found in them as the catalog
+// lists (which read LIBS) show them: those before *LIBL or *USRLIBL (all of
+// them when neither is given) ahead of the user part, in their order, those
+// after it at its end. Each is added on its own and failures are ignored:
+// a library that does not exist is simply not added.
+void TTarnSQLConnection::AddLibrariesToServerList() {
+  if (!CA::IsEntryBound(CA::kEntry_cwbDB_CreateNDBRequestHandle) ||
+      !CA::IsEntryBound(CA::kEntry_cwbDB_AddLibraryToList) ||
+      !CA::IsEntryBound(CA::kEntry_cwbDB_SetAddLibraryNameA) ||
+      !CA::IsEntryBound(CA::kEntry_cwbDB_SetAddLibraryPosition)) {
+    return;
+  }
+  std::vector<std::string> front, end;
+  bool after_special = false;
+  for (const std::string& library : configured_libraries_) {
+    const std::string upper = UpperAscii(TrimText(library));
+    if (upper == "*LIBL" || upper == "*USRLIBL") {
+      after_special = true;
+    } else if (!upper.empty()) {
+      (after_special ? end : front).push_back(library);
+    }
+  }
+  if (front.empty() && end.empty()) return;
+  const cwb_Handle error_handle = ErrorHandle();
+  cwb_Handle request = 0;
+  if (CA::cwbDB_CreateNDBRequestHandle(connection_handle_, &request, error_handle, nullptr) != 0) {
+    return;
+  }
+  auto add = [&](const std::string& library, uint16_t position) {
+    if (CA::cwbDB_SetAddLibraryNameA(request, library.c_str(), error_handle, nullptr) != 0 ||
+        CA::cwbDB_SetAddLibraryPosition(request, position, error_handle, nullptr) != 0) {
+      return;
+    }
+    (void)CA::cwbDB_AddLibraryToList(request, error_handle, nullptr);
+  };
+  // Each goes to the front in turn: the last added leads, so they go in
+  // reverse to keep the order given.
+  for (auto it = front.rbegin(); it != front.rend(); ++it) add(*it, CWB_ADD_LIBRARY_FRONT);
+  for (const std::string& library : end) add(library, CWB_ADD_LIBRARY_END);
+  (void)CA::cwbDB_DeleteNDBRequestHandle(request, error_handle, nullptr);
 }
 
 void TTarnSQLConnection::ResolveDefaultSystemName() {

@@ -192,6 +192,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   void ReleaseHandles() noexcept;
   // Replaces *LIBL and *USRLIBL in Libraries by the server's lists.
   void ExpandLibraryList();
+  void AddLibrariesToServerList();
   // The server's library list `name` (*LIBL or *USRLIBL) as a comma text;
   // never fails: a failed retrieval gives what was read so far.
   [[nodiscard]] std::string RetrieveLibraryList(const char* name);

@@ -36,7 +36,7 @@ TEST(Exports, EveryDeclaredEntryIsExportedByItsLibrary) {
     EXPECT_NE(dlsym(libs[lib], name.c_str()), nullptr) << name << " missing from " << lib;
     ++count;
   }
-  EXPECT_EQ(count, 141);
+  EXPECT_EQ(count, 144);
   for (auto& [name, h] : libs) dlclose(h);
 }
 

@@ -104,7 +104,7 @@ TEST(EntryTableTest, WrappedAndBoundOnlyEntries) {
   if ((kEntryDefinitions[kEntry_##name].flags & kOptional) == 0) ++wrapped_required;
   DBX_CWB_WRAPPED_ENTRIES(COUNT_WRAPPED)
 #undef COUNT_WRAPPED
-  EXPECT_EQ(wrapped, 134);
+  EXPECT_EQ(wrapped, 137);
   EXPECT_EQ(wrapped_required, 72);
   int bound_only = 0;
 #define CHECK_BOUND_ONLY(name) \

@@ -122,6 +122,44 @@ TEST_F(LibraryListTest, ReconnectExpandsTheConfiguredListAgain) {
   EXPECT_EQ(conn().Libraries(), (Strings{"MYLIB", "QGPL", "QTEMP", "USER2"}));
 }
 
+// The libraries LIBS names go into the server job's list: those before the
+// special value ahead of its user part in their order (each added to the
+// front, so the last first), those after it at its end. A refused addition
+// (a library that does not exist) fails nothing; the metadata list is LIBS.
+TEST_F(LibraryListTest, LibsAreAddedToTheServerJobsList) {
+  std::vector<std::string> added;
+  std::map<cwb_Handle, std::string> names;
+  std::map<cwb_Handle, uint16_t> positions;
+  fake_.On("cwbDB_SetAddLibraryNameA", [&](FakeCall& call) {
+    names[call.Arg<cwb_Handle>(0)] = call.Arg<const char*>(1);
+    return 0u;
+  });
+  fake_.On("cwbDB_SetAddLibraryPosition", [&](FakeCall& call) {
+    positions[call.Arg<cwb_Handle>(0)] = call.Arg<uint16_t>(1);
+    return 0u;
+  });
+  fake_.On("cwbDB_AddLibraryToList", [&](FakeCall& call) {
+    const cwb_Handle request = call.Arg<cwb_Handle>(0);
+    added.push_back(names[request] + (positions[request] == 0 ? "@front" : "@end"));
+    return names[request] == "NOLIB" ? 6043u : 0u;
+  });
+  ASSERT_EQ(SetText(31, "LIBS=A,NOLIB,B,*LIBL,C;SYSNAMING"), DBXERR_NONE);
+  ASSERT_EQ(Connect(), DBXERR_NONE);
+  EXPECT_EQ(added, (Strings{"B@front", "NOLIB@front", "A@front", "C@end"}));
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kNdbRequest), 0);
+  EXPECT_EQ(conn().Libraries().front(), "A");
+
+  // Without LIBS nothing is added.
+  ASSERT_EQ(conn().disconnect(), DBXERR_NONE);
+  added.clear();
+  fake_.ClearCalls();
+  ASSERT_EQ(SetText(31, "LIBS=;SYSNAMING"), DBXERR_NONE);
+  ASSERT_EQ(Connect(), DBXERR_NONE);
+  EXPECT_THAT(added, IsEmpty());
+  EXPECT_EQ(fake_.CallCount("cwbDB_CreateNDBRequestHandle"), 0);
+}
+
 TEST_F(LibraryListTest, NamesAreConvertedToTheClientCodePage) {
   fake_.AddSingleByteConverter(37, 850, FakeClientAccess::Ebcdic37ToLatin1());
   libl_ = {"LIB\xe9"};  // e acute: 0x51 in CCSID 37
