@@ -39,11 +39,35 @@ constexpr const char* kHelp =
   \delimiter TEXT         end statements with TEXT instead of ";" (from the next line)
   \i FILE                 run the statements of FILE
   \echo TEXT              print TEXT (to standard error with csv and json)
-  \help                   this text
+  \help                   this text; \help keywords: the -p keyword parameters
   \quit                   leave (as do exit or quit alone on a line, and Ctrl-D)
 A command typed inside an unfinished statement runs at once. Ctrl-C stops the
 rows of a query; a statement the server is still running ends when the server
 answers (\set timeout N has the server end statements after N seconds).
+)";
+
+constexpr const char* kKeywordHelp =
+    R"(Keyword parameters (-p "KEY=VALUE;KEY=VALUE", or \set params and \reconnect);
+keys in any case, items separated by ";" (or "/" when there is no ";"):
+  LIBS=A,B,C        the library list (with SYSNAMING, unqualified names are
+                    looked up in it)
+  SYSNAMING[=FALSE] system naming (LIB/TABLE, library list); default SQL naming
+                    (LIB.TABLE, unqualified names in the default library)
+  ROLENAME=LIB      the default SQL library (as \set role LIB)
+  SERVERCHARSET=CCSID[,CODEPAGE]  the server's CCSID for character data, and
+                    the client code page text is delivered in
+  TRIMCHAR[=FALSE]  trim the blanks of fixed-length text
+  MAPFLOAT          DECIMAL and NUMERIC as floating point fields
+  INT64ASBCD        BIGINT as a decimal field
+  FULLQUOTING       metadata names in double quotes
+  REUSESTMT         prepared statements are reused on the server
+  LOBTHRESHOLD=N    LOBs up to N bytes come in the row
+  LIMITMD=N         metadata lists at most N libraries (default 300)
+  DESCRIBE=N        column headings: 0 the SQL names, 1 the system names,
+                    2 the column labels
+  SORTTYPE=N, SORTTABLE=NAME, SORTLIB=LIB   the sort sequence
+  TRACE=N           accepted and without effect
+Other keys are ignored.
 )";
 
 bool ParseBool(const std::string& word, bool* value) {
@@ -129,7 +153,14 @@ bool Session::RunCommand(const std::string& text) {
     quit_ = true;
     return true;
   }
-  if (name == "HELP" || name == "?" || name == "H") return CommandHelp();
+  if (name == "HELP" || name == "?" || name == "H") {
+    if (!words.empty() && (Upper(words[0]) == "KEYWORDS" || Upper(words[0]) == "PARAMS")) {
+      std::fputs(kKeywordHelp, streams_.out);
+      std::fflush(streams_.out);
+      return true;
+    }
+    return CommandHelp();
+  }
   if (name == "ECHO") {
     // Only a table leaves room for text among the results; CSV and JSON stay
     // parseable, the text goes to standard error there.

@@ -11,6 +11,25 @@
 
 namespace dbxsql {
 
+std::vector<std::string> LoadClientAccessLibraries() {
+  std::vector<std::string> missing;
+  for (const char* dll : {"cwbad.dll", "cwbco.dll", "cwbdb.dll", "cwbnl.dll", "cwbsv.dll",
+                          "cwbsy.dll"}) {
+    const std::string name = dbx::platform::PlatformLibraryName(dll);
+    // Kept loaded: the driver holds its own loads of the same libraries.
+    if (dbx::platform::SystemLoader().Load(name) == nullptr) missing.push_back(name);
+  }
+  return missing;
+}
+
+const char* LibrarySearchVariable() {
+#if defined(_WIN32)
+  return "PATH";
+#else
+  return "LD_LIBRARY_PATH";
+#endif
+}
+
 std::string DefaultDriverPath(const char* argv0) {
   std::error_code error;
   std::filesystem::path dir;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbexptarn/dbxinterfaces.h"
 #include "dbx_ref.h"
@@ -13,6 +14,18 @@ namespace dbxsql {
 
 // ../lib/libdbexptarn.so (dbexptarn.dll on Windows) beside the program.
 [[nodiscard]] std::string DefaultDriverPath(const char* argv0);
+
+// Loads the Client Access libraries the driver needs, for the life of the
+// process, before the driver is loaded: searched from dbxsql, they are found
+// through the library path first and then through the program's own search
+// path (the lib/ directory of its build tree), and the driver's loads by name
+// find them loaded. Returns those the loader cannot find, in the platform's
+// file names; empty when all are there.
+[[nodiscard]] std::vector<std::string> LoadClientAccessLibraries();
+
+// What to set so that the loader finds them: the variable of the platform's
+// library search path.
+[[nodiscard]] const char* LibrarySearchVariable();
 
 class DriverLibrary {
  public:

@@ -87,6 +87,17 @@ int Main(int argc, char** argv) {
                                       ? std::string(std::getenv("DBXSQL_DRIVER"))
                                       : dbxsql::DefaultDriverPath(argv[0]);
   std::string error;
+  // Said once and plainly, before the driver lists every entry it lacks.
+  const std::vector<std::string> missing = dbxsql::LoadClientAccessLibraries();
+  if (!missing.empty()) {
+    std::string names;
+    for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
+    std::fprintf(stderr,
+                 "error: the Client Access libraries cannot be found (%s): add their directory to "
+                 "%s (the simulated ones are in lib/ of the build tree, beside bin/dbxsql)\n",
+                 names.c_str(), dbxsql::LibrarySearchVariable());
+    return kExitNoConnection;
+  }
   auto library = dbxsql::DriverLibrary::Load(driver_path, &error);
   if (!library) {
     std::fprintf(stderr, "error: %s\n", error.c_str());

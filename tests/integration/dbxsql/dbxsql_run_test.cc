@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 
 #include "dbxsql_test_support.h"
@@ -381,6 +383,49 @@ TEST_F(DbxsqlRun, ScriptsTakeCommandsFromTheLineWhereTheyStand) {
                                   "values 'a;b'@\nEXIT@\nvalues 'never'@\n");
   EXPECT_EQ(td.status, 0) << td.err;
   EXPECT_EQ(td.out, "COLUMN1\na;b\n") << td.err;
+}
+
+TEST_F(DbxsqlRun, FindsItsOwnLibrariesAndSaysPlainlyWhenTheyAreMissing) {
+  // No library path: the program finds the driver and the simulated Client
+  // Access libraries of its build tree by itself.
+  auto env = BaseEnv();
+  env["LD_LIBRARY_PATH"] = "";
+  const ProcessResult own = RunProcess(
+      kDbxsql, {"--system", SimSystem().system, "-q", "--format", "csv", "-c", "values 1"}, "", env);
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(own.out, "COLUMN1\n1\n") << own.err;
+
+  // A copy outside the build tree has none beside it: one line says what to set.
+  const std::string dir = ::testing::TempDir() + "dbxsql-alone-" + lib_;
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string copy = dir + "/dbxsql";
+  {
+    std::ifstream from(kDbxsql, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+  }
+  chmod(copy.c_str(), 0700);
+  const ProcessResult alone =
+      RunProcess(copy, {"--driver", std::string(DBXSQL_LIBRARY_DIR) + "/libdbexptarn.so", "-c",
+                        "values 1"},
+                 "", env);
+  std::remove(copy.c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(alone.status, 3);
+  EXPECT_EQ(std::count(alone.err.begin(), alone.err.end(), '\n'), 1) << alone.err;
+  EXPECT_NE(alone.err.find("the Client Access libraries cannot be found (libcwbad.so"),
+            std::string::npos)
+      << alone.err;
+  EXPECT_NE(alone.err.find("LD_LIBRARY_PATH"), std::string::npos) << alone.err;
+}
+
+TEST_F(DbxsqlRun, HelpListsTheKeywordParameters) {
+  const ProcessResult r = Sql("\\help keywords");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* key : {"LIBS=", "SYSNAMING", "SERVERCHARSET=", "TRIMCHAR", "ROLENAME=",
+                          "LOBTHRESHOLD=", "LIMITMD=", "SORTTYPE="}) {
+    EXPECT_NE(r.out.find(key), std::string::npos) << key;
+  }
 }
 
 }  // namespace
