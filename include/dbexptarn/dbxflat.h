@@ -111,7 +111,18 @@ DBX_EXPORT int32_t DBXAPI ConFree(int32_t handle);
 DBX_EXPORT int32_t DBXAPI ConConnect(int32_t handle, const char* server_name, const char* user_name,
                                      const char* password);
 DBX_EXPORT int32_t DBXAPI ConDisConnect(int32_t handle);
-/* Applies keyword parameters separated by ";" or "/". */
+/* Applies keyword parameters separated by ";" or "/": the connection's own
+ * (SYSNAMING, LIBS, SERVERCHARSET, ...) and two more that only this function
+ * takes, both read at the next ConConnect:
+ *   COMMIT=*NONE | *CHG | *CS | *ALL  commitment control (default *NONE);
+ *   AUTOCOMMIT=TRUE | FALSE           each statement commits itself
+ *                                     (default TRUE; FALSE only as "FALSE").
+ * Without commitment control (*NONE), or with auto-commit on, every
+ * statement is final when it ends, so ConTransact's commit and rollback
+ * change nothing; for a rollback that undoes work, connect with
+ * COMMIT=*CS;AUTOCOMMIT=FALSE (or *CHG, *ALL). A bad value (SERVERCHARSET,
+ * COMMIT) ends the parse with 4, keeping what came before and the text for
+ * ConGetConnError. */
 DBX_EXPORT int32_t DBXAPI ConSetOptions(int32_t handle, const char* parameters);
 /* kind: DBXFLAT_TXN_*; any other kind returns 16 (DBXERR_INVALIDTXNID). */
 DBX_EXPORT int32_t DBXAPI ConTransact(int32_t handle, int32_t kind, int32_t transaction_id);

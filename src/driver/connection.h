@@ -101,6 +101,9 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   // or by "/" in a remainder that holds no ";"). A failure (only a bad
   // SERVERCHARSET can fail) raises and ends the parse; earlier keywords stay.
   void ParseParameters(std::string_view text);
+  // Applies one keyword parameter (the key in any case), as ParseParameters
+  // does for each item; raises as it does.
+  void ApplyParameter(std::string_view key, std::string_view value);
   // Option 3: a role name (the default SQL library), optionally followed by
   // ";" or "/" and keyword parameters, which are applied first.
   void SetRoleName(std::string_view text);

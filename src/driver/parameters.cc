@@ -76,9 +76,11 @@ bool FlagValue(std::string_view value) { return UpperAscii(value) != "FALSE"; }
 
 void TTarnSQLConnection::ParseParameters(std::string_view text) {
   // A failure (a bad SERVERCHARSET) ends the parse: what came before stays.
-  for (const KeywordItem& item : SplitParameters(text)) {
-    ApplyKeyword(UpperAscii(item.key), item.value);
-  }
+  for (const KeywordItem& item : SplitParameters(text)) ApplyParameter(item.key, item.value);
+}
+
+void TTarnSQLConnection::ApplyParameter(std::string_view key, std::string_view value) {
+  ApplyKeyword(UpperAscii(key), value);
 }
 
 void TTarnSQLConnection::ApplyKeyword(std::string_view key, std::string_view value) {

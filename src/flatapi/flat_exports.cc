@@ -3,13 +3,18 @@
 // Every export runs its whole body in flat::Run: a failure that escapes the
 // underlying operation (a handle that names nothing among them) becomes 4
 // and keeps no text; results of the operations pass through unchanged.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "binding/client_access.h"
 #include "dbexptarn/dbxflat.h"
+#include "binding/errors.h"
 #include "driver/connection.h"
+#include "driver/names.h"
+#include "driver/parameters.h"
 #include "flatapi/flat_guard.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
@@ -49,6 +54,49 @@ class Adopted {
  private:
   T* object_;
 };
+
+// The commitment control levels of COMMIT, by their IBM i names, and the
+// isolation level (the host's numbering) that selects each at connect.
+struct CommitLevel {
+  std::string_view name;
+  int32_t isolation_level;
+};
+constexpr std::array<CommitLevel, 4> kCommitLevels = {{
+    {"*NONE", 2},  // dirty read: no commitment control
+    {"*CHG", 3},
+    {"*CS", 0},    // read committed: cursor stability
+    {"*ALL", 1},   // repeatable read
+}};
+
+// The isolation level of a COMMIT value (the name with or without its "*",
+// in any case, blanks around it ignored); raises for any other value.
+int32_t CommitIsolationLevel(std::string_view value) {
+  std::string name = dbx::UpperAscii(dbx::TrimText(value));
+  if (!name.empty() && name.front() != '*') name.insert(name.begin(), '*');
+  for (const CommitLevel& level : kCommitLevels) {
+    if (name == level.name) return level.isolation_level;
+  }
+  throw dbx::EDriverError("COMMIT=" + std::string(value) +
+                          " names no commitment control level (use *NONE, *CHG, *CS or *ALL)");
+}
+
+// ConSetOptions: the connection's keyword parameters, and COMMIT and
+// AUTOCOMMIT, which only flat callers need (interface hosts set options 6
+// and 0): both take effect at the next connect.
+void ApplyFlatParameters(TTarnSQLConnection& connection, std::string_view text) {
+  for (const KeywordItem& item : SplitParameters(text)) {
+    const std::string key = UpperAscii(item.key);
+    if (key == "COMMIT") {
+      (void)connection.SetOption(static_cast<int32_t>(ConnectionOption::kTxnIsoLevel),
+                                 CommitIsolationLevel(item.value));
+    } else if (key == "AUTOCOMMIT") {
+      (void)connection.SetOption(static_cast<int32_t>(ConnectionOption::kAutoCommit),
+                                 FlagValue(item.value) ? 1 : 0);
+    } else {
+      connection.ApplyParameter(item.key, item.value);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace dbx::flat
@@ -103,10 +151,18 @@ DBX_EXPORT int32_t DBXAPI ConDisConnect(int32_t handle) {
 }
 
 DBX_EXPORT int32_t DBXAPI ConSetOptions(int32_t handle, const char* parameters) {
-  return flat::Run([&] {
+  return flat::Run([&]() -> SQLResult {
     TTarnSQLConnection& connection = flat::Named(flat::Tables().connections, handle);
-    connection.ParseParameters(parameters != nullptr ? parameters : "");
-    return DBXERR_NONE;
+    // A failure (a bad SERVERCHARSET or COMMIT value) ends the parse, keeps
+    // what came before and answers 4, its text kept for ConGetConnError.
+    bool failed = false;
+    return flat::KeepingText(
+        [&] { return connection.KeptError(); },
+        [&] {
+          flat::ApplyFlatParameters(connection, parameters != nullptr ? parameters : "");
+          return static_cast<SQLResult>(DBXERR_NONE);
+        },
+        &failed);
   });
 }
 

@@ -65,6 +65,36 @@ TEST_F(FlatSimTest, TransactionKindsAndACommitSeenByASecondConnection) {
   EXPECT_EQ(ConFree(other), DBXERR_NONE);
 }
 
+// Under commitment control without auto-commit ConTransact's rollback
+// undoes the unit of work and its commit keeps it; with the defaults (no
+// commitment control) every statement is final and rollback changes nothing.
+TEST_F(FlatSimTest, CommitmentControlChosenThroughConSetOptionsMakesRollbackUndo) {
+  Exec("CREATE TABLE " + Table("T") + " (ID INTEGER)");
+  const auto count = [&] { return Column1(RunSql(connection_, "SELECT COUNT(*) FROM " + Table("T"))); };
+  const int32_t unit = OpenConnection("COMMIT=*CS;AUTOCOMMIT=FALSE");
+  ASSERT_GE(unit, 0);
+  const auto insert = [&](int32_t connection, int32_t id) {
+    const int32_t cursor =
+        RunSql(connection, "INSERT INTO " + Table("T") + " VALUES (" + std::to_string(id) + ")");
+    EXPECT_GE(cursor, 0);
+  };
+  ASSERT_EQ(ConTransact(unit, DBXFLAT_TXN_BEGIN, 1), DBXERR_NONE) << ConnError(unit);
+  insert(unit, 1);
+  EXPECT_EQ(ConTransact(unit, DBXFLAT_TXN_ROLLBACK, 1), DBXERR_NONE) << ConnError(unit);
+  EXPECT_THAT(count(), ElementsAre(0)) << "rolled back";
+  ASSERT_EQ(ConTransact(unit, DBXFLAT_TXN_BEGIN, 2), DBXERR_NONE);
+  insert(unit, 2);
+  EXPECT_EQ(ConTransact(unit, DBXFLAT_TXN_COMMIT, 2), DBXERR_NONE) << ConnError(unit);
+  EXPECT_THAT(count(), ElementsAre(1)) << "committed";
+  EXPECT_EQ(ConDisConnect(unit), DBXERR_NONE);
+  EXPECT_EQ(ConFree(unit), DBXERR_NONE);
+
+  ASSERT_EQ(ConTransact(connection_, DBXFLAT_TXN_BEGIN, 3), DBXERR_NONE);
+  insert(connection_, 3);
+  EXPECT_EQ(ConTransact(connection_, DBXFLAT_TXN_ROLLBACK, 3), DBXERR_NONE);
+  EXPECT_THAT(count(), ElementsAre(2)) << "without commitment control rollback changes nothing";
+}
+
 TEST_F(FlatSimTest, PrepareCountsColumnsAndExecuteHandsOutCursors) {
   Exec("CREATE TABLE " + Table("T") + " (ID INTEGER NOT NULL PRIMARY KEY, A CHAR(2), B DOUBLE)");
   int32_t command = -1;

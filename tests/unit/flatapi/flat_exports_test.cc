@@ -20,6 +20,7 @@
 namespace dbx::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 constexpr int32_t kNameless = 999999;
@@ -262,9 +263,43 @@ TEST_F(FlatTest, ConSetOptionsAppliesKeywordParameters) {
   EXPECT_EQ(ConSetOptions(connection_, nullptr), DBXERR_NONE);
   EXPECT_EQ(ConSetOptions(connection_, "SERVERCHARSET=abc"), DBXERR_INVALIDHNDL)
       << "a failure inside becomes 4";
-  char buffer[16];
-  EXPECT_EQ(ConGetConnError(connection_, buffer, 15), DBXERR_NONE);
-  EXPECT_STREQ(buffer, "") << "and keeps no text";
+  EXPECT_THAT(Error(), HasSubstr("'abc' is not a valid integer value")) << "and keeps its text";
+}
+
+// COMMIT and AUTOCOMMIT choose the unit of work the next connect asks for;
+// without them the defaults stay (no commitment control, auto-commit on).
+TEST_F(FlatTest, ConSetOptionsChoosesCommitmentControlAndAutoCommit) {
+  struct Case {
+    const char* parameters;
+    const char* commitment;  // cwbDB_SetCommitmentControl's level
+    const char* auto_commit;
+  };
+  for (const Case& c : {Case{"", "0", "1"}, Case{"COMMIT=*CS;AUTOCOMMIT=FALSE", "1", "0"},
+                        Case{"commit=chg/autocommit=false", "2", "0"},
+                        Case{"COMMIT= *all ;AUTOCOMMIT", "3", "1"},
+                        Case{"COMMIT=*NONE;AUTOCOMMIT=TRUE", "0", "1"}}) {
+    SCOPED_TRACE(c.parameters);
+    int32_t connection = -1;
+    ASSERT_EQ(ConAlloc(&connection), DBXERR_NONE);
+    ASSERT_EQ(ConSetOptions(connection, c.parameters), DBXERR_NONE);
+    fake_.ClearCalls();
+    ASSERT_EQ(ConConnect(connection, "SYS1", "USER1", "secret99"), DBXERR_NONE);
+    const auto level = fake_.CallTexts("cwbDB_SetCommitmentControl");
+    const auto auto_commit = fake_.CallTexts("cwbDB_SetAutoCommit");
+    ASSERT_EQ(level.size(), 1u);
+    ASSERT_EQ(auto_commit.size(), 1u);
+    EXPECT_THAT(level[0], HasSubstr(std::string(", ") + c.commitment + ", "));
+    EXPECT_THAT(auto_commit[0], HasSubstr(std::string(", ") + c.auto_commit + ", "));
+    EXPECT_EQ(ConFree(connection), DBXERR_NONE);
+  }
+  // A level that does not exist: 4, its text, and what came before applied.
+  EXPECT_EQ(ConSetOptions(connection_, "TRIMCHAR;COMMIT=*RR;AUTOCOMMIT=FALSE"), DBXERR_INVALIDHNDL);
+  EXPECT_THAT(Error(), HasSubstr("COMMIT=*RR names no commitment control level"));
+  fake_.ClearCalls();
+  ASSERT_EQ(ConConnect(connection_, "SYS1", "USER1", "secret99"), DBXERR_NONE);
+  EXPECT_THAT(fake_.CallTexts("cwbDB_SetCommitmentControl"), ElementsAre(HasSubstr(", 0, ")));
+  EXPECT_THAT(fake_.CallTexts("cwbDB_SetAutoCommit"), ElementsAre(HasSubstr(", 1, ")))
+      << "the parse ended at the bad level";
 }
 
 // ---- Commands -------------------------------------------------------------------------
