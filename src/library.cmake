@@ -2,6 +2,10 @@
 # library's start and stop. Only the names in exports.txt are exported; every
 # other symbol (C++ ones included) stays inside the library.
 
+# The export list is read here, at configure time: a change to it configures
+# again and relinks the library with the new list.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt DBX_EXPORT_LINES)
 set(DBX_EXPORT_NAMES)
 foreach(line ${DBX_EXPORT_LINES})
@@ -33,9 +37,15 @@ else()
     string(APPEND map "    ${n};\n")
   endforeach()
   string(APPEND map "  local:\n    *;\n};\n")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map "${map}")
+  # Rewritten only when the list changed, so configuring again relinks
+  # nothing by itself.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map.new "${map}")
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map.new
+                 ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map COPYONLY)
   target_link_options(dbexptarn PRIVATE
     -Wl,--version-script=${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map
     -Wl,--no-undefined -Wl,-z,defs)
+  set_property(TARGET dbexptarn APPEND PROPERTY
+               LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map)
 endif()
 

@@ -12,7 +12,8 @@
  * the same kind. Column numbers count from 1, parameter numbers from 0.
  *
  * Lifetimes: a connection handle lives from ConAlloc to ConFree, and its
- * command and cursor handles go with it. A command keeps one cursor handle
+ * command and cursor handles go with it; CmdFree frees a command and its
+ * cursor handle before that. A command keeps one cursor handle
  * for all its executions: each CmdExecute puts its result set under that
  * handle in place of the one before. A metadata handle lives until MetFree;
  * after ConFree of its connection it answers 4 (MetNext 10).
@@ -146,6 +147,13 @@ DBX_EXPORT int32_t DBXAPI CmdPrepare(int32_t handle, const char* sql, int32_t pa
  * the server rejects among them) returns 4 and leaves *cursor_handle
  * unwritten; its text is kept for CmdGetError and ConGetConnError. */
 DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t handle, int32_t* cursor_handle);
+/* An extension beyond the flat API's 52 functions: destroys the command and
+ * the result set of its cursor handle, and frees both handles for reuse
+ * (they name nothing afterwards). The connection stays as it is. A caller
+ * that makes commands for as long as it runs frees each one it no longer
+ * needs, or its memory grows with every command. 0 always, also for a
+ * handle that names no command. */
+DBX_EXPORT int32_t DBXAPI CmdFree(int32_t handle);
 DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t handle, uint32_t* rows);
 /* As ConGetConnError, for the command's connection. */
 DBX_EXPORT int32_t DBXAPI CmdGetError(int32_t handle, char* buffer, int32_t max_length);

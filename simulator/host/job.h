@@ -317,6 +317,10 @@ class Job {
   // Ends a cursor in the engine and in the unit of work; it stays listed,
   // closed, until the client closes it or opens the name again.
   void Discard(Cursor* cursor);
+  // Closes the engine's portal of a cursor (when it still has one). A
+  // cursor that has delivered every row keeps answering +100 without it,
+  // and the engine's work per statement grows with its open portals.
+  void ClosePortal(Cursor* cursor);
   void Deallocate(const std::string& pg_name);
   // Sends the cursor's next FETCH without waiting, so the engine works while
   // the client reads the block just delivered. Absorb() collects the answer

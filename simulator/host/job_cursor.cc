@@ -97,6 +97,39 @@ void Job::FreeLocators(Cursor* cursor) {
   cursor->locators.clear();
 }
 
+namespace {
+
+// Makes room for `rows` rows in the block (never less than it holds): just
+// that much, so a block holds no more memory than the rows it will carry.
+void ReserveRows(Block* block, size_t rows, size_t row_size, size_t ncols) {
+  const size_t bytes = rows * row_size;
+  if (block->rows->size() >= bytes) return;
+  block->rows->reserve(bytes);
+  block->rows->resize(bytes);
+  const size_t indicator_bytes = rows * ncols * sizeof(int16_t);
+  block->indicators->reserve(indicator_bytes);
+  block->indicators->resize(indicator_bytes);
+}
+
+// Gives back what a block holds beyond its bytes: the last, short block of
+// a cursor (or an empty one) must not keep the capacity of the full blocks
+// before it for as long as the client keeps its data handles.
+void ReleaseSpare(std::vector<uint8_t>* bytes) {
+  constexpr size_t kKeptSpare = 4096;
+  if (bytes->capacity() - bytes->size() > kKeptSpare && bytes->capacity() > 2 * bytes->size()) {
+    bytes->shrink_to_fit();
+  }
+}
+
+void EndBlock(Block* block, size_t rows, size_t row_size, size_t ncols) {
+  block->rows->resize(rows * row_size);
+  block->indicators->resize(rows * ncols * sizeof(int16_t));
+  ReleaseSpare(block->rows);
+  ReleaseSpare(block->indicators);
+}
+
+}  // namespace
+
 Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t timeout_seconds,
                    Block* block) {
   Absorb();
@@ -105,6 +138,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   block->indicators->clear();
   auto it = cursors_.find(cursor_name);
   if (it == cursors_.end() || !it->second->alive) {
+    EndBlock(block, 0, 0, 0);
     return HostErr(-501, cursor_name);
   }
   Cursor& c = *it->second;
@@ -114,9 +148,6 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   uint32_t wanted = std::max<uint32_t>(1, kBlockByteBudget / row_size);
   if (max_rows > 0) wanted = std::min(wanted, max_rows);
   const size_t ncols = desc.columns.size();
-  block->rows->resize(static_cast<size_t>(wanted) * desc.row_size);
-  block->indicators->resize(static_cast<size_t>(wanted) * ncols * sizeof(int16_t));
-  uint8_t* out = block->rows->data();
   Outcome outcome;
   uint32_t count = 0;
   while (count < wanted) {
@@ -151,8 +182,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       if (!ok) {
         // The engine cannot continue a cursor whose query failed.
         Discard(&c);
-        block->rows->clear();
-        block->indicators->clear();
+        EndBlock(block, 0, 0, 0);
         return outcome;
       }
       if (static_cast<uint32_t>(PQntuples(r.get())) < chunk) c.done = true;
@@ -160,8 +190,12 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       if (PQntuples(c.pending.get()) == 0) break;
     }
     const PGresult* r = c.pending.get();
+    // Room for this row and the rest of the engine's answer, up to the block.
+    const auto in_answer = static_cast<uint32_t>(PQntuples(r) - c.pending_pos);
+    ReserveRows(block, std::min<size_t>(wanted, static_cast<size_t>(count) + in_answer),
+                desc.row_size, ncols);
     const int row = c.pending_pos++;
-    uint8_t* row_out = out + static_cast<size_t>(count) * desc.row_size;
+    uint8_t* row_out = block->rows->data() + static_cast<size_t>(count) * desc.row_size;
     int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + count * ncols;
     for (size_t col = 0; col < ncols; ++col) {
       const ItemDescription& item = desc.columns[col];
@@ -181,19 +215,18 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
         cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
       }
       if (cs != CodecStatus::kOk) {
-        block->rows->clear();
-        block->indicators->clear();
+        EndBlock(block, 0, 0, 0);
         return FromHostError(
             MakeHostError(-802, item.name.empty() ? "*N" : item.name, "", "", CodecStatusText(cs)));
       }
     }
     ++count;
   }
-  block->rows->resize(static_cast<size_t>(count) * desc.row_size);
-  block->indicators->resize(static_cast<size_t>(count) * ncols * sizeof(int16_t));
+  EndBlock(block, count, desc.row_size, ncols);
   block->row_count = count;
   const int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
   const bool last = c.done && left <= 0;
+  if (last && c.engine_hold) ClosePortal(&c);
   if (!c.done && count == wanted && !c.prefetched && !c.prefetch_error) {
     // The engine produces the next block while the client reads this one.
     Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
@@ -302,6 +335,16 @@ void Job::Deallocate(const std::string& pg_name) {
   Run("DEALLOCATE " + QuoteIdent(pg_name), nullptr);
 }
 
+void Job::ClosePortal(Cursor* c) {
+  if (!c->in_engine) return;
+  if (inflight_ == c) Absorb();
+  std::string sql;
+  if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
+  savepoint_open_ = false;
+  Run(sql + "CLOSE " + c->quoted, nullptr);
+  c->in_engine = false;
+}
+
 void Job::Discard(Cursor* c) {
   if (inflight_ == c) Absorb();
   FreeLocators(c);
@@ -309,13 +352,7 @@ void Job::Discard(Cursor* c) {
   c->prefetched.reset();
   c->prefetch_error.reset();
   c->alive = false;
-  if (c->in_engine) {
-    std::string sql;
-    if (savepoint_open_) sql = "RELEASE SAVEPOINT cwbsim_stmt; ";
-    savepoint_open_ = false;
-    Run(sql + "CLOSE " + c->quoted, nullptr);
-    c->in_engine = false;
-  }
+  ClosePortal(c);
   if (c->in_cursor_tx) {
     c->in_cursor_tx = false;
     if (tx_ == TxState::kCursors && cursors_in_tx_ > 0 && --cursors_in_tx_ == 0) {

@@ -80,18 +80,18 @@ cwb_Handle TTarnSQLConnection::ErrorHandle() const noexcept {
   return error_handler_ ? error_handler_->ErrorHandle() : 0;
 }
 
-void TTarnSQLConnection::AddCommand(TTarnSQLCommand* command) { commands_.push_back(command); }
+void TTarnSQLConnection::AddCommand(TTarnSQLCommand* command) { commands_.insert(command); }
 
 void TTarnSQLConnection::RemoveCommand(TTarnSQLCommand* command) noexcept {
-  std::erase(commands_, command);
+  commands_.erase(command);
 }
 
 void TTarnSQLConnection::AddMetaData(TTarnSQLMetaData* metadata) {
-  metadata_objects_.push_back(metadata);
+  metadata_objects_.insert(metadata);
 }
 
 void TTarnSQLConnection::RemoveMetaData(TTarnSQLMetaData* metadata) noexcept {
-  std::erase(metadata_objects_, metadata);
+  metadata_objects_.erase(metadata);
 }
 
 SQLResult DBXAPI TTarnSQLConnection::connect(const char* server_name, const char* user_name,

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cwb/cwb.h"
@@ -175,7 +176,9 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   // removes itself on destruction; the connection never owns them.
   void AddCommand(TTarnSQLCommand* command);
   void RemoveCommand(TTarnSQLCommand* command) noexcept;
-  [[nodiscard]] const std::vector<TTarnSQLCommand*>& Commands() const noexcept { return commands_; }
+  [[nodiscard]] const std::unordered_set<TTarnSQLCommand*>& Commands() const noexcept {
+    return commands_;
+  }
   void AddMetaData(TTarnSQLMetaData* metadata);
   void RemoveMetaData(TTarnSQLMetaData* metadata) noexcept;
 
@@ -214,7 +217,9 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   cwb_Handle system_handle_ = 0;
   cwb_Handle connection_handle_ = 0;
   cwb_Handle request_handle_ = 0;
-  std::vector<TTarnSQLCommand*> commands_;
+  // A set: a connection may carry many thousand commands, each of which
+  // leaves it on destruction.
+  std::unordered_set<TTarnSQLCommand*> commands_;
   int32_t blob_size_ = -1;
   std::string error_message_;
   std::string role_name_;
@@ -253,7 +258,7 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   int32_t server_ccsid_ = 0;
   int32_t client_code_page_ = 0;
   // Metadata objects alive on this connection (bookkeeping, for detaching).
-  std::vector<TTarnSQLMetaData*> metadata_objects_;
+  std::unordered_set<TTarnSQLMetaData*> metadata_objects_;
 };
 
 }  // namespace dbx

@@ -156,6 +156,16 @@ DBX_EXPORT int32_t DBXAPI CmdExecute(int32_t handle, int32_t* cursor_handle) {
   });
 }
 
+DBX_EXPORT int32_t DBXAPI CmdFree(int32_t handle) {
+  return flat::Run([&] {
+    dbx::FlatTables* tables = dbx::GetFlatTables();
+    if (tables == nullptr) return DBXERR_NONE;
+    dbx::FlatCommand* record = tables->commands.Take(handle);
+    if (record != nullptr) dbx::ReleaseCommand(*tables, record);
+    return DBXERR_NONE;
+  });
+}
+
 DBX_EXPORT int32_t DBXAPI CmdRowsAffected(int32_t handle, uint32_t* rows) {
   return flat::Run([&] { return flat::CommandOf(handle).getRowsAffected(rows); });
 }

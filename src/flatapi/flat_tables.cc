@@ -1,6 +1,5 @@
 #include "flatapi/flat_tables.h"
 
-#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -41,6 +40,33 @@ void CloseOpenResult(FlatMetaData* record) noexcept {
   ReleaseHeld(open);
 }
 
+namespace {
+
+// Takes the cursor record of a command's cursor handle out of its table:
+// null when the command has none (or the slot names another's cursor).
+FlatCursor* TakeCursorOf(FlatTables& tables, const FlatCommand& record) noexcept {
+  if (record.cursor_handle < 0) return nullptr;
+  FlatCursor* const slot = tables.cursors.Lookup(record.cursor_handle);
+  if (slot == nullptr || slot->command != record.command) return nullptr;
+  return tables.cursors.Take(record.cursor_handle);
+}
+
+// Destroys a taken command record: its cursor first, then the command.
+void DestroyCommandRecord(FlatCursor* cursor, FlatCommand* record) noexcept {
+  if (cursor != nullptr) {
+    ReleaseHeld(cursor->cursor);
+    delete cursor;
+  }
+  ReleaseHeld(record->command);
+  delete record;
+}
+
+}  // namespace
+
+void ReleaseCommand(FlatTables& tables, FlatCommand* record) noexcept {
+  DestroyCommandRecord(TakeCursorOf(tables, *record), record);
+}
+
 void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* connection) {
   // Everything that can fail comes first. The metadata handles are
   // detached under their table's lock, as other threads compare the
@@ -56,34 +82,19 @@ void ReleaseConnection(FlatTables& tables, int32_t handle, TTarnSQLConnection* c
         [connection](const FlatCommand& r) { return r.connection == connection; }, &commands);
   } catch (...) {
     // Without memory for the list the commands stay registered: the
-    // connection detaches them below and they answer 4.
-  }
-  std::vector<FlatCursor*> cursors;
-  try {
-    tables.cursors.TakeIf(
-        [&commands](const FlatCursor& r) {
-          return std::any_of(commands.begin(), commands.end(),
-                             [&r](const FlatCommand* c) { return c->command == r.command; });
-        },
-        &cursors);
-  } catch (...) {
-    // Likewise the cursor records: their cursors are detached when the
-    // commands go and then answer 4.
+    // connection detaches them below and they answer 4 (CmdFree still
+    // frees them).
+    commands.clear();
   }
   tables.connections.Unregister(handle);
 
-  // Children before their parents: cursors, then commands, then the
-  // metadata results (whose commands live on this connection too), and the
-  // connection last. Its destructor detaches the metadata objects, which
-  // then answer 4 until MetFree.
-  for (FlatCursor* r : cursors) {
-    ReleaseHeld(r->cursor);
-    delete r;
-  }
-  for (FlatCommand* r : commands) {
-    ReleaseHeld(r->command);
-    delete r;
-  }
+  // Children before their parents: each cursor before its command (taken
+  // by the one cursor handle the command names, so that the release costs
+  // one pass over each table whatever their sizes), then the metadata
+  // results (whose commands live on this connection too), and the
+  // connection last. Its destructor disconnects it and detaches the
+  // metadata objects, which then answer 4 until MetFree.
+  for (FlatCommand* r : commands) ReleaseCommand(tables, r);
   for (FlatMetaData* r : metadata) CloseOpenResult(r);
   ReleaseHeld(connection);
 }

@@ -7,8 +7,9 @@
 //
 // Which handle gives up what:
 //   connection  ConFree; its commands and their cursor handles go with it
-//               (no export frees a command; see ReleaseConnection)
-//   command     only with its connection
+//               (see ReleaseConnection)
+//   command     CmdFree, or with its connection; its cursor handle goes
+//               with it
 //   cursor      one handle per command: each successful execution puts its
 //               result set into the command's handle in place of the one
 //               before, so executions do not add handles without bound
@@ -78,6 +79,11 @@ void ReleaseHeld(T* object) noexcept {
 // Destroys what a metadata record holds open (its open result), keeping the
 // object. Never throws.
 void CloseOpenResult(FlatMetaData* record) noexcept;
+
+// CmdFree's body for a command record already taken out of its table:
+// takes the command's cursor handle out of the cursor table, then destroys
+// the cursor and the command. Never throws.
+void ReleaseCommand(FlatTables& tables, FlatCommand* record) noexcept;
 
 // ConFree's body for `connection`, registered under `handle`: closes the
 // open results of its metadata handles and detaches them, unregisters and

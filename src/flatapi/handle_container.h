@@ -40,9 +40,12 @@ class THandleContainer {
   // std::bad_alloc when the table cannot grow (also past 2^31 - 1 slots).
   [[nodiscard]] int32_t Register(T* object) LOCKS_EXCLUDED(lock_) {
     platform::MutexLock hold(&lock_);
-    for (size_t i = 0; i < items_.size(); ++i) {
+    // Every slot below first_free_ is taken: the scan starts there, so that
+    // filling a table of n handles costs n steps, not n * n.
+    for (size_t i = first_free_; i < items_.size(); ++i) {
       if (items_[i] == nullptr) {
         items_[i] = object;
+        first_free_ = object != nullptr ? i + 1 : i;
         return static_cast<int32_t>(i);
       }
     }
@@ -50,13 +53,14 @@ class THandleContainer {
       throw std::bad_alloc();
     }
     items_.push_back(object);
+    first_free_ = object != nullptr ? items_.size() : items_.size() - 1;
     return static_cast<int32_t>(items_.size() - 1);
   }
 
   // Empties the slot of `handle`; a handle outside the table does nothing.
   void Unregister(int32_t handle) noexcept LOCKS_EXCLUDED(lock_) {
     platform::MutexLock hold(&lock_);
-    if (Inside(handle)) items_[static_cast<size_t>(handle)] = nullptr;
+    if (Inside(handle)) Empty(static_cast<size_t>(handle));
   }
 
   // The object of `handle`, or nullptr when the handle names none.
@@ -72,7 +76,7 @@ class THandleContainer {
     platform::MutexLock hold(&lock_);
     if (!Inside(handle)) return nullptr;
     T* const object = items_[static_cast<size_t>(handle)];
-    items_[static_cast<size_t>(handle)] = nullptr;
+    Empty(static_cast<size_t>(handle));
     return object;
   }
 
@@ -83,10 +87,11 @@ class THandleContainer {
   void TakeIf(Pred&& pred, std::vector<T*>* taken) LOCKS_EXCLUDED(lock_) {
     platform::MutexLock hold(&lock_);
     taken->reserve(taken->size() + items_.size());
-    for (T*& item : items_) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      T* const item = items_[i];
       if (item != nullptr && pred(*item)) {
         taken->push_back(item);
-        item = nullptr;
+        Empty(i);
       }
     }
   }
@@ -129,8 +134,15 @@ class THandleContainer {
     return handle >= 0 && static_cast<size_t>(handle) < items_.size();
   }
 
+  void Empty(size_t slot) noexcept EXCLUSIVE_LOCKS_REQUIRED(lock_) {
+    items_[slot] = nullptr;
+    if (slot < first_free_) first_free_ = slot;
+  }
+
   mutable platform::Mutex lock_;
   std::vector<T*> items_ GUARDED_BY(lock_);
+  // No empty slot lies below this index.
+  size_t first_free_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace dbx

@@ -15,7 +15,9 @@ const std::set<std::string> kLinkerSymbols = {
 
 TEST(ExportTableTest, ExportsGetSQLDriverTARNAndTheFlatFunctionsOnly) {
   std::set<std::string> expected = FlatHeaderNames();
-  ASSERT_EQ(expected.size(), 52u) << "the flat header declares 52 functions";
+  // The flat API's 52 functions and one extension, CmdFree.
+  ASSERT_EQ(expected.size(), 53u) << "the flat header declares 53 functions";
+  EXPECT_TRUE(expected.count("CmdFree"));
   expected.insert("getSQLDriverTARN");
 
   std::set<std::string> exported = LibrarySymbols("--defined-only");

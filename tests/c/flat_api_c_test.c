@@ -72,6 +72,7 @@ static void HandleRules(void) {
          DBXERR_INVALIDHNDL);
   Expect("MetNext without an open result", MetNext(99), DBXERR_EOF);
   Expect("MetFree of a handle that names nothing", MetFree(99), DBXERR_NONE);
+  Expect("CmdFree of a handle that names nothing", CmdFree(99), DBXERR_NONE);
   Expect("ConGetMetadata without a connection", ConGetMetadata(99, &metadata), DBXERR_NONE);
   Expect("MetOpenSchema without a connection", MetOpenSchema(metadata, 0, "", "", "", "", 0),
          DBXERR_INVALIDHNDL);

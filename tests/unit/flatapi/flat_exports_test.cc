@@ -435,6 +435,40 @@ TEST_F(FlatTest, EachCommandKeepsOneCursorHandleAcrossExecutions) {
   EXPECT_EQ(GetFlatTables()->cursors.SlotCount(), slots) << "executions add no handles";
 }
 
+TEST_F(FlatTest, CmdFreeDestroysTheCommandAndItsCursorAndFreesBothHandles) {
+  Connect();
+  const int32_t kept = NewCommand();
+  const int32_t command = NewCommand();
+  IntegerRows({1, 2});
+  ASSERT_EQ(CmdPrepare(command, "SELECT ID FROM T", 0, nullptr), DBXERR_NONE);
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << Error();
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE);
+  const int live_requests = fake_.LiveCount(FakeHandleKind::kSqlRequest);
+  const int live_data = fake_.LiveCount(FakeHandleKind::kData);
+
+  ASSERT_EQ(CmdFree(command), DBXERR_NONE);
+  EXPECT_EQ(fake_.CallCount("cwbDB_Close"), 1) << "the open cursor was closed";
+  EXPECT_EQ(fake_.LiveCount(FakeHandleKind::kSqlRequest), live_requests - 1);
+  EXPECT_LT(fake_.LiveCount(FakeHandleKind::kData), live_data) << "its row buffers went too";
+  int32_t value = 0, is_null = 0;
+  EXPECT_EQ(CurNext(cursor), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(CurGetInt32(cursor, 1, &value, &is_null), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(CmdPrepare(command, "SELECT 1", 0, nullptr), DBXERR_INVALIDHNDL);
+  EXPECT_EQ(CmdFree(command), DBXERR_NONE) << "a second free finds nothing";
+  EXPECT_EQ(CmdFree(kNameless), DBXERR_NONE);
+
+  // Both handles are free for reuse; the other command and the connection
+  // are untouched.
+  EXPECT_EQ(NewCommand(), command);
+  IntegerRows({7});
+  ASSERT_EQ(CmdPrepare(kept, "SELECT ID FROM T", 0, nullptr), DBXERR_NONE);
+  int32_t again = -1;
+  ASSERT_EQ(CmdExecute(kept, &again), DBXERR_NONE) << Error();
+  EXPECT_EQ(again, cursor);
+  EXPECT_EQ(ReadAll(again), std::vector<int32_t>{7});
+}
+
 TEST_F(FlatTest, ConFreeTakesCommandsAndCursorsAlongAndDetachesMetadata) {
   int32_t other = -1;
   ASSERT_EQ(ConAlloc(&other), DBXERR_NONE);

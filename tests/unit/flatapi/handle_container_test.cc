@@ -24,6 +24,24 @@ TEST(HandleContainerTest, HandlesCountFromZeroAndEmptiedSlotsAreReused) {
   EXPECT_EQ(table.SlotCount(), 3u);
 }
 
+// The lowest empty slot is always the one handed out, however slots were
+// emptied (Unregister, Take, TakeIf) and in whatever order.
+TEST(HandleContainerTest, TheLowestEmptySlotComesFirst) {
+  THandleContainer<int> table;
+  int v[8] = {};
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(table.Register(&v[i]), i);
+  table.Unregister(5);
+  (void)table.Take(2);
+  std::vector<int*> taken;
+  table.TakeIf([&v](const int& x) { return &x == &v[6] || &x == &v[4]; }, &taken);
+  for (int32_t want : {2, 4, 5, 6, 8, 9}) EXPECT_EQ(table.Register(&v[0]), want);
+  table.Unregister(9);
+  table.Unregister(0);
+  EXPECT_EQ(table.Register(nullptr), 0);
+  EXPECT_EQ(table.Register(&v[1]), 0) << "registering nothing kept the slot free";
+  EXPECT_EQ(table.Register(&v[1]), 9);
+}
+
 TEST(HandleContainerTest, RegisteringNothingLeavesTheSlotFree) {
   THandleContainer<int> table;
   int a = 1;
