@@ -14,7 +14,7 @@ program DbxFlatHost;
 {$mode delphi}
 
 uses
-  SysUtils, DbxIntf, DbxFlat, HostSupport;
+  SysUtils, Math, DbxIntf, DbxFlat, HostSupport;
 
 var
   FixtureDir, Lib, Tag: AnsiString;
@@ -494,6 +494,8 @@ begin
   Lib := UpperCase(ParamStr(2));
   Tag := UpperCase(ParamStr(3));
   Fixture := LoadFixture(FixtureDir);
+  { Floating-point traps as a Delphi application has them. }
+  SetExceptionMask([exDenormalized, exUnderflow, exPrecision]);
   Section('Flat API: ConInit, a connection handle with keyword parameters, ConConnect');
   Ok(ConInit(0, 0), 'ConInit');
   if NewConnection(Con) then

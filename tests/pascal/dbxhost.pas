@@ -21,7 +21,7 @@ program DbxHost;
 {$mode delphi}
 
 uses
-  SysUtils, DynLibs, DbxIntf, HostSupport;
+  SysUtils, Math, DynLibs, DbxIntf, HostSupport;
 
 var
   DriverFile, FixtureDir, Lib, Tag: AnsiString;
@@ -371,7 +371,27 @@ begin
     Flag.Arm;
     Ok(Cursor.isReadOnly(Col, Flag.Value), What + ' read-only');
     CheckInt(LongInt(Flag.Value), 0, What + ' read-only');
+    Flag.Arm;
+    Ok(Cursor.isAutoIncrement(Col, Flag.Value), What + ' auto-increment');
+    CheckInt(LongInt(Flag.Value), 0, What + ' auto-increment');
+    { Large objects are not searchable; these come through locators, whose
+      size the row does not tell. }
+    Flag.Arm;
+    Ok(Cursor.isSearchable(Col, Flag.Value), What + ' searchable');
+    CheckGuard(Flag.Intact, What + ' searchable');
+    CheckInt(LongInt(Flag.Value), -1 * Ord(W.FieldType <> fldBLOB), What + ' searchable');
+    Flag.Arm;
+    Ok(Cursor.isBlobSizeExact(Col, Flag.Value), What + ' blob size exact');
+    CheckGuard(Flag.Intact, What + ' blob size exact');
+    CheckInt(LongInt(Flag.Value), 0, What + ' blob size exact');
   end;
+  { The cursor has no options: both answer 0 and write nothing. }
+  Ok(Cursor.SetOption(0, 1), 'cursor SetOption');
+  Flag.Arm;
+  NameLen := 77;
+  Ok(Cursor.GetOption(0, @Flag.Value, 4, SmallInt(NameLen)), 'cursor GetOption');
+  Check(Flag.Intact and (Cardinal(Flag.Value) = GuardWord) and (NameLen = 77),
+    'cursor GetOption writes nothing');
   { A 64-bit column asked without its name first looks like a 32-bit one. }
   Ok(Cursor.getColumnType(14, FieldType, SubType), 'BIGINT type without its name');
   CheckInt(FieldType, fldINT32, 'BIGINT type without its name');
@@ -565,6 +585,9 @@ var
   Day: LongInt;
   Stamp: TSQLTimeStamp;
   Rows: TGuarded<LongWord>;
+  Handle: TGuarded<LongWord>;
+  HandleLen: TGuarded<SmallInt>;
+  ErrLen: SmallInt;
   Row, Col: Integer;
   Line, Value: AnsiString;
 begin
@@ -617,6 +640,15 @@ begin
 {$ifdef BROKEN_MISSING_REF}
   Cursor._Release; { wrong: the reference the host owns, given back early }
 {$endif}
+  Handle.Arm;
+  HandleLen.Arm;
+  Ok(Command.GetOption(eCommNativeHandle, @Handle.Value, 4, HandleLen.Value),
+    'command native handle');
+  CheckGuard(Handle.Intact and HandleLen.Intact, 'command native handle');
+  Check(Handle.Value <> 0, 'command native handle is set');
+  CheckInt(HandleLen.Value, 4, 'command native handle length');
+  CheckInt(Command.GetOption(eCommRowsetSize, @Handle.Value, 4, HandleLen.Value),
+    DBXERR_NOTSUPPORTED, 'command option 0 cannot be read');
   Rows.Arm;
   Ok(Command.getRowsAffected(Rows.Value), 'getRowsAffected');
   CheckGuard(Rows.Intact, 'getRowsAffected');
@@ -646,6 +678,20 @@ begin
   end;
   CheckInt(Row, 3, 'rows with IDs 1, 3 and 4');
   CheckInt(Cursor.next, DBXERR_EOF, 'next after the last row');
+  ErrLen := 77;
+  Ok(Cursor.getErrorMessageLen(ErrLen), 'cursor getErrorMessageLen');
+  CheckInt(ErrLen, 0, 'no error text after a clean read');
+  { Closing the command ends the server cursor; the same prepared query runs
+    again with the parameters it holds. }
+  Cursor := nil;
+  Ok(Command.close, 'close');
+  if CmdOk(Command, Command.execute(Cursor), 'execute again') and (Cursor <> nil) then
+  begin
+    Row := 0;
+    while Cursor.next = DBXERR_NONE do
+      Inc(Row);
+    CheckInt(Row, 3, 'rows of the second execution');
+  end;
   Say(Format('(%d rows, %d columns)', [Row, High(DataTypeColumns)]));
 end;
 
@@ -710,6 +756,55 @@ begin
   Say('P_TOTAL = ' + BcdToText(Total.Value) + '; orders: ' + Orders);
   CheckInt(Command.getNextCursor(Next), DBX_NO_MORE_RESULT_SETS, 'no second result set');
   Check(Next = nil, 'no second cursor');
+end;
+
+procedure TwoResultSets(const C: ISQLConnection);
+var
+  Command: ISQLCommand;
+  First, Second, Third: ISQLCursor;
+  CustNo: LongInt;
+  Count: Word;
+  Lines: LongInt;
+  Name: TGuardedBuffer;
+  Blank: LongBool;
+  Len: TColumnLength;
+begin
+  Section('A procedure with two result sets: ' + Lib + '.CUSTOMER_REPORT(1)');
+  if not Ok(C.getSQLCommand(Command), 'getSQLCommand') then
+    Exit;
+  Ok(Command.SetOption(eCommStoredProc, 1), 'stored procedure option');
+  if not CmdOk(Command, Command.prepare(PAnsiChar(Lib + '.CUSTOMER_REPORT'), 1),
+    'prepare procedure') then
+    Exit;
+  CustNo := 1;
+  CmdOk(Command, Command.setParameter(1, 0, paramIN, fldINT32, 0, 0, 0, 4, @CustNo, 0),
+    'P_CUSTNO');
+  if not CmdOk(Command, Command.execute(First), 'execute procedure') or
+    not Check(First <> nil, 'first result set') then
+    Exit;
+  Count := 0;
+  First.getColumnCount(Count);
+  CheckInt(Count, 6, 'columns of the customer');
+  CmdOk(Command, First.next, 'the customer');
+  Len := 0;
+  First.getColumnLength(2, Len);
+  Name.Arm(Len);
+  CmdOk(Command, First.getString(2, Name.Data, Blank), 'NAME');
+  CheckGuard(Name.Intact, 'NAME');
+  CheckText(Name.Text, 'M'#$FC'ller Werkzeuge', 'customer 1');
+  CheckInt(First.next, DBXERR_EOF, 'one customer');
+  if not CmdOk(Command, Command.getNextCursor(Second), 'getNextCursor') or
+    not Check(Second <> nil, 'second result set') then
+    Exit;
+  Second.getColumnCount(Count);
+  CheckInt(Count, 7, 'columns of the order lines');
+  Lines := 0;
+  while Second.next = DBXERR_NONE do
+    Inc(Lines);
+  CheckInt(Lines, 7, 'order lines of customer 1');
+  CheckInt(Command.getNextCursor(Third), DBX_NO_MORE_RESULT_SETS, 'no third result set');
+  Check(Third = nil, 'no third cursor');
+  Say(Format('customer %s, then %d order lines', [Cp1252ToUtf8(Name.Text), Lines]));
 end;
 
 { ---- The catalog ---------------------------------------------------------- }
@@ -791,6 +886,9 @@ begin
   if not Ok(C.getSQLMetaData(Meta), 'getSQLMetaData') then
     Exit;
   CheckIdentity(Meta, 'metadata object');
+  Ok(Meta.SetOption(eMetaSchemaName, TDbxValue(PAnsiChar(Lib))), 'metadata schema name');
+  Ok(Meta.getObjectList(0, Cursor), 'getObjectList');
+  Check(Cursor = nil, 'getObjectList hands out no cursor');
   Quote.Arm;
   Ok(Meta.GetOption(eMetaObjectQuoteChar, @Quote.Value, 1, Len), 'quote character');
   CheckText(Quote.Value, '"', 'quote character');
@@ -942,6 +1040,10 @@ var
   Len: SmallInt;
 begin
   Section('Driver: getSQLDriverTARN');
+  { As in a Delphi application, invalid operations, division by zero and
+    overflow trap (Free Pascal's default too): the driver must not raise
+    any of them. valgrind's processor does not trap; run natively, it does. }
+  SetExceptionMask([exDenormalized, exUnderflow, exPrecision]);
   if not Ok(GetSQLDriver(nil, nil, Driver), 'getSQLDriverTARN') then
     Exit;
   if not Check(Driver <> nil, 'getSQLDriverTARN handed out a driver') then
@@ -962,6 +1064,7 @@ begin
   ConnectionOptions(Conn);
   PreparedQuery(Conn);
   ProcedureCall(Conn);
+  TwoResultSets(Conn);
   Catalog(Conn);
   FailedStatement(Conn);
   Transactions(Driver, Conn);
