@@ -172,6 +172,7 @@ void TTarnSQLCommand::ReleaseRequest(bool for_prepare) noexcept {
   if (!for_prepare) free_on_close_ = false;
   param_data_ = {};
   param_indicators_ = {};
+  param_refused_ = {};
   param_refusals_ = {};
   ReleaseLobData();
   for (TColumnParam& d : params_) {

@@ -242,8 +242,8 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   SQLResult SetParameter(uint16_t number, uint16_t field_type, int32_t precision, uint32_t length,
                          const void* buffer, bool is_null);
   // Records how the last set of marker `number` ended: result 0 clears its
-  // refusal, any other result refuses it with `reason` (kept on the
-  // connection as the failure's text too).
+  // refusal, any other result refuses it with `reason` (also kept on the
+  // connection as the failure's text).
   void NoteParameterSet(uint16_t number, SQLResult result, std::string reason);
   // The text execute fails with while a marker is refused; empty when none is.
   [[nodiscard]] std::string RefusedParameterText() const;
@@ -328,9 +328,11 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   const uint8_t* param_text_table_ = nullptr;
   std::vector<TTarnSQLCursor*> cursors_;
   const TTarnSQLCursor* current_cursor_ = nullptr;
-  // Per marker: why its last set failed (empty: it did not). A refused
-  // marker is never sent, so that neither a cut value nor an earlier row's
-  // value reaches the table in place of the one the host meant.
+  // Per marker: 1 when its last set failed, and why (the text is kept from
+  // the failure; empty when a failure raised on the way). A refused marker
+  // is never sent, so that neither a cut value nor an earlier row's value
+  // reaches the table in place of the one the host meant.
+  std::vector<uint8_t> param_refused_;
   std::vector<std::string> param_refusals_;
 };
 

@@ -285,6 +285,7 @@ void TTarnSQLCommand::DescribeColumns() {
 void TTarnSQLCommand::DescribeParameters() {
   param_data_ = {};
   param_indicators_ = {};
+  param_refused_ = {};
   param_refusals_ = {};
   if (param_count_ == 0) return;
   const TTarnSQLConnection* const connection = GetConnection();
@@ -349,6 +350,7 @@ void TTarnSQLCommand::DescribeParameters() {
   // never as an invented zero value that the host would store as if bound.
   param_data_.assign(std::max(size, offset), 0);
   param_indicators_.assign(param_count_, -1);
+  param_refused_.assign(param_count_, 0);
   param_refusals_.assign(param_count_, std::string());
   if (has_output) {
     CA::cwbDB_CreateDataHandle(&out_data_handle_, e, handler);

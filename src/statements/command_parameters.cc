@@ -43,6 +43,10 @@ constexpr uint32_t kBinary = CA::kBinaryCcsid;
 constexpr uint16_t kWriteLobCcsid = 65535;
 constexpr uint32_t kWriteLobOffset = 0;
 
+// Why a marker is refused when its set failed by a failure raised on the way
+// (whose own text the connection keeps).
+constexpr const char kSetFailedText[] = "setting its value failed";
+
 constexpr uint32_t Less(uint32_t a, uint32_t b) noexcept { return a > b ? a - b : 0; }
 
 template <class T>
@@ -161,20 +165,26 @@ SQLResult DBXAPI TTarnSQLCommand::setParameter(uint16_t parameter_number,
                                                int32_t null_indicator) {
   return Run([&]() -> SQLResult {
     (void)GetConnection();
-    SQLResult result = DBXERR_DRIVERERROR;
-    try {
-      result = SetParameter(parameter_number, logical_type, precision, length, buffer,
-                            null_indicator != 0);
-    } catch (...) {
-      NoteParameterSet(parameter_number, result, "setting its value failed");
-      throw;
+    // Refused until the set succeeds: a failure raised on the way leaves the
+    // marker refused too (its text then says only that the set failed).
+    const size_t index = static_cast<size_t>(parameter_number) - 1u;
+    const bool known = parameter_number > 0 && index < param_refused_.size();
+    if (known) {
+      param_refused_[index] = 1;
+      if (!param_refusals_[index].empty()) param_refusals_[index].clear();
+    }
+    const SQLResult result = SetParameter(parameter_number, logical_type, precision, length, buffer,
+                                          null_indicator != 0);
+    if (result == DBXERR_NONE) {
+      if (known) param_refused_[index] = 0;
+      return result;
     }
     std::string reason;
     if (result == DBXERR_INVALIDXLATION) {
       reason = "the value does not fit the marker's type " + MarkerTypeText(parameter_number);
-    } else if (result != DBXERR_NONE && buffer == nullptr && null_indicator == 0) {
+    } else if (buffer == nullptr && null_indicator == 0) {
       reason = "no value was given";
-    } else if (result != DBXERR_NONE) {
+    } else {
       reason = "a value of field type " + std::to_string(logical_type) + " cannot be bound to it";
     }
     NoteParameterSet(parameter_number, result, std::move(reason));
@@ -195,16 +205,14 @@ std::string TTarnSQLCommand::MarkerTypeText(uint16_t number) const {
 }
 
 void TTarnSQLCommand::NoteParameterSet(uint16_t number, SQLResult result, std::string reason) {
-  if (number == 0 || number > param_refusals_.size() || number > param_count_) return;
+  if (number == 0 || number > param_refused_.size() || number > param_refusals_.size()) return;
+  param_refused_[number - 1u] = result == DBXERR_NONE ? 0 : 1;
+  if (result == DBXERR_NONE) return;
   std::string& refusal = param_refusals_[number - 1u];
-  if (result == DBXERR_NONE) {
-    refusal.clear();
-    return;
-  }
   refusal = reason.empty() ? "setting its value failed with result " + std::to_string(result)
                            : std::move(reason);
   // The setter's own result says that it failed; the text says why.
-  if (std::string* kept = KeptError(); kept != nullptr && result != DBXERR_DRIVERERROR) {
+  if (std::string* kept = KeptError(); kept != nullptr) {
     *kept = "Parameter " + std::to_string(number) + ": " + refusal;
   }
 }
@@ -213,7 +221,7 @@ SQLResult TTarnSQLCommand::RefuseParameter(uint16_t number, SQLResult result,
                                            std::string_view reason) {
   (void)GetConnection();
   if (number == 0 || number > param_count_ || number > params_.Count() ||
-      number > param_refusals_.size()) {
+      number > param_refused_.size()) {
     return DBXERR_INVALIDPARAM;
   }
   NoteParameterSet(number, result, std::string(reason));
@@ -221,15 +229,19 @@ SQLResult TTarnSQLCommand::RefuseParameter(uint16_t number, SQLResult result,
 }
 
 std::string_view TTarnSQLCommand::ParameterRefusal(uint16_t number) const noexcept {
-  if (number == 0 || number > param_refusals_.size()) return {};
-  return param_refusals_[number - 1u];
+  if (number == 0 || number > param_refused_.size() || param_refused_[number - 1u] == 0) {
+    return {};
+  }
+  const std::string& reason = param_refusals_[number - 1u];
+  return reason.empty() ? std::string_view(kSetFailedText) : std::string_view(reason);
 }
 
 std::string TTarnSQLCommand::RefusedParameterText() const {
-  for (size_t i = 0; i < param_refusals_.size(); ++i) {
-    if (param_refusals_[i].empty()) continue;
+  for (size_t i = 0; i < param_refused_.size(); ++i) {
+    if (param_refused_[i] == 0) continue;
     return "Parameter " + std::to_string(i + 1) + " was not sent: its last value was refused (" +
-           param_refusals_[i] + "); set it again before executing";
+           std::string(ParameterRefusal(static_cast<uint16_t>(i + 1))) +
+           "); set it again before executing";
   }
   return std::string();
 }

@@ -367,6 +367,13 @@ TEST_F(SetParameterTest, RefusedMarkerStopsExecuteUntilSetAgain) {
   }
   ASSERT_EQ(command.execute(cursor.out()), DBXERR_NONE) << TakeError();
   EXPECT_EQ(fake_.CallCount("cwbDB_Execute"), 2);
+  // A failure raised on the way refuses the marker with its own reason, not
+  // with that of a refusal before it.
+  EXPECT_EQ(Set(command, fldINT32, small, 0, 0, 3), DBXERR_INVALIDXLATION);
+  EXPECT_THAT(std::string(command.ParameterRefusal(3)), HasSubstr("CHAR"));
+  EXPECT_EQ(Set(command, fldZSTRING, failing, 6, 0, 3), DBXERR_DRIVERERROR);
+  EXPECT_EQ(command.ParameterRefusal(3), "setting its value failed");
+  ASSERT_EQ(command.setParameter(3, 0, 1, fldZSTRING, 0, 0, 0, 0, nullptr, 1), DBXERR_NONE);
   // Preparing again starts with no refusal.
   EXPECT_EQ(Set(command, fldINT32, wide, 0, 0, 1), DBXERR_INVALIDXLATION);
   ASSERT_EQ(command.prepare("INSERT INTO T VALUES (?, ?, ?)", 3), DBXERR_NONE) << TakeError();
