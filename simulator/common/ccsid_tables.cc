@@ -1,0 +1,293 @@
+#include "simulator/common/ccsid_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cwbsim {
+namespace {
+
+struct CodePointByte {
+  uint16_t code_point;
+  uint8_t byte;
+};
+
+struct SingleByteTable {
+  uint16_t ccsid;
+  uint8_t substitution;
+  const uint16_t* to_unicode;          // 256 code points
+  uint32_t substituted[8];             // bit per byte: ICU substitutes it
+  const CodePointByte* from_unicode;   // in code point order
+  size_t from_count;
+  const uint16_t* dropped;             // unmapped and left out, in order
+  size_t dropped_count;
+};
+
+#include "ccsid_tables.inc"
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+struct TableConverter::Set {
+  CcsidKind kind = CcsidKind::kSingleByte;
+  const SingleByteTable* table = nullptr;  // single-byte sets
+};
+
+namespace {
+
+const TableConverter::Set* FindSet(const CcsidInfo& info) {
+  static const TableConverter::Set kUtf8{CcsidKind::kUtf8, nullptr};
+  static const TableConverter::Set kUtf16{CcsidKind::kUtf16, nullptr};
+  static const TableConverter::Set kBinary{CcsidKind::kBinary, nullptr};
+  static const auto* single = [] {
+    auto* sets = new TableConverter::Set[std::size(kSingleByteTables)];
+    for (size_t i = 0; i < std::size(kSingleByteTables); ++i) {
+      sets[i] = TableConverter::Set{CcsidKind::kSingleByte, &kSingleByteTables[i]};
+    }
+    return sets;
+  }();
+  switch (info.kind) {
+    case CcsidKind::kUtf8:
+      return &kUtf8;
+    case CcsidKind::kUtf16:
+      return &kUtf16;
+    case CcsidKind::kBinary:
+      return &kBinary;
+    case CcsidKind::kMixed:
+      return nullptr;
+    case CcsidKind::kSingleByte:
+      for (size_t i = 0; i < std::size(kSingleByteTables); ++i) {
+        if (kSingleByteTables[i].ccsid == info.ccsid) return &single[i];
+      }
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool Substituted(const SingleByteTable& t, uint8_t b) {
+  return (t.substituted[b / 32] >> (b % 32)) & 1u;
+}
+
+// The byte of a code point; false when the set has none.
+bool ToByte(const SingleByteTable& t, uint32_t cp, uint8_t* byte) {
+  if (cp > 0xFFFF) return false;
+  const CodePointByte* end = t.from_unicode + t.from_count;
+  const CodePointByte* it = std::lower_bound(
+      t.from_unicode, end, cp, [](const CodePointByte& e, uint32_t v) { return e.code_point < v; });
+  if (it == end || it->code_point != cp) return false;
+  *byte = it->byte;
+  return true;
+}
+
+// One character read from the source.
+struct Char {
+  uint32_t cp = 0;
+  size_t length = 1;  // source bytes
+  bool substituted = false;
+};
+
+Char ReadUtf8(std::span<const uint8_t> s, size_t i) {
+  const uint8_t b = s[i];
+  if (b < 0x80) return {b, 1, false};
+  size_t need = 0;
+  uint32_t cp = 0, min = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1, cp = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2, cp = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3, cp = b & 0x07, min = 0x10000;
+  } else {
+    return {kReplacement, 1, true};
+  }
+  size_t n = 1;
+  for (; n <= need && i + n < s.size(); ++n) {
+    const uint8_t c = s[i + n];
+    // The second byte's range excludes overlong forms, surrogates and values
+    // above U+10FFFF, so a bad sequence is replaced up to its valid part.
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (n == 1) {
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    if (c < lo || c > hi) break;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (n != need + 1 || cp < min) return {kReplacement, n, true};
+  return {cp, n, false};
+}
+
+Char ReadUtf16(std::span<const uint8_t> s, size_t i) {
+  if (i + 1 >= s.size()) return {kReplacement, s.size() - i, true};
+  const uint32_t u = (uint32_t{s[i]} << 8) | s[i + 1];
+  if (u < 0xD800 || u > 0xDFFF) return {u, 2, false};
+  if (u <= 0xDBFF && i + 3 < s.size()) {
+    const uint32_t v = (uint32_t{s[i + 2]} << 8) | s[i + 3];
+    if (v >= 0xDC00 && v <= 0xDFFF) return {0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), 4, false};
+  }
+  return {kReplacement, 2, true};
+}
+
+// Appends a code point in the target set; false when the set has no such
+// character (the substitution went in instead, or nothing for a
+// default-ignorable character, as ICU does).
+bool Write(const TableConverter::Set& set, uint32_t cp, uint8_t* out, size_t* n) {
+  switch (set.kind) {
+    case CcsidKind::kSingleByte: {
+      const SingleByteTable& t = *set.table;
+      uint8_t b = 0;
+      const bool mapped = ToByte(t, cp, &b);
+      out[0] = mapped ? b : t.substitution;
+      *n = 1;
+      if (!mapped && cp <= 0xFFFF &&
+          std::binary_search(t.dropped, t.dropped + t.dropped_count, static_cast<uint16_t>(cp))) {
+        *n = 0;
+      }
+      return mapped;
+    }
+    case CcsidKind::kUtf8:
+      if (cp < 0x80) {
+        out[0] = static_cast<uint8_t>(cp), *n = 1;
+      } else if (cp < 0x800) {
+        out[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+        out[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F)), *n = 2;
+      } else if (cp < 0x10000) {
+        out[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+        out[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F)), *n = 3;
+      } else {
+        out[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+        out[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F)), *n = 4;
+      }
+      return true;
+    default:  // UTF-16 big-endian
+      if (cp < 0x10000) {
+        out[0] = static_cast<uint8_t>(cp >> 8), out[1] = static_cast<uint8_t>(cp), *n = 2;
+      } else {
+        const uint32_t v = cp - 0x10000;
+        const uint32_t hi = 0xD800 + (v >> 10), lo = 0xDC00 + (v & 0x3FF);
+        out[0] = static_cast<uint8_t>(hi >> 8), out[1] = static_cast<uint8_t>(hi);
+        out[2] = static_cast<uint8_t>(lo >> 8), out[3] = static_cast<uint8_t>(lo), *n = 4;
+      }
+      return true;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TableConverter> TableConverter::Create(uint32_t source_ccsid, uint32_t target_ccsid,
+                                                       std::string* error) {
+  const CcsidInfo* from = FindCcsid(source_ccsid);
+  const CcsidInfo* to = FindCcsid(target_ccsid);
+  if (from == nullptr || to == nullptr) {
+    if (error) {
+      *error = "CCSID " + std::to_string(from == nullptr ? source_ccsid : target_ccsid) +
+               " is not supported";
+    }
+    return nullptr;
+  }
+  std::unique_ptr<TableConverter> c(new TableConverter());
+  c->target_kind_ = from->kind == CcsidKind::kBinary ? CcsidKind::kBinary : to->kind;
+  if (from->kind == CcsidKind::kBinary || to->kind == CcsidKind::kBinary ||
+      std::strcmp(from->icu_name, to->icu_name) == 0) {
+    c->mode_ = Mode::kCopy;
+    return c;
+  }
+  c->source_ = FindSet(*from);
+  c->target_ = FindSet(*to);
+  if (c->source_ == nullptr || c->target_ == nullptr) {
+    if (error) {
+      *error = "CCSID " + std::to_string(c->source_ == nullptr ? source_ccsid : target_ccsid) +
+               " is not converted on this client";
+    }
+    return nullptr;
+  }
+  if (from->kind == CcsidKind::kSingleByte && to->kind == CcsidKind::kSingleByte) {
+    for (int b = 0; b < 256; ++b) {
+      const SingleByteTable& s = *c->source_->table;
+      size_t n = 0;
+      const bool mapped = Write(*c->target_, s.to_unicode[b], &c->table_[b], &n);
+      c->table_substitutes_[b] = Substituted(s, static_cast<uint8_t>(b)) || !mapped;
+    }
+    c->mode_ = Mode::kTable;
+  }
+  return c;
+}
+
+ConvertResult TableConverter::Convert(std::span<const uint8_t> source, std::span<uint8_t> target) {
+  ConvertResult result;
+  switch (mode_) {
+    case Mode::kCopy: {
+      size_t cut = std::min(source.size(), target.size());
+      if (target_kind_ == CcsidKind::kUtf8) {
+        while (cut > 0 && cut < source.size() && (source[cut] & 0xC0) == 0x80) --cut;
+      } else if (target_kind_ == CcsidKind::kUtf16) {
+        cut &= ~size_t{1};
+        if (cut >= 2 && cut < source.size() && (source[cut - 2] & 0xFC) == 0xD8) cut -= 2;
+      }
+      if (cut > 0) std::memcpy(target.data(), source.data(), cut);
+      result.required = source.size();
+      result.written = cut;
+      break;
+    }
+    case Mode::kTable: {
+      const size_t n = std::min(source.size(), target.size());
+      for (size_t i = 0; i < n; ++i) target[i] = table_[source[i]];
+      for (size_t i = 0; i < source.size(); ++i) {
+        if (!table_substitutes_[source[i]]) continue;
+        if (result.substitutions++ == 0) result.first_error = i;
+      }
+      result.required = source.size();
+      result.written = n;
+      break;
+    }
+    case Mode::kCodePoints: {
+      // A U+FFFD that stands for a substituted source character is not
+      // counted again when the target has no such character.
+      bool substituted_on_reading = false;
+      bool full = false;
+      for (size_t i = 0; i < source.size();) {
+        Char ch;
+        switch (source_->kind) {
+          case CcsidKind::kSingleByte:
+            ch = {source_->table->to_unicode[source[i]], 1,
+                  Substituted(*source_->table, source[i])};
+            break;
+          case CcsidKind::kUtf8:
+            ch = ReadUtf8(source, i);
+            break;
+          default:
+            ch = ReadUtf16(source, i);
+            break;
+        }
+        uint8_t bytes[4];
+        size_t n = 0;
+        const bool mapped = Write(*target_, ch.cp, bytes, &n);
+        if (ch.substituted) substituted_on_reading = true;
+        const uint32_t add = (ch.substituted ? 1u : 0u) +
+                             (!mapped && !(ch.cp == kReplacement && substituted_on_reading) ? 1u : 0u);
+        if (add != 0) {
+          if (result.substitutions == 0) result.first_error = i;
+          result.substitutions += add;
+        }
+        result.required += n;
+        if (!full && result.written + n <= target.size()) {
+          std::memcpy(target.data() + result.written, bytes, n);
+          result.written += n;
+        } else {
+          full = true;  // never a partial character
+        }
+        i += ch.length;
+      }
+      break;
+    }
+  }
+  if (result.written < result.required) result.status = ConvertStatus::kTargetTooSmall;
+  return result;
+}
+
+}  // namespace cwbsim

@@ -1,0 +1,136 @@
+// The table converters of the clients that cannot link ICU give what the
+// host's ICU converters give: the bytes, the lengths, the substitutions and
+// where the first one is, whole characters when the target is short.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "simulator/common/ccsid.h"
+#include "simulator/common/ccsid_tables.h"
+
+namespace cwbsim {
+namespace {
+
+const std::vector<uint32_t> kSets = {37,   273,  277,  278,  280,  284,  285,  297,  500,
+                                     871,  1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147,
+                                     1148, 1149, 850,  1250, 1252, 819,  1208, 1200, 13488,
+                                     65535};
+
+std::string Utf8(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// Texts in `ccsid` to convert: every byte, all bytes in one text, and text
+// with characters that many sets lack.
+std::vector<std::string> Samples(uint32_t ccsid) {
+  auto to = Converter::Create(1208, ccsid, nullptr);
+  std::vector<std::string> texts;
+  const CcsidKind kind = FindCcsid(ccsid)->kind;
+  if (kind == CcsidKind::kSingleByte || kind == CcsidKind::kBinary) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+      texts.emplace_back(1, static_cast<char>(b));
+      all += static_cast<char>(b);
+    }
+    texts.push_back(all);
+  }
+  for (const char* utf8 : {"Zürich Århus Café Ÿ € Ω 漢字 😀 ÿ", "plain ASCII text", "", "\x7f\x80"}) {
+    texts.push_back(to->ConvertToString(utf8));
+  }
+  if (kind == CcsidKind::kUtf8) {
+    for (const char* bad : {"\xC3", "a\xC3(b", "\xE2\x82", "\xED\xA0\x80x", "\xF0\x9F\x98",
+                            "\xF5\x80", "\xC0\xAF", "\xFF\xFE", "\xE0\x80\x80", "\xF4\x90\x80\x80"}) {
+      texts.emplace_back(bad);
+    }
+  }
+  if (kind == CcsidKind::kUtf16) {
+    for (std::string bad : {std::string("\xD8\x00", 2), std::string("\xDC\x00\x00" "a", 4),
+                            std::string("\x00", 1), std::string("\xD8\x3D\x00\x41", 4)}) {
+      texts.push_back(bad);
+    }
+  }
+  return texts;
+}
+
+void ExpectSame(uint32_t from, uint32_t to, const std::string& text, size_t room) {
+  auto icu = Converter::Create(from, to, nullptr);
+  auto tables = TableConverter::Create(from, to, nullptr);
+  ASSERT_TRUE(icu && tables) << from << " -> " << to;
+  const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+  std::vector<uint8_t> a(room + 1, 0xAA), b(room + 1, 0xAA);
+  const auto ra = icu->Convert({in, text.size()}, {a.data(), room});
+  const auto rb = tables->Convert({in, text.size()}, {b.data(), room});
+  EXPECT_EQ(ra.status, rb.status);
+  EXPECT_EQ(ra.written, rb.written);
+  EXPECT_EQ(ra.required, rb.required);
+  EXPECT_EQ(ra.substitutions, rb.substitutions);
+  if (ra.substitutions > 0) EXPECT_EQ(ra.first_error, rb.first_error);
+  EXPECT_EQ(a, b);
+}
+
+TEST(TableConverterTest, GivesWhatTheHostConvertersGive) {
+  for (uint32_t from : kSets) {
+    for (uint32_t to : kSets) {
+      for (const std::string& text : Samples(from)) {
+        SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to) + " of " +
+                     std::to_string(text.size()) + " bytes");
+        ExpectSame(from, to, text, text.size() * 4 + 8);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(TableConverterTest, EveryUnicodeCharacterIntoEverySet) {
+  for (uint32_t to : kSets) {
+    std::string all;
+    for (uint32_t cp = 0; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp < 0xE000) continue;
+      all += Utf8(cp);
+    }
+    all += Utf8(0x1F600) + Utf8(0x10FFFF);
+    SCOPED_TRACE(to);
+    ExpectSame(1208, to, all, all.size() * 2 + 8);
+  }
+}
+
+TEST(TableConverterTest, ShortTargetsGetWholeCharacters) {
+  const std::string text = "Zürich Ω 漢字 😀 end";
+  for (uint32_t to : {1208u, 1200u, 37u, 1252u}) {
+    for (size_t room = 0; room < 40; ++room) {
+      SCOPED_TRACE(std::to_string(to) + " into " + std::to_string(room));
+      ExpectSame(1208, to, text, room);
+      auto back = Converter::Create(1208, to, nullptr)->ConvertToString(text);
+      ExpectSame(to, 1208, back, room);
+      ExpectSame(to, 1200, back, room);
+    }
+  }
+}
+
+TEST(TableConverterTest, MixedSetsAndUnknownCcsidsAreRefused) {
+  std::string error;
+  EXPECT_EQ(TableConverter::Create(930, 1208, &error), nullptr);
+  EXPECT_NE(error.find("930"), std::string::npos);
+  EXPECT_EQ(TableConverter::Create(1252, 4711, &error), nullptr);
+  EXPECT_NE(error.find("4711"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cwbsim
