@@ -1,8 +1,14 @@
 #include "simulator/common/ccsid.h"
 
+// Clients that cannot link ICU (CWBSIM_TABLE_CONVERSION: the Windows DLLs)
+// convert through tables generated from these very converters.
+#ifdef CWBSIM_TABLE_CONVERSION
+#include "simulator/common/ccsid_tables.h"
+#else
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -64,6 +70,7 @@ uint32_t Canonical(uint32_t number) {
   return number;
 }
 
+#ifndef CWBSIM_TABLE_CONVERSION
 constexpr uint8_t kShiftOut = 0x0E;
 constexpr uint8_t kShiftIn = 0x0F;
 
@@ -120,6 +127,8 @@ UConverterPtr OpenIcu(const CcsidInfo& info, std::string* error) {
   return c;
 }
 
+#endif  // CWBSIM_TABLE_CONVERSION
+
 }  // namespace
 
 const CcsidInfo* FindCcsid(uint32_t ccsid) {
@@ -148,6 +157,35 @@ std::string_view BlankOf(uint32_t ccsid) {
   if (info->kind == CcsidKind::kUtf16) return std::string_view("\0 ", 2);
   return info->ebcdic ? "\x40" : " ";
 }
+
+#ifdef CWBSIM_TABLE_CONVERSION
+
+struct Converter::Impl {
+  std::unique_ptr<TableConverter> tables;
+};
+
+Converter::Converter(uint32_t source, uint32_t target, std::unique_ptr<Impl> impl)
+    : source_ccsid_(source), target_ccsid_(target), impl_(std::move(impl)) {}
+
+Converter::~Converter() = default;
+
+std::unique_ptr<Converter> Converter::Create(uint32_t source_ccsid, uint32_t target_ccsid,
+                                             std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  std::string why;
+  impl->tables = TableConverter::Create(source_ccsid, target_ccsid, &why);
+  if (!impl->tables) {
+    if (error) *error = why;
+    return nullptr;
+  }
+  return std::unique_ptr<Converter>(new Converter(source_ccsid, target_ccsid, std::move(impl)));
+}
+
+ConvertResult Converter::Convert(std::span<const uint8_t> source, std::span<uint8_t> target) {
+  return impl_->tables->Convert(source, target);
+}
+
+#else  // CWBSIM_TABLE_CONVERSION
 
 struct Converter::Impl {
   enum class Mode { kCopy, kTable, kIcu } mode = Mode::kIcu;
@@ -398,6 +436,8 @@ ConvertResult Converter::Convert(std::span<const uint8_t> source, std::span<uint
   if (result.written < result.required) result.status = ConvertStatus::kTargetTooSmall;
   return result;
 }
+
+#endif  // CWBSIM_TABLE_CONVERSION
 
 std::string Converter::ConvertToString(std::string_view source, ConvertResult* result) {
   const auto* in = reinterpret_cast<const uint8_t*>(source.data());

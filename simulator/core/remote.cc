@@ -6,14 +6,19 @@
 namespace cwbsim::remote {
 namespace {
 
+#ifdef CWBSIM_LOCAL_HOST
 bool InProcess() {
   const char* v = std::getenv("CWBSIM_IN_PROCESS");
   return v != nullptr && std::strcmp(v, "1") == 0;
 }
+#endif
 
 // TCP when the system offers no Unix socket, or when asked for
 // (CWBSIM_HOST_TRANSPORT=tcp: the path Windows clients take).
 bool UseTcp(const SystemConfig& system) {
+#ifdef _WIN32
+  return true;
+#endif
   const char* v = std::getenv("CWBSIM_HOST_TRANSPORT");
   return system.host_socket.empty() || (v != nullptr && std::strcmp(v, "tcp") == 0);
 }
@@ -42,6 +47,16 @@ bool Exchange(wire::Channel& channel, const Request& request, Reply* reply, std:
   return true;
 }
 
+// Hands a call to the host inside this process, when it runs there.
+#ifdef CWBSIM_LOCAL_HOST
+#define IN_PROCESS(...) \
+  if (local_) return local_->__VA_ARGS__
+#else
+#define IN_PROCESS(...) \
+  do {                  \
+  } while (false)
+#endif
+
 SignOnResult Unreachable(const SystemConfig& system, const std::string& why) {
   SignOnResult r;
   r.code = 4019;
@@ -52,6 +67,7 @@ SignOnResult Unreachable(const SystemConfig& system, const std::string& why) {
 }  // namespace
 
 SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Secret* password) {
+#ifdef CWBSIM_LOCAL_HOST
   if (InProcess()) {
     auto local = host::SignOn(system, user, password);
     SignOnResult r{local.code, std::move(local.text), std::move(local.user), nullptr};
@@ -61,6 +77,7 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     }
     return r;
   }
+#endif
   std::string error;
   const bool tcp = UseTcp(system);
   wire::Channel channel = tcp ? wire::ConnectLoopback(system.host_port, &error)
@@ -97,12 +114,14 @@ Job::Job(SystemConfig system, std::string user, host::JobAttributes attributes)
 std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, std::string user,
                                 const host::JobAttributes& attributes, host::Outcome* outcome) {
   std::unique_ptr<Job> job(new Job(system, user, attributes));
+#ifdef CWBSIM_LOCAL_HOST
   if (session->local) {
     job->local_ = host::Job::Start(std::move(session->local), system, std::move(user), attributes,
                                    outcome);
     if (!job->local_) return nullptr;
     return job;
   }
+#endif
   job->channel_ = std::move(session->channel);
   wire::StartRequest request;
   request.attributes = attributes;
@@ -119,7 +138,7 @@ std::unique_ptr<Job> Job::Start(SessionPtr session, const SystemConfig& system, 
 }
 
 Job::~Job() {
-  if (local_ || !channel_.valid()) return;
+  if (!channel_.valid()) return;
   // Waits for the host to end the job, so that its engine session is gone
   // when the connection is.
   channel_.SetReceiveTimeout(30000);
@@ -144,7 +163,7 @@ host::Outcome Job::Lost() const {
 }
 
 bool Job::Apply(const host::JobAttributes& attributes, host::Outcome* outcome) {
-  if (local_) return local_->Apply(attributes, outcome);
+  IN_PROCESS(Apply(attributes, outcome));
   wire::ApplyReply reply;
   if (!Call(wire::ApplyRequest{attributes}, &reply)) {
     *outcome = Lost();
@@ -156,7 +175,7 @@ bool Job::Apply(const host::JobAttributes& attributes, host::Outcome* outcome) {
 }
 
 std::vector<std::string> Job::LibraryList(bool user_part_only) {
-  if (local_) return local_->LibraryList(user_part_only);
+  IN_PROCESS(LibraryList(user_part_only));
   wire::LibraryListReply reply;
   Call(wire::LibraryListRequest{user_part_only}, &reply);
   return std::move(reply.libraries);
@@ -164,7 +183,7 @@ std::vector<std::string> Job::LibraryList(bool user_part_only) {
 
 host::Outcome Job::Prepare(std::string_view statement_name, std::string_view text,
                            host::Description* out, bool labels) {
-  if (local_) return local_->Prepare(statement_name, text, out, labels);
+  IN_PROCESS(Prepare(statement_name, text, out, labels));
   wire::DescribedReply reply;
   if (!Call(wire::PrepareRequest{std::string(statement_name), std::string(text), labels}, &reply)) {
     return Lost();
@@ -174,13 +193,13 @@ host::Outcome Job::Prepare(std::string_view statement_name, std::string_view tex
 }
 
 void Job::DropStatement(std::string_view statement_name) {
-  if (local_) return local_->DropStatement(statement_name);
+  IN_PROCESS(DropStatement(statement_name));
   wire::EmptyReply reply;
   Call(wire::DropStatementRequest{std::string(statement_name)}, &reply);
 }
 
 host::Outcome Job::Describe(std::string_view statement_name, host::Description* out) {
-  if (local_) return local_->Describe(statement_name, out);
+  IN_PROCESS(Describe(statement_name, out));
   wire::DescribedReply reply;
   if (!Call(wire::DescribeRequest{std::string(statement_name)}, &reply)) return Lost();
   *out = std::move(reply.description);
@@ -191,10 +210,8 @@ host::Outcome Job::Execute(std::string_view statement_name, std::span<const uint
                            std::span<const int16_t> indicators, int32_t timeout_seconds,
                            std::vector<uint8_t>* out_params,
                            std::vector<uint8_t>* out_indicators) {
-  if (local_) {
-    return local_->Execute(statement_name, params, indicators, timeout_seconds, out_params,
-                           out_indicators);
-  }
+  IN_PROCESS(Execute(statement_name, params, indicators, timeout_seconds, out_params,
+                           out_indicators));
   wire::ExecuteRequest request;
   request.statement = std::string(statement_name);
   request.params.assign(params.begin(), params.end());
@@ -211,10 +228,8 @@ host::Outcome Job::Execute(std::string_view statement_name, std::span<const uint
 host::Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
                         std::span<const uint8_t> params, std::span<const int16_t> indicators,
                         bool hold, int32_t timeout_seconds, host::Description* opened) {
-  if (local_) {
-    return local_->Open(statement_name, cursor_name, params, indicators, hold, timeout_seconds,
-                        opened);
-  }
+  IN_PROCESS(Open(statement_name, cursor_name, params, indicators, hold, timeout_seconds,
+                        opened));
   wire::OpenRequest request;
   request.statement = std::string(statement_name);
   request.cursor = std::string(cursor_name);
@@ -241,7 +256,7 @@ void TakeBlock(uint32_t row_count, std::vector<uint8_t>* rows, std::vector<uint8
 
 host::Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows,
                          int32_t timeout_seconds, host::Block* block) {
-  if (local_) return local_->Fetch(cursor_name, max_rows, timeout_seconds, block);
+  IN_PROCESS(Fetch(cursor_name, max_rows, timeout_seconds, block));
   wire::BlockReply reply;
   if (!Call(wire::FetchRequest{std::string(cursor_name), max_rows, timeout_seconds}, &reply)) {
     block->row_count = 0;
@@ -252,7 +267,7 @@ host::Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows,
 }
 
 host::Outcome Job::Close(std::string_view cursor_name) {
-  if (local_) return local_->Close(cursor_name);
+  IN_PROCESS(Close(cursor_name));
   wire::OutcomeReply reply;
   if (!Call(wire::CloseRequest{std::string(cursor_name)}, &reply)) return Lost();
   return std::move(reply.outcome);
@@ -260,7 +275,7 @@ host::Outcome Job::Close(std::string_view cursor_name) {
 
 host::Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_length,
                                std::vector<uint8_t>* out) {
-  if (local_) return local_->RetrieveLob(locator, offset, max_length, out);
+  IN_PROCESS(RetrieveLob(locator, offset, max_length, out));
   // In chunks of at most wire::kMaxLobChunk; a short chunk is the LOB's end.
   out->clear();
   host::Outcome last;
@@ -281,7 +296,7 @@ host::Outcome Job::RetrieveLob(uint32_t locator, uint32_t offset, uint32_t max_l
 
 host::Outcome Job::NewInputLocator(std::string_view statement_name, uint32_t marker,
                                    uint32_t* locator) {
-  if (local_) return local_->NewInputLocator(statement_name, marker, locator);
+  IN_PROCESS(NewInputLocator(statement_name, marker, locator));
   wire::LocatorReply reply;
   if (!Call(wire::NewInputLocatorRequest{std::string(statement_name), marker}, &reply)) {
     return Lost();
@@ -291,7 +306,7 @@ host::Outcome Job::NewInputLocator(std::string_view statement_name, uint32_t mar
 }
 
 host::Outcome Job::WriteLob(uint32_t locator, uint32_t offset, std::span<const uint8_t> bytes) {
-  if (local_) return local_->WriteLob(locator, offset, bytes);
+  IN_PROCESS(WriteLob(locator, offset, bytes));
   host::Outcome last;
   size_t done = 0;
   do {
@@ -311,14 +326,14 @@ host::Outcome Job::WriteLob(uint32_t locator, uint32_t offset, std::span<const u
 }
 
 host::Outcome Job::Commit(bool hold) {
-  if (local_) return local_->Commit(hold);
+  IN_PROCESS(Commit(hold));
   wire::OutcomeReply reply;
   if (!Call(wire::CommitRequest{hold}, &reply)) return Lost();
   return std::move(reply.outcome);
 }
 
 host::Outcome Job::Rollback(bool hold) {
-  if (local_) return local_->Rollback(hold);
+  IN_PROCESS(Rollback(hold));
   wire::OutcomeReply reply;
   if (!Call(wire::RollbackRequest{hold}, &reply)) return Lost();
   return std::move(reply.outcome);
@@ -326,7 +341,7 @@ host::Outcome Job::Rollback(bool hold) {
 
 bool Job::StoreInPackage(std::string_view library, std::string_view package,
                          std::string_view statement_name, std::string_view text) {
-  if (local_) return local_->StoreInPackage(library, package, statement_name, text);
+  IN_PROCESS(StoreInPackage(library, package, statement_name, text));
   wire::FlagReply reply;
   Call(wire::StoreInPackageRequest{std::string(library), std::string(package),
                                    std::string(statement_name), std::string(text)},
@@ -337,7 +352,7 @@ bool Job::StoreInPackage(std::string_view library, std::string_view package,
 host::Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& params,
                            const std::vector<host::Job::CatalogColumn>& columns,
                            host::Description* description, host::Block* block) {
-  if (local_) return local_->Catalog(sql, params, columns, description, block);
+  IN_PROCESS(Catalog(sql, params, columns, description, block));
   wire::CatalogReply reply;
   if (!Call(wire::CatalogRequest{sql, params, columns}, &reply)) {
     block->row_count = 0;
@@ -349,7 +364,7 @@ host::Outcome Job::Catalog(const std::string& sql, const std::vector<std::string
 }
 
 bool Job::IsOpen(std::string_view cursor_name) {
-  if (local_) return local_->IsOpen(cursor_name);
+  IN_PROCESS(IsOpen(cursor_name));
   wire::FlagReply reply;
   Call(wire::IsOpenRequest{std::string(cursor_name)}, &reply);
   return reply.value;

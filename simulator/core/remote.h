@@ -29,10 +29,18 @@
 
 namespace cwbsim::remote {
 
+// The host inside the calling process exists where the engine's libraries
+// do (not in the Windows client DLLs).
+#ifndef _WIN32
+#define CWBSIM_LOCAL_HOST 1
+#endif
+
 // A signed-on connection to the host, not yet running a job.
 struct Session {
   wire::Channel channel;
+#ifdef CWBSIM_LOCAL_HOST
   host::SessionPtr local;  // in-process host
+#endif
 };
 using SessionPtr = std::unique_ptr<Session>;
 
@@ -102,7 +110,9 @@ class Job {
   bool Call(const Request& request, Reply* reply);
   [[nodiscard]] host::Outcome Lost() const;
 
+#ifdef CWBSIM_LOCAL_HOST
   std::unique_ptr<host::Job> local_;
+#endif
   wire::Channel channel_;
   std::string lost_;  // why the connection ended
   SystemConfig system_;

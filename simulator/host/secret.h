@@ -38,7 +38,7 @@ class Secret {
     set_ = true;
   }
   void Clear() {
-    if (!value_.empty()) explicit_bzero(value_.data(), value_.size());
+    if (!value_.empty()) Wipe(value_.data(), value_.size());
     value_.clear();
     value_.shrink_to_fit();
     set_ = false;
@@ -48,6 +48,15 @@ class Secret {
   [[nodiscard]] std::string_view view() const { return value_; }
 
  private:
+  static void Wipe(char* p, size_t n) {
+#ifdef _WIN32
+    // Stores through a volatile pointer are never left out.
+    volatile char* v = p;
+    for (size_t i = 0; i < n; ++i) v[i] = 0;
+#else
+    explicit_bzero(p, n);
+#endif
+  }
   std::string value_;
   bool set_ = false;
 };
