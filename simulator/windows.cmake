@@ -51,8 +51,11 @@ foreach(f ${CWBSIM_FAMILIES})
   foreach(src ${sources})
     file(STRINGS ${src} lines REGEX "CWB_API (cwb|CWBSO_)[A-Za-z0-9_]+\\(|^CWBSIM_[A-Z_]+\\((cwb|CWBSO_)")
     foreach(line ${lines})
-      if(line MATCHES "CWB_API ((cwb|CWBSO_)[A-Za-z0-9_]+)\\(" OR
-         line MATCHES "^CWBSIM_[A-Z_]+\\(((cwb|CWBSO_)[A-Za-z0-9_]+)")
+      # One MATCHES per if(): an OR would evaluate both and leave the
+      # second's (empty) match.
+      if(line MATCHES "CWB_API ((cwb|CWBSO_)[A-Za-z0-9_]+)\\(")
+        list(APPEND entries ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^CWBSIM_[A-Z_]+\\(((cwb|CWBSO_)[A-Za-z0-9_]+)")
         list(APPEND entries ${CMAKE_MATCH_1})
       endif()
     endforeach()
