@@ -190,7 +190,12 @@ SELECT CAST(f.library AS varchar(128)) AS dbilib,
        CAST(f.file AS varchar(128)) AS dbilfi,
        CAST(CASE WHEN f.relkind = 'i' THEN tf.field ELSE f.field END AS varchar(128)) AS dbilfl,
        f.position AS dbipos,
-       CAST(CASE WHEN f.relkind = 'i' THEN tf.type_name ELSE f.type_name END AS varchar(18))
+       -- Binary character fields are named with their FOR BIT DATA.
+       CAST((CASE WHEN f.relkind = 'i' THEN tf.type_name ELSE f.type_name END) ||
+            CASE WHEN (CASE WHEN f.relkind = 'i' THEN tf.type_name ELSE f.type_name END)
+                        IN ('CHAR', 'VARCHAR')
+                  AND (CASE WHEN f.relkind = 'i' THEN tf.ccsid ELSE f.ccsid END) = 65535
+                 THEN ' FOR BIT DATA' ELSE '' END AS varchar(20))
          AS dbityp,
        CASE WHEN f.relkind = 'i' THEN tf.length ELSE f.length END AS dbifln,
        CASE WHEN f.relkind = 'i' THEN tf.num_precision ELSE f.num_precision END AS dbinln,

@@ -175,6 +175,10 @@ FieldTypeCode MapTypeName(std::string_view name, int32_t precision, int16_t scal
   const auto has = [name](std::string_view part) {
     return name.find(part) != std::string_view::npos;
   };
+  // Binary character data is bytes, as the columns themselves are described.
+  if (has("CHAR") && has("FOR BIT DATA")) {
+    return {static_cast<uint16_t>(has("VAR") ? fldVARBYTES : fldBYTES), 0};
+  }
   if (has("CHAR")) return {fldZSTRING, static_cast<uint16_t>(has("VAR") ? 0 : fldstFIXED)};
   if (has("INTEGER")) return {fldINT32, 0};
   if (has("SMALLINT")) return {fldINT16, 0};

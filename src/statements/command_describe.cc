@@ -159,7 +159,14 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       }
       break;
     case CWB_PC_VARSTRING:
-      set(fldZSTRING, fldstNONE, hs, Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2), "VARCHAR");
+      if (d.HostCodePage == kBinaryCodePage) {
+        // Binary data of varying length: the client value is a 16-bit length
+        // and the bytes (fldVARBYTES), as CHAR FOR BIT DATA is fldBYTES.
+        set(fldVARBYTES, fldstNONE, static_cast<int16_t>(Less(hl, 2) & 0x7FFF), hl,
+            "VARCHAR FOR BIT DATA");
+      } else {
+        set(fldZSTRING, fldstNONE, hs, Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2), "VARCHAR");
+      }
       break;
     case CWB_PC_GRAPHIC:
       set(fldZSTRING, fldstFIXED, hs, hl / 2 * wide + 1, "CHAR FOR BIT DATA");

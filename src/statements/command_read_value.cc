@@ -361,6 +361,18 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
     }
 
     case fldBYTES: {
+      if (d.FieldType == fldVARBYTES && d.HostType == CWB_PC_VARSTRING) {
+        // Varying binary data: the length as a native 16-bit number, then
+        // the bytes; the rest of the client's Length is cleared.
+        const uint16_t n = static_cast<uint16_t>(
+            std::min<uint32_t>({LoadBigEndian16(p), Less(hl, 2), Less(d.Length, 2)}));
+        auto* const out = static_cast<uint8_t*>(value);
+        if (d.Length < 2) return DBXERR_INVALIDXLATION;
+        std::memcpy(out, &n, sizeof n);
+        if (n > 0) std::memcpy(out + 2, p + 2, n);
+        if (d.Length > 2u + n) std::memset(out + 2 + n, 0, d.Length - 2u - n);
+        return DBXERR_NONE;
+      }
       // Never more than the value's own bytes: a client length above the host
       // length (the zero of a CHAR, a locator's LOB size) must not read into
       // the next column or past the block. The rest is cleared.

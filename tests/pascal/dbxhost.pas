@@ -283,7 +283,7 @@ const
     (Name: 'C_CLOB'; FieldType: fldBLOB; SubType: fldstMEMO; Length: 65536; Precision: 1; Scale: 0; Nullable: True),
     (Name: 'C_BLOB'; FieldType: fldBLOB; SubType: fldstBINARY; Length: 65536; Precision: 1; Scale: 0; Nullable: True),
     (Name: 'C_BINCHAR'; FieldType: fldBYTES; SubType: 0; Length: 8; Precision: 0; Scale: 0; Nullable: True),
-    (Name: 'C_BINVAR'; FieldType: fldZSTRING; SubType: 0; Length: 33; Precision: 0; Scale: 0; Nullable: True),
+    (Name: 'C_BINVAR'; FieldType: fldVARBYTES; SubType: 0; Length: 34; Precision: 32; Scale: 0; Nullable: True),
     (Name: 'C_DECIMAL'; FieldType: fldBCD; SubType: 0; Length: 16; Precision: 31; Scale: 9; Nullable: True),
     (Name: 'C_NUMERIC'; FieldType: fldBCD; SubType: 0; Length: 15; Precision: 15; Scale: 5; Nullable: True),
     (Name: 'C_SMALLINT'; FieldType: fldINT16; SubType: 0; Length: 2; Precision: 2; Scale: 0; Nullable: True),
@@ -302,11 +302,11 @@ const
   DataTypeRows: array[0..2, 1..19] of AnsiString = (
     ('1', 'ABC       ', 'Hello, world', 'Gr'#$FC#$DF'e     ',
      'Not in CCSID 37: '#$80' '#$8C' '#$9C' '#$8A' '#$9A' '#$8E' '#$9E' '#$9F' '#$99' '#$85' '#$84#$93,
-     'A character large object', '000102FF', '0123456789ABCDEF', #$CA#$FE,
+     'A character large object', '000102FF', '0123456789ABCDEF', 'CAFE',
      '12345.678901234', '9876.54321', '42', '123456', '9876543210', '3.25',
      '2.7182818284590451', '2024-02-29', '13:45:30.000', '2024-02-29 13:45:30.123456'),
     ('3', 'ZZZZZZZZZZ', 'L'#$E4'ngster Wert', #$FF#$FF#$FF#$FF#$FF#$FF#$FF#$FF#$FF#$FF, 'Last',
-     'Z', 'FF', 'FFFFFFFFFFFFFFFF', #$FF, '9999999999999999999999.999999999',
+     'Z', 'FF', 'FFFFFFFFFFFFFFFF', 'FF', '9999999999999999999999.999999999',
      '9999999999.99999', '32767', '2147483647', '9223372036854775807',
      '3.3999999521443642E38', '1.7976931348623157E308', '9999-12-31', '23:59:59.000',
      '9999-12-31 23:59:59.999999'),
@@ -537,6 +537,17 @@ begin
         begin
           CheckGuard(Buf.Intact, What + ' getBytes');
           Result := HexOf(Buf.Data, Len);
+        end;
+      end;
+    fldVARBYTES:
+      begin
+        { A 16-bit length, then the bytes. }
+        Buf.Arm(Len);
+        if CmdOk(Command, Cursor.getBytes(Col, Buf.Data, Blank.Value), What + ' getBytes') and
+          not Blank.Value then
+        begin
+          CheckGuard(Buf.Intact, What + ' getBytes');
+          Result := HexOf(PByte(Buf.Data) + 2, PWord(Buf.Data)^);
         end;
       end;
     fldBLOB:

@@ -171,6 +171,8 @@ std::string SqlTypeName(const ColumnInfo& c) {
       return "DECIMAL(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
     case fldBYTES:
       return "CHAR(" + std::to_string(c.length) + ") FOR BIT DATA";
+    case fldVARBYTES:
+      return "VARCHAR(" + std::to_string(c.length > 2 ? c.length - 2 : 0) + ") FOR BIT DATA";
     case fldBLOB:
       if (c.subtype == fldstMEMO) return "CLOB";
       if (c.subtype == fldstHMEMO) return "DBCLOB";
@@ -302,6 +304,17 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
       if (blank) return Cell::Null();
       return Cell::Text(HexText(std::span<const uint8_t>(buf.data(), info.length)));
     }
+    case fldVARBYTES: {
+      // A 16-bit length in the machine's order, then the bytes.
+      std::vector<uint8_t> buf(std::max<size_t>(info.length, 2) + 16, 0);
+      r = cursor->getBytes(column, buf.data(), &blank);
+      if (r != DBXERR_NONE) return ErrorCell(cursor, "getBytes", r, convert);
+      if (blank) return Cell::Null();
+      uint16_t n = 0;
+      std::memcpy(&n, buf.data(), sizeof n);
+      n = static_cast<uint16_t>(std::min<size_t>(n, buf.size() - 2));
+      return Cell::Text(HexText(std::span<const uint8_t>(buf.data() + 2, n)));
+    }
     case fldBLOB: {
       uint32_t size = 0;
       r = cursor->getBlobSize(column, &size, &blank);
@@ -319,7 +332,7 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
       // CLOB text is converted on the way and followed by a NUL; leave room
       // for a conversion that grows the text.
       const size_t room =
-          text ? static_cast<size_t>(size) * 2 + 16 : static_cast<size_t>(size) + 16;
+          text ? static_cast<size_t>(size) * 4 + 16 : static_cast<size_t>(size) + 16;
       std::vector<uint8_t> buf(room, 0);
       r = cursor->getBlob(column, buf.data(), &blank, static_cast<uint32_t>(room));
       if (r != DBXERR_NONE) return ErrorCell(cursor, "getBlob", r, convert);

@@ -239,7 +239,7 @@ TEST_F(MetaDataSimTest, ColumnsOfEveryType) {
                   "D|7|7|DOUBLE|0|8|53|0|1", "P|8|8|DECIMAL|0|9|9|2|1", "P0|9|6|DECIMAL|0|5|5|0|1",
                   "PW|10|8|DECIMAL|0|31|31|0|1", "Z|11|8|NUMERIC|0|7|7|3|1",
                   "DT|12|2|DATE|0|10|10|0|1", "TM|13|10|TIME|0|8|8|0|1",
-                  "TS|14|24|TIMESTAMP|0|26|26|6|1", "BD|15|1|CHAR|31|4|4|0|1",
+                  "TS|14|24|TIMESTAMP|0|26|26|6|1", "BD|15|9|CHAR FOR BIT DATA|0|4|4|0|1",
                   "BL|16|0|BLOB|0|100|100|0|1", "CL|17|0|CLOB|0|100|100|0|1"));
   // A column pattern.
   ASSERT_EQ(meta_->getColumns(Table("T").c_str(), "P%", 0, cursor.Out()), DBXERR_NONE);

@@ -175,8 +175,8 @@ TEST_F(SampleTest, ColumnsKeepTheirDb2Types) {
   EXPECT_EQ(types, (std::vector<std::string>{
                        "ID INTEGER 4,0", "C_CHAR CHAR 10,0", "C_VARCHAR VARCHAR 100,0",
                        "C_GRAPHIC GRAPHIC 10,0", "C_VARGRAPH VARGRAPHIC 50,0",
-                       "C_CLOB CLOB 65536,0", "C_BLOB BLOB 65536,0", "C_BINCHAR CHAR 8,0",
-                       "C_BINVAR VARCHAR 32,0", "C_DECIMAL DECIMAL 31,9", "C_NUMERIC NUMERIC 15,5",
+                       "C_CLOB CLOB 65536,0", "C_BLOB BLOB 65536,0", "C_BINCHAR CHAR FOR BIT DATA 8,0",
+                       "C_BINVAR VARCHAR FOR BIT DATA 32,0", "C_DECIMAL DECIMAL 31,9", "C_NUMERIC NUMERIC 15,5",
                        "C_SMALLINT SMALLINT 2,0", "C_INTEGER INTEGER 4,0", "C_BIGINT BIGINT 8,0",
                        "C_REAL REAL 4,0", "C_DOUBLE DOUBLE 8,0", "C_DATE DATE 10,0",
                        "C_TIME TIME 8,0", "C_TIMESTAMP TIMESTAMP 26,6"}));

@@ -299,7 +299,7 @@ TEST_F(CatalogSql, ColumnListCarriesDeclaredTypes) {
       {"ID", "1", "INTEGER", "4", "10", "0", "0"},
       {"NAME", "2", "CHAR", "20", "20", "0", "0"},
       {"SAL", "3", "DECIMAL", "9", "9", "2", "1"},
-      {"CODE", "4", "CHAR", "4", "4", "0", "1"},
+      {"CODE", "4", "CHAR FOR BIT DATA", "4", "4", "0", "1"},
       {"G", "5", "GRAPHIC", "5", "5", "0", "1"},
       {"HIRED", "6", "DATE", "10", "10", "0", "0"},
       {"N", "7", "NUMERIC", "5", "5", "1", "1"},

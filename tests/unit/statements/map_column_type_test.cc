@@ -32,6 +32,8 @@ struct MapCase {
 constexpr ColumnMapping kPlain{1252, false, false};
 constexpr ColumnMapping kMapFloat{1252, true, false};
 constexpr ColumnMapping kBcdBigint{1252, false, true};
+constexpr ColumnMapping kUtf8{1208, false, false};
+constexpr ColumnMapping kShiftJis{932, false, false};
 
 class MapColumnTypeTest : public ::testing::TestWithParam<MapCase> {};
 
@@ -54,7 +56,7 @@ TEST_P(MapColumnTypeTest, MapsTheHostType) {
   EXPECT_EQ(d.Length, c.length);
   EXPECT_EQ(d.TypeName, c.type_name);
   EXPECT_EQ(d.Searchable, c.searchable);
-  EXPECT_EQ(d.ClientCodePage, 1252);
+  EXPECT_EQ(d.ClientCodePage, c.mapping.client_code_page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"Time", 1, 388, 8, 0, 0, 37, 0, kPlain, fldTIME, fldstFIXED, 8, 0, 4, "TIME", true},
         MapCase{"TimeStamp", 1, 393, 26, 0, 0, 37, 0, kPlain, fldDATETIME, fldstFIXED, 26, 0, 16,
                 "TIMESTAMP", true},
+        // Varying binary data is bytes with their 16-bit length.
+        MapCase{"VarcharForBitData", 9, 449, 34, 0, 0, 65535, 0, kPlain, fldVARBYTES, 0, 32, 0, 34,
+                "VARCHAR FOR BIT DATA", true},
+        // A client code page of wider characters: room for the widest form
+        // of every character (three UTF-8 bytes, two double-byte bytes) and
+        // the NUL; the precision stays the length in characters.
+        MapCase{"CharUtf8", 1, 453, 10, 0, 0, 37, 0, kUtf8, fldZSTRING, fldstFIXED, 10, 0, 31,
+                "CHAR", true},
+        MapCase{"VarcharUtf8", 9, 449, 52, 0, 0, 37, 0, kUtf8, fldZSTRING, 0, 0, 0, 151, "VARCHAR",
+                true},
+        MapCase{"GraphicUtf8", 10, 468, 20, 0, 0, 13488, 0, kUtf8, fldZSTRING, fldstFIXED, 0, 0, 31,
+                "CHAR FOR BIT DATA", true},
+        MapCase{"VargraphicUtf8", 11, 464, 22, 0, 0, 1200, 0, kUtf8, fldZSTRING, 0, 0, 0, 31,
+                "VARCHAR FOR BIT DATA", true},
+        MapCase{"CharShiftJis", 1, 453, 10, 0, 0, 930, 0, kShiftJis, fldZSTRING, fldstFIXED, 10, 0,
+                21, "CHAR", true},
+        MapCase{"CharForBitDataUtf8", 1, 453, 10, 0, 0, 65535, 0, kUtf8, fldBYTES, 0, 0, 0, 10,
+                "CHAR FOR BIT DATA", true},
+        MapCase{"VarcharForBitDataUtf8", 9, 449, 34, 0, 0, 65535, 0, kUtf8, fldVARBYTES, 0, 32, 0,
+                34, "VARCHAR FOR BIT DATA", true},
         // A malformed length never wraps to four billion bytes.
         MapCase{"ShortVarchar", 9, 449, 0, 0, 0, 37, 0, kPlain, fldZSTRING, 0, 0, 0, 0, "VARCHAR",
                 true}),
