@@ -351,6 +351,98 @@ begin
   Ok(CmdSetOption(Cmd, flatCmdStoredProc, 0), 'CmdSetOption no stored procedure');
 end;
 
+{ Every parameter setter and getter, on a procedure of the run's own:
+  inputs of each width in, outputs of each type back. }
+procedure EveryParameterType(Con, Cmd: LongInt);
+var
+  Proc: AnsiString;
+  Cols, Cur: LongInt;
+  I16: TGuarded<SmallInt>;
+  I32: TGuarded<LongInt>;
+  I64: TGuarded<Int64>;
+  F64: TGuarded<Double>;
+  Text: TGuardedBuffer;
+  Err: TGuardedBuffer;
+  B: LongInt;
+  E: AnsiString;
+begin
+  Section('Flat API: every parameter setter and getter, on ' + Tag + '.EVERY_TYPE');
+  Proc := Tag + '.EVERY_TYPE';
+  Exec(Con, Cmd, 'CREATE SCHEMA ' + Tag, True);
+  Exec(Con, Cmd, 'DROP PROCEDURE ' + Proc, True);
+  if not Exec(Con, Cmd, 'CREATE PROCEDURE ' + Proc + ' (IN A INTEGER, IN H BIGINT, ' +
+    'IN K SMALLINT, IN X DOUBLE, IN Y DOUBLE, IN S VARCHAR(20), IN C DECIMAL(9,2), ' +
+    'OUT B INTEGER, OUT F BIGINT, OUT G SMALLINT, OUT D DOUBLE, OUT E VARCHAR(20), ' +
+    'OUT P DECIMAL(11,2)) LANGUAGE plpgsql AS ''BEGIN B := A * 2; F := H * 1000; ' +
+    'G := -K; D := X / 4 + Y; E := S || ''''!''''; P := C * 2; END''') then
+    Exit;
+  Ok(CmdSetOption(Cmd, flatCmdStoredProc, 1), 'CmdSetOption stored procedure');
+  if not Ok(CmdPrepare(Cmd, PAnsiChar(Proc), 13, Cols), 'CmdPrepare call', Con) then
+    Exit;
+  Ok(CmdSetParameterInt32(Cmd, 0, 0, paramIN, flatINT32, 0, 0, 0, 0, 21, 0), 'Int32 in', Con);
+  Ok(CmdSetParameterInt64(Cmd, 1, 0, paramIN, flatINT64, 0, 0, 0, 0, 5000000, 0), 'Int64 in', Con);
+  Ok(CmdSetParameterInt16(Cmd, 2, 0, paramIN, flatINT16, 0, 0, 0, 0, 300, 0), 'Int16 in', Con);
+  Ok(CmdSetParameterFloat(Cmd, 3, 0, paramIN, flatFLOAT, 0, 0, 0, 0, 6.0, 0), 'Float in', Con);
+  Ok(CmdSetParameterDouble(Cmd, 4, 0, paramIN, flatFLOAT, 0, 0, 0, 0, 0.125, 0), 'Double in', Con);
+  Ok(CmdSetParameterString(Cmd, 5, 0, paramIN, flatSTRING, 0, 2, 0, 3, 'ab', 0), 'String in', Con);
+  Ok(CmdSetParameterDecimal(Cmd, 6, 0, paramIN, flatDECIMAL, 0, 9, 2, 0, '-10.25', 0),
+    'Decimal in', Con);
+  CheckInt(CmdSetParameterBool(Cmd, 0, 0, paramIN, flatBOOL, 0, 0, 0, 0, 1, 0),
+    DBXERR_INVALIDPARAM, 'a boolean is not bound');
+  Ok(CmdSetParameterInt32(Cmd, 0, 0, paramIN, flatINT32, 0, 0, 0, 0, 21, 0), 'Int32 in', Con);
+  if not Ok(CmdExecute(Cmd, Cur), 'CmdExecute call', Con) then
+    Exit;
+  I32.Arm;
+  Ok(CmdGetParameterInt32(Cmd, 7, 0, @I32.Value, 0), 'CmdGetParameterInt32');
+  CheckGuard(I32.Intact, 'CmdGetParameterInt32');
+  CheckInt(I32.Value, 42, 'B');
+  B := I32.Value;
+  I64.Arm;
+  Ok(CmdGetParameterInt64(Cmd, 8, 0, @I64.Value, 0), 'CmdGetParameterInt64');
+  CheckGuard(I64.Intact, 'CmdGetParameterInt64');
+  CheckInt(I64.Value, 5000000000, 'F');
+  I16.Arm;
+  Ok(CmdGetParameterInt16(Cmd, 9, 0, @I16.Value, 0), 'CmdGetParameterInt16');
+  CheckGuard(I16.Intact, 'CmdGetParameterInt16');
+  CheckInt(I16.Value, -300, 'G');
+  F64.Arm;
+  Ok(CmdGetParameterDouble(Cmd, 10, 0, @F64.Value, 0), 'CmdGetParameterDouble');
+  CheckGuard(F64.Intact, 'CmdGetParameterDouble');
+  CheckText(FloatText(F64.Value), '1.625', 'D');
+  F64.Arm;
+  Ok(CmdGetParameterFloat(Cmd, 10, 0, @F64.Value, 0), 'CmdGetParameterFloat');
+  CheckGuard(F64.Intact, 'CmdGetParameterFloat');
+  CheckText(FloatText(F64.Value), '1.625', 'D as Float');
+  Text.Arm(21);
+  Ok(CmdGetParameterString(Cmd, 11, 0, Text.Data, 21, 0), 'CmdGetParameterString');
+  CheckGuard(Text.Intact, 'CmdGetParameterString');
+  CheckText(Text.Text, 'ab!', 'E');
+  E := Text.Text;
+  Text.Arm(40);
+  Ok(CmdGetParameterDecimal(Cmd, 12, 0, Text.Data, 39, 0), 'CmdGetParameterDecimal');
+  CheckGuard(Text.Intact, 'CmdGetParameterDecimal');
+  CheckText(Text.Text, '-20.50', 'P');
+  I32.Arm;
+  CheckInt(CmdGetParameterBool(Cmd, 7, 0, @I32.Value, 0), DBXERR_INVALIDXLATION,
+    'an INTEGER is not read as a boolean');
+  CheckInt(CmdGetParameterInt32(Cmd, 0, 0, @I32.Value, 0), DBXERR_INVALIDPARAM,
+    'an input parameter is not read');
+  Say(Format('B = %d, F = %d, G = %d, D = %s, E = %s, P = %s', [B, I64.Value,
+    I16.Value, FloatText(F64.Value), E, Text.Text]));
+  Ok(CmdSetOption(Cmd, flatCmdStoredProc, 0), 'CmdSetOption no stored procedure');
+  { A failure's text through the command handle, once. }
+  CheckInt(CmdPrepare(Cmd, PAnsiChar('SELECT * FROM ' + Tag + '.NO_SUCH_TABLE'), 0, Cols),
+    DBXERR_DRIVERERROR, 'a query of a table that does not exist');
+  Err.Arm(11);
+  Ok(CmdGetError(Cmd, Err.Data, 10), 'CmdGetError');
+  CheckGuard(Err.Intact, 'CmdGetError');
+  CheckInt(Length(Err.Text), 10, 'CmdGetError cut to 10 characters');
+  Err.Arm(11);
+  Ok(CmdGetError(Cmd, Err.Data, 10), 'CmdGetError once more');
+  CheckText(Err.Text, '', 'the text is gone once read');
+  Exec(Con, Cmd, 'DROP PROCEDURE ' + Proc);
+end;
+
 { ---- The catalog ---------------------------------------------------------- }
 
 { One metadata column over the open result, joined by ","; with WithType
@@ -508,6 +600,7 @@ begin
     begin
       Query(Con, Cmd);
       ProcedureCall(Con, Cmd);
+      EveryParameterType(Con, Cmd);
       Catalog(Con);
       Transactions(Con, Cmd);
     end;
