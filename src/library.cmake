@@ -24,13 +24,19 @@ set_target_properties(dbexptarn PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports.txt)
 
 if(WIN32)
-  # Undecorated names for the __stdcall exports.
-  set(def "LIBRARY dbexptarn\nEXPORTS\n")
+  # dbexptarn.dll, named as hosts load it. The module-definition file is the
+  # export list: undecorated names, each resolved by the linker to its
+  # __stdcall symbol ("ConInit" to "_ConInit@8" on 32-bit Windows).
+  set(def "LIBRARY dbexptarn.dll\nEXPORTS\n")
   foreach(n ${DBX_EXPORT_NAMES})
     string(APPEND def "  ${n}\n")
   endforeach()
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def "${def}")
-  target_sources(dbexptarn PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def)
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def CONTENT "${def}")
+  target_sources(dbexptarn PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.def
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/platform/no_exit_win32.cc)
+  set_target_properties(dbexptarn PROPERTIES PREFIX "" IMPORT_PREFIX "")
+  target_link_options(dbexptarn PRIVATE -Wl,--enable-stdcall-fixup -Wl,--no-undefined)
+  target_link_libraries(dbexptarn PRIVATE kernel32 user32)
 else()
   set(map "{\n  global:\n")
   foreach(n ${DBX_EXPORT_NAMES})

@@ -18,11 +18,14 @@
 #define DBXAPI
 #endif
 
-/* Marks the library's exports: exported when building the driver itself
- * (DBX_BUILDING_DRIVER), imported by callers that link it. */
+/* Marks the library's exports. On Windows the driver's module-definition
+ * file names them (undecorated, without the __stdcall "@n" suffix that
+ * __declspec(dllexport) would add beside them), so inside the driver the
+ * mark is empty, as it is for programs that link the driver's code itself
+ * (DBX_DRIVER_STATIC); callers of the DLL see dllimport. */
 #if defined(_WIN32)
-#if defined(DBX_BUILDING_DRIVER)
-#define DBX_EXPORT __declspec(dllexport)
+#if defined(DBX_BUILDING_DRIVER) || defined(DBX_DRIVER_STATIC)
+#define DBX_EXPORT
 #else
 #define DBX_EXPORT __declspec(dllimport)
 #endif

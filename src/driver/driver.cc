@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "driver/connection.h"
 #include "flatapi/flat_tables.h"
 #include "platform/message_box.h"
+#include "platform/mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -61,6 +63,32 @@ void ShowInfo(std::string_view text) noexcept {
   }
 }
 
+namespace {
+
+std::atomic<LibraryStart> g_library_start{nullptr};
+std::atomic<bool> g_library_started{false};
+
+// Constant-initialised (no constructor runs), so it is usable at any time.
+platform::Mutex g_library_start_lock;
+
+}  // namespace
+
+void RegisterLibraryStart(LibraryStart start) noexcept {
+  g_library_start.store(start, std::memory_order_release);
+}
+
+void EnsureLibraryStarted() noexcept {
+  if (g_library_started.load(std::memory_order_acquire)) return;
+  const LibraryStart start = g_library_start.load(std::memory_order_acquire);
+  if (start == nullptr) return;
+  platform::MutexLock hold(&g_library_start_lock);
+  if (g_library_started.load(std::memory_order_relaxed)) return;
+  start();
+  g_library_started.store(true, std::memory_order_release);
+}
+
+bool LibraryStarted() noexcept { return g_library_started.load(std::memory_order_acquire); }
+
 void StartDriverModule() noexcept {
   // The flat API's four handle tables: connections, commands, cursors,
   // metadata objects, in that order.
@@ -81,5 +109,6 @@ void StopDriverModule() noexcept {
 extern "C" DBX_EXPORT SQLResult DBXAPI getSQLDriverTARN(const char* /*vendor_library*/,
                                                         const char* /*resource_file*/,
                                                         dbx::ISQLDriver** driver) {
+  dbx::EnsureLibraryStarted();
   return dbx::GetSQLDriver(driver);
 }

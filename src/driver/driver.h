@@ -54,6 +54,22 @@ SQLResult GetSQLDriver(ISQLDriver** driver) noexcept;
 // Shows `text` in a modal box captioned "Info" and returns when it is closed.
 void ShowInfo(std::string_view text) noexcept;
 
+// The library's start, run once in the process by the first caller of
+// EnsureLibraryStarted after it has been registered. The library's entry
+// registers it (library_main.cc); until then, and in programs that link the
+// driver's code without that entry (the unit tests, which bind Client Access
+// by hand), EnsureLibraryStarted does nothing.
+using LibraryStart = void (*)() noexcept;
+void RegisterLibraryStart(LibraryStart start) noexcept;
+
+// Runs the registered start unless it has run: once per process, and a
+// thread that arrives while another runs it waits until it has finished.
+// Called by getSQLDriverTARN and by every flat export before anything else.
+void EnsureLibraryStarted() noexcept;
+
+// True once the registered start has run.
+[[nodiscard]] bool LibraryStarted() noexcept;
+
 // The driver module's part of library start and stop (after, respectively
 // before, the binding module's). Run once each, from the library's entry.
 void StartDriverModule() noexcept;

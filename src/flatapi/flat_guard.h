@@ -10,6 +10,7 @@
 
 #include "dbexptarn/dbxtypes.h"
 #include "driver/contract.h"
+#include "driver/driver.h"
 #include "flatapi/flat_tables.h"
 #include "flatapi/flat_types.h"
 
@@ -38,8 +39,10 @@ T& Named(const THandleContainer<T>& table, int32_t handle) {
 
 // Runs body() and passes its result through; any failure that escapes is
 // returned as `failure_result` (4, or 10 in MetNext) and keeps no text.
+// The library is started first, should this be the first export called.
 template <class Body>
 [[nodiscard]] int32_t Run(Body&& body, int32_t failure_result = DBXERR_INVALIDHNDL) noexcept {
+  EnsureLibraryStarted();
   try {
     return static_cast<int32_t>(body());
   } catch (...) {

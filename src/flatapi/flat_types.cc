@@ -1,10 +1,10 @@
 #include "flatapi/flat_types.h"
 
 #include <array>
-#include <clocale>
 #include <cstring>
 #include <span>
 
+#include "platform/locale.h"
 #include "statements/value_decoders.h"
 #include "statements/value_encoders.h"
 
@@ -94,13 +94,7 @@ uint16_t FieldSubtypeToFlatSubtype(uint32_t field_subtype) noexcept {
   return 0;
 }
 
-char ClientDecimalSeparator() noexcept {
-  const std::lconv* conventions = std::localeconv();
-  if (conventions == nullptr || conventions->decimal_point == nullptr) return '.';
-  const char* point = conventions->decimal_point;
-  if (point[0] == '\0' || point[1] != '\0') return '.';
-  return point[0];
-}
+char ClientDecimalSeparator() noexcept { return platform::UserDecimalSeparator(); }
 
 bool DecimalTextToBcd(const char* text, char separator, TBcd* out) noexcept {
   if (text == nullptr) return false;

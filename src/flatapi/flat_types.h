@@ -30,8 +30,9 @@ namespace dbx {
 [[nodiscard]] uint16_t FlatSubtypeToFieldSubtype(int32_t flat_subtype) noexcept;
 [[nodiscard]] uint16_t FieldSubtypeToFlatSubtype(uint32_t field_subtype) noexcept;
 
-// The decimal separator of the client's locale (the C library's current
-// numeric locale); '.' when it has none of one byte.
+// The decimal separator of the client's locale (on Windows the user's
+// locale setting, elsewhere the C library's current numeric locale); '.'
+// when it has none of one byte.
 [[nodiscard]] char ClientDecimalSeparator() noexcept;
 
 // A TBcd from a decimal text: optional sign, digits, optionally `separator`

@@ -5,7 +5,14 @@
 #include <vector>
 
 #include "platform/loader.h"
+#include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/mutex.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#include <thread>
 
 namespace dbx::platform {
 namespace {
@@ -39,6 +46,57 @@ TEST(MessageBoxTest, WritesCaptionAndTextAsOneLineEach) {
             "Failed to bind to Client Access Libraries\na not found,b missing c\n");
 }
 #endif
+
+#if defined(_WIN32)
+TEST(SystemLoaderTest, LoadsLooksUpAndFreesWindowsLibraries) {
+  Loader& loader = SystemLoader();
+  // An absent library is no error dialog, only a null handle.
+  EXPECT_EQ(loader.Load("cwbdoesnotexist.dll"), nullptr);
+  LibraryHandle kernel = loader.Load("kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_NE(loader.Lookup(kernel, "GetProcAddress"), nullptr);
+  EXPECT_EQ(loader.Lookup(kernel, "cwbDB_NoSuchEntry"), nullptr);
+  loader.Free(kernel);
+}
+
+// The user's locale setting, changed for the test and put back.
+class UserDecimalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, sizeof saved_), 0);
+  }
+  void TearDown() override { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
+  char saved_[8] = {};
+};
+
+TEST_F(UserDecimalTest, SeparatorFollowsTheUserSetting) {
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ","));
+  EXPECT_EQ(UserDecimalSeparator(), ',');
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, "."));
+  EXPECT_EQ(UserDecimalSeparator(), '.');
+  // A separator of more than one character has no one-byte form.
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, "::"));
+  EXPECT_EQ(UserDecimalSeparator(), '.');
+}
+#else
+TEST(UserDecimalTest, TheCLocaleWritesAPoint) { EXPECT_EQ(UserDecimalSeparator(), '.'); }
+#endif
+
+TEST(MutexTest, SerialisesIncrementsFromSeveralThreads) {
+  static Mutex mu;  // constant-initialised, as the library's own are
+  static int64_t counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 20000; ++i) {
+        MutexLock hold(&mu);
+        ++counter;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, 80000);
+}
 
 TEST(MessageBoxTest, SinkReplacesTheBox) {
   std::vector<std::pair<std::string, std::string>> shown;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -211,6 +214,34 @@ TEST_F(BindingFailedTest, CommunicationsLibraryIsNotRequired) {
   EXPECT_TRUE(boxes_.empty());
 }
 #endif
+
+// The library's start runs once, whichever thread's export call comes
+// first, and callers that arrive meanwhile wait for it to finish.
+std::atomic<int> g_starts{0};
+std::atomic<bool> g_start_finished{false};
+void CountingStart() noexcept {
+  g_starts.fetch_add(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_start_finished.store(true);
+}
+
+TEST(LibraryStartTest, RunsOnceAndLaterCallersWaitForIt) {
+  ASSERT_FALSE(LibraryStarted()) << "nothing in the unit tests registers a start";
+  RegisterLibraryStart(&CountingStart);
+  std::atomic<int> saw_unfinished{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      EnsureLibraryStarted();
+      if (!g_start_finished.load()) saw_unfinished.fetch_add(1);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EnsureLibraryStarted();
+  EXPECT_EQ(g_starts.load(), 1);
+  EXPECT_EQ(saw_unfinished.load(), 0);
+  EXPECT_TRUE(LibraryStarted());
+}
 
 TEST(ShowInfoTest, UsesTheInfoCaption) {
   std::vector<Box> boxes;

@@ -1,0 +1,346 @@
+// The driver DLL as a Windows dbExpress host uses it: loaded by file name,
+// its exports taken with GetProcAddress, every export and every slot of the
+// driver, connection, command and metadata interfaces called through the
+// stack probe, which fails a call whose callee does not remove its own
+// arguments (__stdcall on 32-bit Windows). Client Access is the stub set of
+// cwb_stub.cc, which answers every request with a communications failure.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dbexptarn/dbxflat.h"
+#include "dbexptarn/dbxinterfaces.h"
+#include "stdcall_probe.h"
+
+namespace dbx::probe {
+namespace {
+
+constexpr bool kWin32 = sizeof(void*) == 4;
+
+// Stack bytes of a function's arguments on 32-bit Windows.
+template <typename Function>
+struct ArgumentBytes;
+template <typename R, typename... Args>
+struct ArgumentBytes<R(DBXAPI*)(Args...)> {
+  static constexpr uint32_t value = (0u + ... + static_cast<uint32_t>((sizeof(Args) + 3) / 4 * 4));
+  static constexpr uint32_t count = sizeof...(Args);
+};
+
+// Helpers that are deliberately of the wrong and the right convention, to
+// show that the probe tells them apart.
+extern "C" __attribute__((cdecl, noinline)) int32_t CdeclTwo(int32_t a, int32_t b) {
+  return a + b;
+}
+extern "C" __attribute__((noinline)) int32_t DBXAPI StdcallTwo(int32_t a, int32_t b) {
+  return a - b;
+}
+
+class DriverDllTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The stub Client Access DLLs live in cwbstub/ beside this program.
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, n);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    SetDllDirectoryA((dir + "cwbstub").c_str());
+    library_ = LoadLibraryA("dbexptarn.dll");
+  }
+  static void TearDownTestSuite() {
+    if (library_ != nullptr) FreeLibrary(library_);
+    library_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(library_, nullptr) << "dbexptarn.dll: " << GetLastError(); }
+
+  static const void* Export(const char* name) {
+    return reinterpret_cast<const void*>(GetProcAddress(library_, name));
+  }
+
+  // Calls `name` with `words` (one per argument on 64-bit Windows, one per
+  // 4 stack bytes on 32-bit), checks that the callee removed them, and
+  // returns the 32-bit result.
+  static int32_t CallExport(const char* name, std::initializer_list<uintptr_t> words) {
+    const void* f = Export(name);
+    EXPECT_NE(f, nullptr) << name;
+    if (f == nullptr) return -1;
+    const ProbeResult r = ProbeCall(f, words);
+    EXPECT_EQ(r.stack_shift, 0) << name << " does not remove its own arguments";
+    return static_cast<int32_t>(r.eax);
+  }
+
+  static HMODULE library_;
+};
+HMODULE DriverDllTest::library_ = nullptr;
+
+// Calls slot `slot` of `object` with the object first, as a COM caller does.
+uint32_t CallSlot(void* object, int slot, std::vector<uintptr_t> words, const char* what) {
+  void** table = *static_cast<void***>(object);
+  uintptr_t w[16] = {};
+  w[0] = W(object);
+  for (size_t i = 0; i < words.size() && i + 1 < 16; ++i) w[i + 1] = words[i];
+  ProbeResult r;
+  switch (words.size()) {
+#define DBX_CASE(n, ...) \
+  case n:                \
+    r = ProbeCall(table[slot], {__VA_ARGS__}); \
+    break;
+    DBX_CASE(0, w[0])
+    DBX_CASE(1, w[0], w[1])
+    DBX_CASE(2, w[0], w[1], w[2])
+    DBX_CASE(3, w[0], w[1], w[2], w[3])
+    DBX_CASE(4, w[0], w[1], w[2], w[3], w[4])
+    DBX_CASE(5, w[0], w[1], w[2], w[3], w[4], w[5])
+    DBX_CASE(10, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10])
+#undef DBX_CASE
+    default:
+      ADD_FAILURE() << "no probe shape for " << words.size() << " arguments";
+      return 0xFFFFFFFF;
+  }
+  EXPECT_EQ(r.stack_shift, 0) << what << " (slot " << slot << ") does not remove its arguments";
+  return static_cast<uint32_t>(r.eax);
+}
+
+// The result code of a slot that returns SQLResult (16 bits in AX).
+SQLResult Result(uint32_t eax) { return static_cast<SQLResult>(eax & 0xFFFF); }
+
+TEST(StackProbeTest, TellsStdcallFromCdecl) {
+  const ProbeResult right = ProbeCall(reinterpret_cast<const void*>(&StdcallTwo), {7, 2});
+  EXPECT_EQ(right.stack_shift, 0);
+  EXPECT_EQ(static_cast<int32_t>(right.eax), 5);
+  const ProbeResult wrong = ProbeCall(reinterpret_cast<const void*>(&CdeclTwo), {7, 2});
+  EXPECT_EQ(static_cast<int32_t>(wrong.eax), 9);
+  EXPECT_EQ(wrong.stack_shift, kWin32 ? 8 : 0) << "a cdecl callee leaves its 8 bytes";
+}
+
+TEST_F(DriverDllTest, EveryFlatExportRemovesItsArguments) {
+  // A handle that names nothing, and scratch memory for every other word so
+  // that no argument is a wild pointer.
+  alignas(8) static char scratch[256];
+  const uintptr_t s = W(scratch);
+  const uintptr_t none = 999;
+
+  struct Case {
+    const char* name;
+    uint32_t bytes;  // stack bytes on 32-bit Windows, from the header
+    uint32_t count;  // arguments on 64-bit Windows
+    int32_t expected;
+  };
+#define DBX_FLAT(name, expected) \
+  {#name, ArgumentBytes<decltype(&::name)>::value, ArgumentBytes<decltype(&::name)>::count, expected}
+  const Case cases[] = {
+      DBX_FLAT(ConInit, 0),
+      DBX_FLAT(ConExit, 0),
+      DBX_FLAT(ConFree, 0),
+      DBX_FLAT(ConConnect, 4),
+      DBX_FLAT(ConDisConnect, 4),
+      DBX_FLAT(ConSetOptions, 4),
+      DBX_FLAT(ConTransact, 4),
+      DBX_FLAT(ConGetConnError, 4),
+      DBX_FLAT(ConGetCommand, 4),
+      DBX_FLAT(CmdSetOption, 4),
+      DBX_FLAT(CmdPrepare, 4),
+      DBX_FLAT(CmdExecute, 4),
+      DBX_FLAT(CmdRowsAffected, 4),
+      DBX_FLAT(CmdGetError, 4),
+      DBX_FLAT(CmdSetParameterInt16, 4),
+      DBX_FLAT(CmdSetParameterBool, 4),
+      DBX_FLAT(CmdSetParameterInt32, 4),
+      DBX_FLAT(CmdSetParameterInt64, 4),
+      DBX_FLAT(CmdSetParameterFloat, 4),
+      DBX_FLAT(CmdSetParameterDouble, 4),
+      DBX_FLAT(CmdSetParameterString, 4),
+      DBX_FLAT(CmdSetParameterDecimal, 4),
+      DBX_FLAT(CmdGetParameterInt16, 4),
+      DBX_FLAT(CmdGetParameterBool, 4),
+      DBX_FLAT(CmdGetParameterInt32, 4),
+      DBX_FLAT(CmdGetParameterInt64, 4),
+      DBX_FLAT(CmdGetParameterFloat, 4),
+      DBX_FLAT(CmdGetParameterDouble, 4),
+      DBX_FLAT(CmdGetParameterString, 4),
+      DBX_FLAT(CmdGetParameterDecimal, 4),
+      DBX_FLAT(CurNext, 4),
+      DBX_FLAT(CurGetColumnName, 4),
+      DBX_FLAT(CurGetColumnTypeName, 4),
+      DBX_FLAT(CurGetColumnType, 4),
+      DBX_FLAT(CurGetColumnLength, 4),
+      DBX_FLAT(CurGetIsNull, 4),
+      DBX_FLAT(CurGetInt16, 4),
+      DBX_FLAT(CurGetInt32, 4),
+      DBX_FLAT(CurGetInt64, 4),
+      DBX_FLAT(CurGetDouble, 4),
+      DBX_FLAT(CurGetFloat, 4),
+      DBX_FLAT(CurGetString, 4),
+      DBX_FLAT(CurGetDecimalAsString, 4),
+      DBX_FLAT(MetFree, 0),
+      DBX_FLAT(MetOpenSchema, 4),
+      DBX_FLAT(MetCloseSchema, 4),
+      DBX_FLAT(MetNext, 10),
+      DBX_FLAT(MetGetInt32, 4),
+      DBX_FLAT(MetGetString, 4),
+      DBX_FLAT(MetGetType, 4),
+  };
+#undef DBX_FLAT
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t words = kWin32 ? c.bytes / 4 : c.count;
+    ASSERT_LE(words, 12u);
+    std::memset(scratch, 0, sizeof scratch);
+    uintptr_t w[12];
+    for (uintptr_t& x : w) x = s;
+    w[0] = none;
+    // The first argument of ConInit is no handle; zeros are what callers pass.
+    if (std::strcmp(c.name, "ConInit") == 0) w[0] = w[1] = 0;
+    int32_t result = -1;
+    switch (words) {
+      case 0: result = CallExport(c.name, {}); break;
+      case 1: result = CallExport(c.name, {w[0]}); break;
+      case 2: result = CallExport(c.name, {w[0], w[1]}); break;
+      case 3: result = CallExport(c.name, {w[0], w[1], w[2]}); break;
+      case 4: result = CallExport(c.name, {w[0], w[1], w[2], w[3]}); break;
+      case 5: result = CallExport(c.name, {w[0], w[1], w[2], w[3], w[4]}); break;
+      case 6: result = CallExport(c.name, {w[0], w[1], w[2], w[3], w[4], w[5]}); break;
+      case 7: result = CallExport(c.name, {w[0], w[1], w[2], w[3], w[4], w[5], w[6]}); break;
+      case 11:
+        result = CallExport(c.name, {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9],
+                                     w[10]});
+        break;
+      case 12:
+        result = CallExport(c.name, {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9],
+                                     w[10], w[11]});
+        break;
+      default: ADD_FAILURE() << words << " argument words"; break;
+    }
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+TEST_F(DriverDllTest, FlatConnectionLifeThroughTheProbe) {
+  int32_t handle = -1;
+  ASSERT_EQ(CallExport("ConAlloc", {W(&handle)}), 0);
+  ASSERT_GE(handle, 0);
+  const uintptr_t h = static_cast<uintptr_t>(handle);
+  EXPECT_EQ(CallExport("ConSetOptions", {h, W("SYSNAMING=TRUE")}), 0);
+  // Client Access answers every request with a failure: connect reports it
+  // with its text kept on the connection.
+  EXPECT_EQ(CallExport("ConConnect", {h, W("SYSTEM"), W("USER"), W("PASSWORD")}), 256);
+  char text[512] = {};
+  EXPECT_EQ(CallExport("ConGetConnError", {h, W(text), sizeof text - 1}), 0);
+  EXPECT_NE(std::strstr(text, "6001"), nullptr) << text;
+  EXPECT_EQ(CallExport("ConTransact", {h, 3, 0}), DBXERR_INVALIDTXNID);
+  int32_t metadata = -1;
+  EXPECT_EQ(CallExport("ConGetMetadata", {h, W(&metadata)}), 0);
+  EXPECT_EQ(CallExport("MetNext", {static_cast<uintptr_t>(metadata)}), DBXERR_EOF);
+  EXPECT_EQ(CallExport("MetFree", {static_cast<uintptr_t>(metadata)}), 0);
+  EXPECT_EQ(CallExport("ConFree", {h}), 0);
+}
+
+TEST_F(DriverDllTest, EveryInterfaceSlotRemovesItsArguments) {
+  using GetDriver = SQLResult(DBXAPI*)(const char*, const char*, void**);
+  static_assert(!kWin32 || ArgumentBytes<GetDriver>::value == 12);
+  void* driver = nullptr;
+  const void* get_driver = Export("getSQLDriverTARN");
+  ASSERT_NE(get_driver, nullptr);
+  const ProbeResult got = ProbeCall(get_driver, {W("db2cli.dll"), W(""), W(&driver)});
+  EXPECT_EQ(got.stack_shift, 0);
+  ASSERT_EQ(Result(static_cast<uint32_t>(got.eax)), DBXERR_NONE);
+  ASSERT_NE(driver, nullptr);
+
+  void* same = nullptr;
+  int32_t value = 0;
+  int16_t length = 0;
+  char buffer[1024] = {};
+
+  // ISQLDriver. QueryInterface hands out one more reference.
+  EXPECT_EQ(CallSlot(driver, 0, {W(&IID_ISQLDriver), W(&same)}, "QueryInterface"), 0u);
+  EXPECT_EQ(CallSlot(driver, 1, {}, "AddRef"), 3u);
+  EXPECT_EQ(CallSlot(driver, 2, {}, "Release"), 2u);
+  EXPECT_EQ(CallSlot(driver, 2, {}, "Release"), 1u);
+  EXPECT_EQ(Result(CallSlot(driver, 4, {3, 0}, "SetOption")), DBXERR_NONE);
+  EXPECT_EQ(Result(CallSlot(driver, 5, {3, W(&value), 4, W(&length)}, "GetOption")), DBXERR_NONE);
+  void* connection = nullptr;
+  ASSERT_EQ(Result(CallSlot(driver, 3, {W(&connection)}, "getSQLConnection")), DBXERR_NONE);
+  ASSERT_NE(connection, nullptr);
+
+  // ISQLConnection.
+  EXPECT_EQ(CallSlot(connection, 0, {W(&IID_ISQLConnection), W(&same)}, "QueryInterface"), 0u);
+  EXPECT_EQ(CallSlot(connection, 1, {}, "AddRef"), 3u);
+  EXPECT_EQ(CallSlot(connection, 2, {}, "Release"), 2u);
+  EXPECT_EQ(CallSlot(connection, 2, {}, "Release"), 1u);
+  EXPECT_EQ(Result(CallSlot(connection, 3, {W("SYSTEM"), W("USER"), W("PASSWORD")}, "connect")),
+            256);
+  int16_t error_length = 0;
+  EXPECT_EQ(Result(CallSlot(connection, 13, {W(&error_length)}, "getErrorMessageLen")), 0);
+  EXPECT_GT(error_length, 0);
+  EXPECT_EQ(Result(CallSlot(connection, 12, {W(buffer)}, "getErrorMessage")), 0);
+  EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(error_length));
+  CallSlot(connection, 4, {}, "disconnect");
+  CallSlot(connection, 7, {DBXFLAT_TXN_BEGIN, 0}, "SetOption");
+  CallSlot(connection, 8, {0, W(buffer), sizeof buffer - 1, W(&length)}, "GetOption");
+  int32_t transaction[4] = {1, 0, 0, 0};
+  CallSlot(connection, 9, {W(transaction)}, "beginTransaction");
+  CallSlot(connection, 10, {W(transaction)}, "commit");
+  CallSlot(connection, 11, {W(transaction)}, "rollback");
+  void* command = nullptr;
+  ASSERT_EQ(Result(CallSlot(connection, 5, {W(&command)}, "getSQLCommand")), DBXERR_NONE);
+  ASSERT_NE(command, nullptr);
+  void* metadata = nullptr;
+  ASSERT_EQ(Result(CallSlot(connection, 6, {W(&metadata)}, "getSQLMetaData")), DBXERR_NONE);
+  ASSERT_NE(metadata, nullptr);
+
+  // ISQLCommand: with no server every request fails, but each returns a
+  // code and removes its arguments.
+  EXPECT_EQ(CallSlot(command, 0, {W(&IID_ISQLCommand), W(&same)}, "QueryInterface"), 0u);
+  EXPECT_EQ(CallSlot(command, 1, {}, "AddRef"), 3u);
+  EXPECT_EQ(CallSlot(command, 2, {}, "Release"), 2u);
+  EXPECT_EQ(CallSlot(command, 2, {}, "Release"), 1u);
+  CallSlot(command, 3, {7, 0}, "SetOption");
+  CallSlot(command, 4, {0, W(buffer), 4, W(&length)}, "GetOption");
+  int32_t parameter = 5;
+  CallSlot(command, 5, {1, 0, 1, fldINT32, 0, 0, 0, 4, W(&parameter), 0}, "setParameter");
+  int32_t is_blank = 0;
+  CallSlot(command, 6, {1, 0, W(&parameter), 4, W(&is_blank)}, "getParameter");
+  EXPECT_NE(Result(CallSlot(command, 7, {W("SELECT 1 FROM SYSIBM.SYSDUMMY1"), 0}, "prepare")), 0);
+  void* cursor = nullptr;
+  EXPECT_NE(Result(CallSlot(command, 8, {W(&cursor)}, "execute")), 0);
+  EXPECT_NE(Result(CallSlot(command, 9, {W("DELETE FROM T"), W(&cursor)}, "executeImmediate")),
+            0);
+  CallSlot(command, 10, {W(&cursor)}, "getNextCursor");
+  EXPECT_EQ(cursor, nullptr);
+  uint32_t rows = 0;
+  CallSlot(command, 11, {W(&rows)}, "getRowsAffected");
+  CallSlot(command, 12, {}, "close");
+  CallSlot(command, 14, {W(&error_length)}, "getErrorMessageLen");
+  CallSlot(command, 13, {W(buffer)}, "getErrorMessage");
+
+  // ISQLMetaData.
+  EXPECT_EQ(CallSlot(metadata, 0, {W(&IID_ISQLMetaData), W(&same)}, "QueryInterface"), 0u);
+  EXPECT_EQ(CallSlot(metadata, 1, {}, "AddRef"), 3u);
+  EXPECT_EQ(CallSlot(metadata, 2, {}, "Release"), 2u);
+  EXPECT_EQ(CallSlot(metadata, 2, {}, "Release"), 1u);
+  CallSlot(metadata, 3, {0, 0}, "SetOption");
+  CallSlot(metadata, 4, {0, W(buffer), 4, W(&length)}, "GetOption");
+  CallSlot(metadata, 5, {0, W(&cursor)}, "getObjectList");
+  EXPECT_NE(Result(CallSlot(metadata, 6, {W("T%"), 0, W(&cursor)}, "getTables")), 0);
+  EXPECT_NE(Result(CallSlot(metadata, 7, {W("P%"), 0, W(&cursor)}, "getProcedures")), 0);
+  EXPECT_NE(Result(CallSlot(metadata, 8, {W("T"), W("%"), 0, W(&cursor)}, "getColumns")), 0);
+  EXPECT_NE(Result(CallSlot(metadata, 9, {W("P"), W("%"), W(&cursor)}, "getProcedureParams")),
+            0);
+  EXPECT_NE(Result(CallSlot(metadata, 10, {W("T"), 0, W(&cursor)}, "getIndices")), 0);
+  EXPECT_EQ(cursor, nullptr);
+  CallSlot(metadata, 12, {W(&error_length)}, "getErrorMessageLen");
+  CallSlot(metadata, 11, {W(buffer)}, "getErrorMessage");
+
+  // Children before parents, each by its last reference.
+  EXPECT_EQ(CallSlot(metadata, 2, {}, "Release"), 0u);
+  EXPECT_EQ(CallSlot(command, 2, {}, "Release"), 0u);
+  EXPECT_EQ(CallSlot(connection, 2, {}, "Release"), 0u);
+  EXPECT_EQ(CallSlot(driver, 2, {}, "Release"), 0u);
+}
+
+}  // namespace
+}  // namespace dbx::probe
