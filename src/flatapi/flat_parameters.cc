@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -127,12 +128,16 @@ bool DoubleToInteger(double x, int64_t* v) noexcept {
   return true;
 }
 
-// A double that is exactly `v`.
+// A double that is exactly `v`: its significant bits, from the highest one
+// to the lowest one, fit a double's 53. Decided on the integer, because a
+// round trip through double proves nothing on 32-bit x86, where the
+// conversion runs on the x87 unit and the compiler may convert its 64-bit
+// intermediate back without the rounding to double in between.
 bool ExactDouble(int64_t v, double* x) noexcept {
-  const double d = static_cast<double>(v);
-  if (d >= 9223372036854775808.0) return false;
-  if (static_cast<int64_t>(d) != v) return false;
-  *x = d;
+  uint64_t magnitude = v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  if (magnitude != 0) magnitude >>= std::countr_zero(magnitude);
+  if (magnitude >= (uint64_t{1} << 53)) return false;
+  *x = static_cast<double>(v);
   return true;
 }
 
