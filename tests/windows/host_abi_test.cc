@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,7 @@ TEST_F(DriverDllTest, EveryFlatExportRemovesItsArguments) {
       DBX_FLAT(ConTransact, 4),
       DBX_FLAT(ConGetConnError, 4),
       DBX_FLAT(ConGetCommand, 4),
+      DBX_FLAT(CmdFree, 0),
       DBX_FLAT(CmdSetOption, 4),
       DBX_FLAT(CmdPrepare, 4),
       DBX_FLAT(CmdExecute, 4),
@@ -185,6 +188,16 @@ TEST_F(DriverDllTest, EveryFlatExportRemovesItsArguments) {
       DBX_FLAT(MetGetType, 4),
   };
 #undef DBX_FLAT
+  // Every export of the list is called, here or (those that need a live
+  // object) in the tests below.
+  std::set<std::string> called = {"getSQLDriverTARN", "ConAlloc", "ConGetMetadata"};
+  for (const Case& c : cases) called.insert(c.name);
+  std::ifstream list(DBX_EXPORT_LIST);
+  for (std::string line; std::getline(list, line);) {
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (line.empty() || line[0] == '#') continue;
+    EXPECT_TRUE(called.count(line)) << line << " is exported but not called here";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t words = kWin32 ? c.bytes / 4 : c.count;
