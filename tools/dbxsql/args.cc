@@ -55,7 +55,9 @@ Input:
   A line holding only exit or quit leaves, as \quit does.
 
 Output:
-      --format FORMAT      table (default), csv or json (one object per line)
+      --format FORMAT      table (default), csv, tsv, json (one object per line),
+                           markdown or html
+  -x, --expanded           table: each row as lines of column | value
       --max-width N        table: cut values wider than N columns (default 40, 0 = never)
       --null TEXT          table: how NULL is shown (default NULL)
       --no-header          table and csv: leave out the column names
@@ -106,10 +108,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       }
     } else if (arg.size() > 2) {
       name = arg.substr(0, 2);
-      if (std::string_view("ieqth").find(arg[1]) != std::string_view::npos) {
+      if (std::string_view("ieqthx").find(arg[1]) != std::string_view::npos) {
         // -it: flags written together.
         for (size_t k = 2; k < arg.size(); ++k) {
-          if (std::string_view("ieqth").find(arg[k]) == std::string_view::npos) {
+          if (std::string_view("ieqthx").find(arg[k]) == std::string_view::npos) {
             r.error = "unknown option -" + std::string(1, arg[k]) + " in " + arg;
             return r;
           }
@@ -193,17 +195,12 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
       a.client_code_page = static_cast<uint32_t>(*cp);
     } else if (name == "--format") {
       if (!value(&v)) return r;
-      const std::string f = UpperAscii(v);
-      if (f == "TABLE") {
-        a.format.format = OutputFormat::kTable;
-      } else if (f == "CSV") {
-        a.format.format = OutputFormat::kCsv;
-      } else if (f == "JSON") {
-        a.format.format = OutputFormat::kJson;
-      } else {
-        r.error = "--format expects table, csv or json, not '" + v + "'";
+      const auto f = FormatNamed(v);
+      if (!f) {
+        r.error = "--format expects table, csv, tsv, json, markdown or html, not '" + v + "'";
         return r;
       }
+      a.format.format = *f;
     } else if (name == "--max-width") {
       if (!value(&v)) return r;
       const auto w = ParseInt64(v);
@@ -219,6 +216,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     } else if (name == "--no-header") {
       if (!flag()) return r;
       a.format.header = false;
+    } else if (name == "-x" || name == "--expanded") {
+      if (!flag()) return r;
+      a.format.expanded = true;
     } else if (name == "-i" || name == "--interactive") {
       if (!flag()) return r;
       a.interactive = true;

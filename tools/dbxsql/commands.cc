@@ -1,4 +1,5 @@
 // The client commands of the prompt and of scripts: lines that start with "\".
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -30,12 +31,16 @@ constexpr const char* kHelp =
                           params, timeout, trimchar, blobsize, commitretain,
                           hostname, rowset, or a connection option number;
                           format, maxwidth, null, header, timing for the display;
-                          verbosity verbose: failures with the driver's whole text
+                          verbosity verbose: failures with the driver's whole text;
+                          pager on|off: tall results through $PAGER (or less);
+                          expanded on|off (as \x)
   \show                   the current settings
   \version                server version (functional level) and system
   \reconnect              sign off and on again (applies connection settings)
   \timing [on|off]        elapsed time of each statement
-  \format table|csv|json  how results are shown
+  \format FORMAT          how results are shown: table, csv, tsv, json, markdown, html
+  \x [on|off]             expanded display: each row as lines of column | value
+  \o [FILE]               results to FILE (replaced), or back to standard output
   \delimiter TEXT         end statements with TEXT instead of ";" (from the next line)
   \i FILE                 run the statements of FILE
   \echo TEXT              print TEXT (to standard error with csv and json)
@@ -195,6 +200,18 @@ bool Session::RunCommand(const std::string& text) {
     return true;
   }
   if (name == "FORMAT") return CommandSet({"format", words.empty() ? "" : words[0]}, "");
+  if (name == "X") {
+    bool on = !args_.format.expanded;
+    if (!words.empty() && !ParseBool(words[0], &on)) {
+      Error("\\x takes on or off");
+      return false;
+    }
+    args_.format.expanded = on;
+    ResetWriter();
+    Note(std::string("Expanded display is ") + (on ? "on." : "off."));
+    return true;
+  }
+  if (name == "O" || name == "OUTPUT") return CommandOutput(rest);
   if (name == "DELIMITER") {
     if (words.size() != 1 || !splitter_.SetTerminator(words[0])) {
       Error("\\delimiter takes one text without blanks or quotes, e.g. \\delimiter //");
@@ -270,18 +287,30 @@ bool Session::CommandSet(const std::vector<std::string>& words, const std::strin
   }
   // Display settings.
   if (name == "FORMAT") {
-    const std::string f = Upper(words.size() > 1 ? words[1] : "");
-    if (f == "TABLE") {
-      args_.format.format = OutputFormat::kTable;
-    } else if (f == "CSV") {
-      args_.format.format = OutputFormat::kCsv;
-    } else if (f == "JSON") {
-      args_.format.format = OutputFormat::kJson;
-    } else {
-      Error("the format is table, csv or json");
+    const auto f = FormatNamed(words.size() > 1 ? words[1] : "");
+    if (!f) {
+      Error("the format is table, csv, tsv, json, markdown or html");
       return false;
     }
+    args_.format.format = *f;
     return Prepare();
+  }
+  if (name == "PAGER") {
+    if (!ParseBool(value, &pager_)) {
+      Error("pager takes on or off");
+      return false;
+    }
+    return true;
+  }
+  if (name == "EXPANDED") {
+    bool on = false;
+    if (!ParseBool(value, &on)) {
+      Error("expanded takes on or off");
+      return false;
+    }
+    args_.format.expanded = on;
+    ResetWriter();
+    return true;
   }
   if (name == "MAXWIDTH") {
     const auto w = ParseInt64(value);
@@ -416,8 +445,10 @@ bool Session::CommandShow() {
                                    : implicit_        ? "open (uncommitted statements)"
                                                       : "open");
   rows.emplace_back("client code page", std::to_string(client_code_page_));
-  const char* formats[] = {"table", "csv", "json"};
-  rows.emplace_back("format", formats[static_cast<int>(args_.format.format)]);
+  rows.emplace_back("format", FormatName(args_.format.format));
+  rows.emplace_back("expanded", args_.format.expanded ? "on" : "off");
+  rows.emplace_back("pager", pager_ ? "on" : "off");
+  rows.emplace_back("output", output_path_.empty() ? "standard output" : output_path_);
   rows.emplace_back("maxwidth", std::to_string(args_.format.max_width));
   rows.emplace_back("null", args_.format.null_text);
   rows.emplace_back("timing", args_.timing ? "on" : "off");
@@ -713,6 +744,37 @@ bool Session::CommandReconnect() {
   std::string password = password_;
   if (!Connect(std::move(password))) return false;
   Note("Signed on to " + system_ + " again.");
+  return true;
+}
+
+bool Session::CommandOutput(const std::string& path_text) {
+  std::string path = path_text;
+  std::string unquoted;
+  if (UnquoteLiteral(path, &unquoted)) path = unquoted;
+  if (output_file_ != nullptr) {
+    std::fflush(output_file_);
+    const bool closed = std::fclose(output_file_) == 0;
+    output_file_ = nullptr;
+    streams_.out = standard_out_;
+    streams_.out_is_terminal = standard_out_is_terminal_;
+    if (!closed) Error("writing " + output_path_ + " failed: " + std::strerror(errno));
+    output_path_.clear();
+  }
+  if (!path.empty()) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+      Error("cannot write " + path + ": " + std::strerror(errno));
+      ResetWriter();
+      return false;
+    }
+    standard_out_ = streams_.out;
+    standard_out_is_terminal_ = streams_.out_is_terminal;
+    output_file_ = file;
+    output_path_ = path;
+    streams_.out = file;
+    streams_.out_is_terminal = false;
+  }
+  ResetWriter();
   return true;
 }
 

@@ -268,7 +268,8 @@ Cell ReadCell(dbx::ISQLCursor* cursor, uint16_t column, const ColumnInfo& info,
       double v = 0;
       r = cursor->getDouble(column, &v, &blank);
       if (r != DBXERR_NONE) return ErrorCell(cursor, "getDouble", r, convert);
-      return blank ? Cell::Null() : Cell::Number(DoubleToText(v));
+      if (blank) return Cell::Null();
+      return Cell::Number(info.precision == 4 ? RealToText(v) : DoubleToText(v));
     }
     case fldBCD: {
       TBcd v{};

@@ -1,5 +1,7 @@
 #include "result_format.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -105,6 +107,10 @@ class TableWriter final : public ResultWriter {
 
   void Row(std::vector<Cell> cells) override {
     std::vector<Cell> shown = Shown(std::move(cells));
+    if (options_.expanded) {
+      PrintRecord(shown);
+      return;
+    }
     if (fixed_) {
       PrintRow(shown);
       return;
@@ -114,11 +120,22 @@ class TableWriter final : public ResultWriter {
   }
 
   void End(uint64_t rows, bool interrupted) override {
-    if (!fixed_) Fix();
+    if (options_.expanded) {
+      if (records_ == 0 && !title_.empty()) std::fprintf(out_, "%s:\n", title_.c_str());
+    } else if (!fixed_) {
+      Fix();
+    }
+    records_ = 0;
     std::fprintf(out_, "(%llu row%s%s)\n\n", static_cast<unsigned long long>(rows),
                  rows == 1 ? "" : "s", interrupted ? ", interrupted" : "");
     std::fflush(out_);
     in_result_ = false;
+  }
+
+  void Completed(std::string_view what) override {
+    Write(out_, what);
+    Write(out_, " done.\n\n");
+    std::fflush(out_);
   }
 
   void RowsAffected(int64_t rows) override {
@@ -194,6 +211,31 @@ class TableWriter final : public ResultWriter {
     sample_.clear();
   }
 
+  // Expanded display: a rule naming the record, then one line per column.
+  void PrintRecord(const std::vector<Cell>& row) {
+    if (records_ == 0) {
+      if (!title_.empty()) std::fprintf(out_, "%s:\n", title_.c_str());
+      name_width_ = 0;
+      for (const auto& c : columns_) {
+        name_width_ = std::max(name_width_, DisplayWidth(TableText(c.name, options_.max_width,
+                                                                   options_.utf8),
+                                                         options_.utf8));
+      }
+    }
+    std::string rule = "-[ RECORD " + std::to_string(++records_) + " ]";
+    if (rule.size() < name_width_ + 3) rule.append(name_width_ + 3 - rule.size(), '-');
+    Write(out_, rule);
+    std::fputc('\n', out_);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const std::string name = TableText(columns_[i].name, options_.max_width, options_.utf8);
+      Write(out_, name);
+      Pad(out_, name_width_ - DisplayWidth(name, options_.utf8));
+      Write(out_, " | ");
+      if (i < row.size()) Write(out_, row[i].text);
+      std::fputc('\n', out_);
+    }
+  }
+
   void PrintRow(const std::vector<Cell>& row) {
     for (size_t i = 0; i < widths_.size(); ++i) {
       if (i > 0) Write(out_, " | ");
@@ -222,13 +264,18 @@ class TableWriter final : public ResultWriter {
   std::vector<bool> numeric_;
   std::vector<std::vector<Cell>> sample_;
   bool fixed_ = false;
+  uint64_t records_ = 0;  // expanded: records shown of this result
+  size_t name_width_ = 0;
   bool in_result_ = false;
 };
 
+// CSV (RFC 4180), or with tabs between fields: TSV, where a tab, line end or
+// backslash inside a value is written \t, \n, \r, \\ and NULL is \N.
 class CsvWriter final : public ResultWriter {
  public:
   CsvWriter(const FormatOptions& options, FILE* out, FILE* messages)
-      : options_(options), out_(out), messages_(messages) {}
+      : options_(options), out_(out), messages_(messages),
+        tabs_(options.format == OutputFormat::kTsv) {}
 
   void Begin(const std::vector<ColumnHeading>& columns, std::string_view) override {
     // Result sets after the first are set apart by an empty line.
@@ -237,8 +284,8 @@ class CsvWriter final : public ResultWriter {
     if (!options_.header) return;
     std::string line;
     for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) line.push_back(',');
-      line += CsvField(Cell::Text(columns[i].name));
+      if (i > 0) line.push_back(tabs_ ? '\t' : ',');
+      line += Field(Cell::Text(columns[i].name));
     }
     line.push_back('\n');
     Write(out_, line);
@@ -247,15 +294,19 @@ class CsvWriter final : public ResultWriter {
   void Row(std::vector<Cell> cells) override {
     std::string line;
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) line.push_back(',');
+      if (i > 0) line.push_back(tabs_ ? '\t' : ',');
       if (cells[i].kind == Cell::Kind::kError) {
         line += "#ERROR";
       } else {
-        line += CsvField(cells[i]);
+        line += Field(cells[i]);
       }
     }
     line.push_back('\n');
     Write(out_, line);
+  }
+
+  void Completed(std::string_view what) override {
+    std::fprintf(messages_, "%.*s done.\n", static_cast<int>(what.size()), what.data());
   }
 
   void End(uint64_t, bool) override {
@@ -273,10 +324,139 @@ class CsvWriter final : public ResultWriter {
   [[nodiscard]] bool InResult() const override { return in_result_; }
 
  private:
+  std::string Field(const Cell& cell) const {
+    if (!tabs_) return CsvField(cell);
+    if (cell.kind == Cell::Kind::kNull) return "\\N";
+    std::string out;
+    for (char c : cell.text) {
+      switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out.push_back(c);
+      }
+    }
+    return out;
+  }
+
   FormatOptions options_;
   FILE* out_;
   FILE* messages_;
+  bool tabs_;
   int results_ = 0;
+  bool in_result_ = false;
+};
+
+// Markdown (a pipe table) or HTML (a <table>): for pasting into documents.
+class MarkupWriter final : public ResultWriter {
+ public:
+  MarkupWriter(const FormatOptions& options, FILE* out)
+      : options_(options), out_(out), html_(options.format == OutputFormat::kHtml) {}
+
+  void Begin(const std::vector<ColumnHeading>& columns, std::string_view title) override {
+    in_result_ = true;
+    std::string s;
+    if (html_) {
+      s = "<table>\n";
+      if (!title.empty()) s += "  <caption>" + Html(title) + "</caption>\n";
+      if (options_.header) {
+        s += "  <tr>";
+        for (const auto& c : columns) s += "<th>" + Html(c.name) + "</th>";
+        s += "</tr>\n";
+      }
+    } else {
+      if (!title.empty()) s = "**" + Markdown(title) + "**\n\n";
+      s += "|";
+      for (const auto& c : columns) s += " " + (options_.header ? Markdown(c.name) : "") + " |";
+      s += "\n|";
+      for (size_t i = 0; i < columns.size(); ++i) s += " --- |";
+      s += "\n";
+    }
+    Write(out_, s);
+  }
+
+  void Row(std::vector<Cell> cells) override {
+    std::string s = html_ ? "  <tr>" : "|";
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const Cell& c = cells[i];
+      const std::string text = c.kind == Cell::Kind::kNull    ? options_.null_text
+                               : c.kind == Cell::Kind::kError ? std::string("#ERROR")
+                                                              : c.text;
+      if (html_) {
+        s += c.kind == Cell::Kind::kNumber ? "<td align=\"right\">" : "<td>";
+        s += Html(text) + "</td>";
+      } else {
+        s += " " + Markdown(text) + " |";
+      }
+    }
+    s += html_ ? "</tr>\n" : "\n";
+    Write(out_, s);
+  }
+
+  void End(uint64_t rows, bool interrupted) override {
+    if (html_) {
+      Write(out_, "</table>\n");
+      std::fprintf(out_, "<p>(%llu row%s%s)</p>\n", static_cast<unsigned long long>(rows),
+                   rows == 1 ? "" : "s", interrupted ? ", interrupted" : "");
+    } else {
+      std::fprintf(out_, "\n(%llu row%s%s)\n\n", static_cast<unsigned long long>(rows),
+                   rows == 1 ? "" : "s", interrupted ? ", interrupted" : "");
+    }
+    std::fflush(out_);
+    in_result_ = false;
+  }
+
+  void RowsAffected(int64_t rows) override {
+    const std::string text = rows < 0 ? "Done." : std::to_string(rows) + (rows == 1 ? " row" : " rows") + " affected.";
+    std::fprintf(out_, html_ ? "<p>%s</p>\n" : "%s\n\n", text.c_str());
+    std::fflush(out_);
+  }
+
+  void Completed(std::string_view what) override {
+    const std::string text = std::string(what) + " done.";
+    std::fprintf(out_, html_ ? "<p>%s</p>\n" : "%s\n\n", text.c_str());
+    std::fflush(out_);
+  }
+
+  [[nodiscard]] bool InResult() const override { return in_result_; }
+
+ private:
+  static std::string Html(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\n': out += "<br>"; break;
+        default: out.push_back(c);
+      }
+    }
+    return out;
+  }
+  // A cell of a pipe table: pipes and backslashes escaped, line ends as <br>.
+  static std::string Markdown(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '|' || c == '\\') {
+        out.push_back('\\');
+        out.push_back(c);
+      } else if (c == '\n') {
+        out += "<br>";
+      } else if (c == '\r') {
+        // dropped: the line end is its \n
+      } else {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+
+  FormatOptions options_;
+  FILE* out_;
+  bool html_;
   bool in_result_ = false;
 };
 
@@ -338,6 +518,11 @@ class JsonWriter final : public ResultWriter {
     std::fflush(out_);
   }
 
+  void Completed(std::string_view what) override {
+    Write(out_, "{\"completed\":" + JsonString(what) + "}\n");
+    std::fflush(out_);
+  }
+
   [[nodiscard]] bool InResult() const override { return in_result_; }
 
  private:
@@ -373,10 +558,37 @@ class JsonWriter final : public ResultWriter {
 
 }  // namespace
 
+const char* FormatName(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kTable: return "table";
+    case OutputFormat::kCsv: return "csv";
+    case OutputFormat::kJson: return "json";
+    case OutputFormat::kTsv: return "tsv";
+    case OutputFormat::kMarkdown: return "markdown";
+    case OutputFormat::kHtml: return "html";
+  }
+  return "table";
+}
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (OutputFormat f : {OutputFormat::kTable, OutputFormat::kCsv, OutputFormat::kJson,
+                         OutputFormat::kTsv, OutputFormat::kMarkdown, OutputFormat::kHtml}) {
+    if (lower == FormatName(f)) return f;
+  }
+  if (lower == "md") return OutputFormat::kMarkdown;
+  return std::nullopt;
+}
+
 std::unique_ptr<ResultWriter> MakeWriter(const FormatOptions& options, FILE* out, FILE* messages) {
   switch (options.format) {
     case OutputFormat::kCsv:
+    case OutputFormat::kTsv:
       return std::make_unique<CsvWriter>(options, out, messages);
+    case OutputFormat::kMarkdown:
+    case OutputFormat::kHtml:
+      return std::make_unique<MarkupWriter>(options, out);
     case OutputFormat::kJson:
       return std::make_unique<JsonWriter>(out);
     case OutputFormat::kTable:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,12 @@ struct ColumnHeading {
   std::string type_name;  // shown by JSON; may be empty
 };
 
-enum class OutputFormat { kTable, kCsv, kJson };
+enum class OutputFormat { kTable, kCsv, kJson, kTsv, kMarkdown, kHtml };
+
+// The format's name ("table", "csv", ...), and the format of a name in any
+// case; nullopt for a name that is none.
+[[nodiscard]] const char* FormatName(OutputFormat format);
+[[nodiscard]] std::optional<OutputFormat> FormatNamed(std::string_view name);
 
 struct FormatOptions {
   OutputFormat format = OutputFormat::kTable;
@@ -46,6 +52,7 @@ struct FormatOptions {
   bool utf8 = true;                // the output's character set is UTF-8
   bool header = true;              // table and CSV: print the column names
   size_t width_sample = 1000;      // table: rows read before the widths are fixed
+  bool expanded = false;           // table: each row as lines of name | value (\x)
 };
 
 class ResultWriter {
@@ -60,6 +67,8 @@ class ResultWriter {
   virtual void End(uint64_t rows, bool interrupted) = 0;
   // A statement without a result set; rows is -1 when the count is unknown.
   virtual void RowsAffected(int64_t rows) = 0;
+  // A statement that counts no rows (CREATE TABLE, SET SCHEMA): what it did.
+  virtual void Completed(std::string_view what) = 0;
   // True when Begin has been called without End.
   [[nodiscard]] virtual bool InResult() const = 0;
 };

@@ -79,6 +79,45 @@ bool IsLeaveWord(std::string_view line, const std::string& terminator) {
   return word == "EXIT" || word == "QUIT";
 }
 
+// What a statement that counts no rows did, in the words that name it:
+// "CREATE TABLE", "SET SCHEMA", "GRANT"; empty for those that count rows
+// (INSERT, UPDATE, DELETE, MERGE) and for a procedure call.
+std::string CompletedStatement(const std::string& text) {
+  const std::vector<std::string> words = SplitWords(text);
+  if (words.empty()) return {};
+  const std::string first = Upper(words[0]);
+  if (first == "INSERT" || first == "UPDATE" || first == "DELETE" || first == "MERGE" ||
+      first == "CALL" || first.front() == '(' || first.rfind("--", 0) == 0 ||
+      first.rfind("/*", 0) == 0) {
+    return {};
+  }
+  if (first == "CREATE" || first == "DROP" || first == "ALTER" || first == "COMMENT" ||
+      first == "LABEL" || first == "RENAME") {
+    static const char* const kObjects[] = {
+        "TABLE",    "VIEW",     "INDEX", "PROCEDURE", "FUNCTION", "TRIGGER",    "SCHEMA",
+        "SEQUENCE", "ALIAS",    "TYPE",  "VARIABLE",  "MASK",     "PERMISSION", "COLLECTION"};
+    for (size_t i = 1; i < words.size() && i < 5; ++i) {
+      const std::string w = Upper(words[i]);
+      for (const char* o : kObjects) {
+        if (w == o) return first + " " + w;
+      }
+    }
+    return first;
+  }
+  if (first == "SET" && words.size() > 1) {
+    std::string second = Upper(words[1]);
+    const size_t eq = second.find('=');
+    if (eq != std::string::npos) second.resize(eq);
+    return second.empty() ? first : first + " " + second;
+  }
+  return first;
+}
+
+bool IsCall(const std::string& text) {
+  const std::vector<std::string> words = SplitWords(text);
+  return !words.empty() && Upper(words[0]).rfind("CALL", 0) == 0;
+}
+
 // A statement that only reads: its interruption changed nothing.
 bool IsQuery(const std::string& text) {
   const std::vector<std::string> words = SplitWords(text);
@@ -112,6 +151,7 @@ Session::Session(const DriverLibrary& driver, Arguments args, SessionStreams str
 
 Session::~Session() {
   RollBackAtExit("dbxsql ended");
+  if (output_file_ != nullptr) std::fclose(output_file_);
   command_.Reset();
   metadata_.Reset();
   if (connection_ && connected_) (void)connection_->disconnect();
@@ -389,6 +429,7 @@ bool Session::RunSql(const std::string& text) {
   if (!RequireConnection()) return false;
   std::string sql;
   if (!ToClient(text, &sql, "the statement")) return false;
+  current_sql_ = text;
   if (!EnsureCommand()) return false;
   SQLResult r;
   {
@@ -443,10 +484,19 @@ bool Session::ExecuteAndPrint(dbx::ISQLCommand* command,
       return false;
     }
     // A procedure call counts no rows of its own; its outputs were shown.
-    if (!after_execute) writer_->RowsAffected(rows == UINT32_MAX ? -1 : static_cast<int64_t>(rows));
+    if (!after_execute) {
+      const std::string what = CompletedStatement(current_sql_);
+      if (!what.empty()) {
+        writer_->Completed(what);
+      } else {
+        writer_->RowsAffected(rows == UINT32_MAX ? -1 : static_cast<int64_t>(rows));
+      }
+    }
     return ok;
   }
-  ok = PrintCursor(cursor.get(), "") && ok;
+  // The result sets of a procedure call are all labelled, the first too.
+  const bool call = after_execute || IsCall(current_sql_);
+  ok = PrintCursor(cursor.get(), call ? "Result set 1" : "") && ok;
   // Releasing a cursor closes it on the server; the next result set of a
   // procedure call opens only after that.
   cursor.Reset();
@@ -482,7 +532,16 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
   }
   last_columns_ = columns;
   const TextConverter convert = [this](std::string_view t) { return ToOutput(t); };
-  writer_->Begin(headings, title);
+  // Interactive results taller than the terminal go through the pager.
+  std::unique_ptr<Pager> pager;
+  std::unique_ptr<ResultWriter> paged;
+  ResultWriter* writer = writer_.get();
+  if (pager_ && interactive_ && streams_.out_is_terminal && output_file_ == nullptr &&
+      (pager = Pager::Start(streams_.out))) {
+    paged = MakeWriter(args_.format, pager->stream(), streams_.err);
+    writer = paged.get();
+  }
+  writer->Begin(headings, title);
   uint64_t rows = 0;
   bool interrupted = false;
   bool ok = true;
@@ -499,7 +558,8 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
     }
     if (r == DBXERR_EOF) break;
     if (r != DBXERR_NONE) {
-      writer_->End(rows, true);
+      writer->End(rows, true);
+      if (pager) pager->Finish();
       ReportFailureOf(cursor, "next (after row " + std::to_string(rows) + ")", r);
       return false;
     }
@@ -517,12 +577,13 @@ bool Session::PrintCursor(dbx::ISQLCursor* cursor, const std::string& title) {
       cells.push_back(std::move(cell));
     }
     if (streams_.out_is_terminal) ClearProgress();
-    writer_->Row(std::move(cells));
+    writer->Row(std::move(cells));
     ++rows;
     TickProgress(rows);
   }
   ClearProgress();
-  writer_->End(rows, interrupted);
+  writer->End(rows, interrupted);
+  if (pager) pager->Finish();
   if (interrupted) {
     Note("interrupted: the remaining rows were not read");
     interrupted_ = true;

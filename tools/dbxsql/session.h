@@ -97,6 +97,7 @@ class Session {
   void RollBackAtExit(const char* why);
   bool CommandMetadata(const std::string& which, const std::vector<std::string>& words);
   bool CommandReconnect();
+  bool CommandOutput(const std::string& path);
   bool RunSource(const std::string& path);
   bool PrintProperties(const std::string& title,
                        const std::vector<std::pair<std::string, std::string>>& rows);
@@ -158,13 +159,20 @@ class Session {
   int32_t isolation_at_connect_ = 2;
 
   std::vector<ColumnInfo> last_columns_;
+  std::string current_sql_;  // the statement RunSql runs
+  // \o FILE: results go to the file; the program's own output is kept.
+  FILE* output_file_ = nullptr;
+  std::string output_path_;
+  FILE* standard_out_ = nullptr;
+  bool standard_out_is_terminal_ = false;
   StatementSplitter splitter_;
   std::string origin_;  // "line 3 of x.sql: " while running a script
   int include_depth_ = 0;
   bool quit_ = false;
   bool failed_ = false;
   bool interactive_ = false;
-  bool verbose_ = false;  // \set verbosity verbose: failures with all the driver says
+  bool verbose_ = false;
+  bool pager_ = true;  // \set pager off: never page  // \set verbosity verbose: failures with all the driver says
   bool interrupted_ = false;  // Ctrl-C stopped the statement that ran last
 
   // The running row count on standard error.

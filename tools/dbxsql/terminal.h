@@ -4,6 +4,7 @@
 #define DBXSQL_TERMINAL_H_
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,23 @@ class ServerWait {
   ~ServerWait();
   ServerWait(const ServerWait&) = delete;
   ServerWait& operator=(const ServerWait&) = delete;
+};
+
+// A result taller than the terminal goes through a pager: $PAGER (an empty
+// one turns paging off), else "less" with LESS=FRX unless LESS is set. What
+// is written is held until it passes the terminal's height; a result that
+// fits is written to the terminal as it is. When the pager is quit before
+// the end, the interrupt flag is raised so that the rows stop.
+class Pager {
+ public:
+  // A pager for a result written to `terminal`; nullptr when paging does not
+  // apply (no pager, a terminal whose height is unknown).
+  [[nodiscard]] static std::unique_ptr<Pager> Start(FILE* terminal);
+  virtual ~Pager() = default;
+  // Where the result is written.
+  [[nodiscard]] virtual FILE* stream() = 0;
+  // Ends the result: writes what is held, or waits for the pager to end.
+  virtual void Finish() = 0;
 };
 
 // The interactive prompt: line editing and a history kept in

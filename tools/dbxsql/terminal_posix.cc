@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -7,10 +8,12 @@
 // libedit's readline interface.
 #include <editline/readline.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "terminal.h"
 
@@ -91,6 +94,108 @@ void ClearInterrupt() {
 
 ServerWait::ServerWait() { g_waiting = 1; }
 ServerWait::~ServerWait() { g_waiting = 0; }
+
+namespace {
+
+class PosixPager final : public Pager {
+ public:
+  PosixPager(FILE* terminal, size_t height, std::string command)
+      : terminal_(terminal), height_(height), command_(std::move(command)) {
+    cookie_io_functions_t io{};
+    io.write = &PosixPager::WriteThunk;
+    stream_ = fopencookie(this, "w", io);
+  }
+  ~PosixPager() override { Finish(); }
+
+  FILE* stream() override { return stream_ != nullptr ? stream_ : terminal_; }
+
+  void Finish() override {
+    if (stream_ != nullptr) {
+      std::fclose(stream_);
+      stream_ = nullptr;
+    }
+    if (pipe_ != nullptr) {
+      pclose(pipe_);
+      pipe_ = nullptr;
+      sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    } else if (!held_.empty()) {
+      std::fwrite(held_.data(), 1, held_.size(), terminal_);
+      std::fflush(terminal_);
+    }
+    held_.clear();
+  }
+
+ private:
+  static ssize_t WriteThunk(void* self, const char* data, size_t size) {
+    return static_cast<PosixPager*>(self)->Write(data, size);
+  }
+
+  ssize_t Write(const char* data, size_t size) {
+    const auto n = static_cast<ssize_t>(size);
+    if (broken_) return n;  // the pager was quit: the rest is dropped
+    if (pipe_ == nullptr && !direct_) {
+      held_.append(data, size);
+      lines_ += static_cast<size_t>(std::count(data, data + size, '\n'));
+      if (lines_ < height_) return n;
+      OpenPager();
+      if (direct_) {
+        std::fwrite(held_.data(), 1, held_.size(), terminal_);
+        held_.clear();
+        return n;
+      }
+      data = held_.data();
+      size = held_.size();
+    } else if (direct_) {
+      std::fwrite(data, 1, size, terminal_);
+      return n;
+    }
+    if (std::fwrite(data, 1, size, pipe_) != size || std::fflush(pipe_) != 0) {
+      broken_ = true;
+      g_interrupted = 1;
+    }
+    held_.clear();
+    return n;
+  }
+
+  void OpenPager() {
+    std::fflush(terminal_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    pipe_ = popen(command_.c_str(), "w");
+    if (pipe_ == nullptr) {
+      sigaction(SIGPIPE, &saved_pipe_, nullptr);
+      direct_ = true;
+    }
+  }
+
+  FILE* terminal_;
+  size_t height_;
+  std::string command_;
+  FILE* stream_ = nullptr;
+  FILE* pipe_ = nullptr;
+  std::string held_;
+  size_t lines_ = 0;
+  bool direct_ = false;
+  bool broken_ = false;
+  struct sigaction saved_pipe_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<Pager> Pager::Start(FILE* terminal) {
+  const char* pager = std::getenv("PAGER");
+  if (pager != nullptr && *pager == '\0') return nullptr;
+  winsize ws{};
+  if (ioctl(fileno(terminal), TIOCGWINSZ, &ws) != 0 || ws.ws_row < 2) return nullptr;
+  std::string command = pager != nullptr ? pager : "less";
+  // less quits by itself when the text fits, keeps colours, leaves the screen as it was.
+  if (pager == nullptr && std::getenv("LESS") == nullptr) setenv("LESS", "FRX", 1);
+  // The prompt's line stays in view.
+  return std::make_unique<PosixPager>(terminal, static_cast<size_t>(ws.ws_row) - 1,
+                                      std::move(command));
+}
 
 LineEditor::LineEditor() {
   rl_readline_name = const_cast<char*>("dbxsql");

@@ -233,6 +233,19 @@ std::string DoubleToText(double value) {
   return std::string(buf, r.ptr);
 }
 
+std::string RealToText(double value) {
+  const float single = static_cast<float>(value);
+  // A REAL arrives widened to a double; its shortest text is that of the
+  // single-precision value (0.62, not 0.6200000047683716). A value a float
+  // does not hold exactly keeps the double's text.
+  if (std::isnan(value) || std::isinf(value) || static_cast<double>(single) != value) {
+    return DoubleToText(value);
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, single);
+  return std::string(buf, r.ptr);
+}
+
 std::string HexText(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;

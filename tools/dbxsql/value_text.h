@@ -68,6 +68,9 @@ struct CivilDate {
 // The shortest text that reads back as the same double; "NaN", "Infinity",
 // "-Infinity" for the non-finite values.
 [[nodiscard]] std::string DoubleToText(double value);
+// The shortest text that reads back as the same single-precision value, for
+// a REAL column's value widened to a double.
+[[nodiscard]] std::string RealToText(double value);
 
 // Upper-case hexadecimal digits, two per byte, nothing around them.
 [[nodiscard]] std::string HexText(std::span<const uint8_t> bytes);

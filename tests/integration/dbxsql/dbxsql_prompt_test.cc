@@ -30,6 +30,8 @@ class DbxsqlPrompt : public DbxsqlTest {
     auto env = BaseEnv();
     env["HOME"] = home_;
     env["TERM"] = "dumb";
+    // Tall results pass through unchanged.
+    env["PAGER"] = "cat";
     return env;
   }
 };
@@ -55,7 +57,7 @@ TEST_F(DbxsqlPrompt, StatementsOverSeveralLinesErrorsAndDescribe) {
   // typed ahead while it set up the terminal.
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("create table " + lib_ + ".T (A integer, B char(3));\n");
-  ASSERT_TRUE(p.Expect("rows affected.")) << p.transcript();
+  ASSERT_TRUE(p.Expect("CREATE TABLE done.")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("insert into " + lib_ + ".T\n");
   ASSERT_TRUE(p.Expect(" -> ")) << p.transcript();  // the statement goes on
@@ -184,6 +186,36 @@ TEST_F(DbxsqlPrompt, CtrlCStopsALongFetchAndAStatementTheServerEnds) {
   ASSERT_TRUE(p.Expect("SQL0666")) << p.transcript();
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("exit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
+TEST_F(DbxsqlPrompt, ResultsTallerThanTheTerminalGoThroughThePager) {
+  // The terminal is 40 lines high; the pager marks every line it shows.
+  std::string values = "1";
+  for (int i = 2; i <= 60; ++i) values += "), (" + std::to_string(i);
+  ASSERT_EQ(Sql("create table " + lib_ + ".T (N integer); insert into " + lib_ + ".T values (" +
+                values + ");")
+                .status,
+            0);
+  auto env = Env();
+  env["PAGER"] = "sed s/^/PAGED:/";
+  const std::string prompt = SimSystem().system + "> ";
+  PtyProcess p(kDbxsql, {"--system", SimSystem().system}, env);
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("select N from " + lib_ + ".T where N <= 3 order by N;\n");
+  ASSERT_TRUE(p.Expect("(3 rows)")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  EXPECT_EQ(p.transcript().find("PAGED:"), std::string::npos) << p.transcript();
+  p.Send("select N from " + lib_ + ".T order by N;\n");
+  ASSERT_TRUE(p.Expect("PAGED:59")) << p.transcript();
+  ASSERT_TRUE(p.Expect("PAGED:(60 rows)")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\set pager off\n");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("select N from " + lib_ + ".T order by N desc;\n");
+  ASSERT_TRUE(p.Expect("\r\n 1\r\n(60 rows)")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\quit\n");
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "dbxsql_test_support.h"
 
@@ -426,6 +427,29 @@ TEST_F(DbxsqlRun, HelpListsTheKeywordParameters) {
                           "LOBTHRESHOLD=", "LIMITMD=", "SORTTYPE="}) {
     EXPECT_NE(r.out.find(key), std::string::npos) << key;
   }
+}
+
+TEST_F(DbxsqlRun, OutputToAFileAndStatementsThatCountNoRows) {
+  const std::string file = ::testing::TempDir() + "dbxsql-out-" + lib_ + ".md";
+  const ProcessResult r =
+      Dbxsql({"-c", "create table " + lib_ + ".T (A integer)", "-c", "\\o " + file, "-c",
+              "\\format markdown", "-c", "select ID, NAME from " + lib_ + ".ITEMS order by ID",
+              "-c", "\\o", "-c", "\\x", "-c", "select ID from " + lib_ + ".ITEMS where ID = 1", "-c",
+              "drop table " + lib_ + ".T", "-c", "set schema " + lib_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(file);
+  std::stringstream written;
+  written << in.rdbuf();
+  std::remove(file.c_str());
+  EXPECT_EQ(written.str(), "| ID | NAME |\n| --- | --- |\n| 1 | Apple |\n| 2 | NULL |\n\n(2 rows)\n\n");
+  // Back on standard output, in the same format, with \x on, which only the
+  // table format draws as records.
+  EXPECT_EQ(r.out,
+            "CREATE TABLE done.\n\n| ID |\n| --- |\n| 1 |\n\n(1 row)\n\nDROP TABLE done.\n\n"
+            "SET SCHEMA done.\n\n");
+  const ProcessResult x =
+      Dbxsql({"-x", "-c", "select ID, NAME from " + lib_ + ".ITEMS where ID = 1"});
+  EXPECT_EQ(x.out, "-[ RECORD 1 ]\nID   | 1\nNAME | Apple\n(1 row)\n\n") << x.err;
 }
 
 }  // namespace

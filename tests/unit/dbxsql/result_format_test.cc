@@ -166,5 +166,50 @@ TEST(JsonFormat, NumbersThatJsonCannotSpellAreStrings) {
             "[\"Infinity\"],[\"-\"],[12]],\"row_count\":5,\"interrupted\":true}\n");
 }
 
+TEST(OtherFormats, TsvMarkdownAndHtmlEscapeWhatTheirSyntaxUses) {
+  const std::vector<std::vector<Cell>> rows = {
+      {Cell::Number("1"), Cell::Text("a\tb|c<d>&\\")},
+      {Cell::Number("2"), Cell::Null()},
+  };
+  FormatOptions o;
+  o.format = OutputFormat::kTsv;
+  std::string messages;
+  EXPECT_EQ(Render(o, rows, &messages), "ID\tNAME\n1\ta\\tb|c<d>&\\\\\n2\t\\N\n");
+  EXPECT_EQ(messages, "3 rows affected.\n");
+  o.format = OutputFormat::kMarkdown;
+  EXPECT_EQ(Render(o, rows),
+            "| ID | NAME |\n| --- | --- |\n| 1 | a\tb\\|c<d>&\\\\ |\n| 2 | NULL |\n\n(2 rows)\n\n"
+            "3 rows affected.\n\n");
+  o.format = OutputFormat::kHtml;
+  EXPECT_EQ(Render(o, rows),
+            "<table>\n  <tr><th>ID</th><th>NAME</th></tr>\n"
+            "  <tr><td align=\"right\">1</td><td>a\tb|c&lt;d&gt;&amp;\\</td></tr>\n"
+            "  <tr><td align=\"right\">2</td><td>NULL</td></tr>\n</table>\n<p>(2 rows)</p>\n"
+            "<p>3 rows affected.</p>\n");
+}
+
+TEST(OtherFormats, NamesInAnyCase) {
+  for (const char* name : {"table", "CSV", "tsv", "Json", "markdown", "md", "HTML"}) {
+    EXPECT_TRUE(FormatNamed(name).has_value()) << name;
+  }
+  EXPECT_FALSE(FormatNamed("xml").has_value());
+  EXPECT_STREQ(FormatName(*FormatNamed("md")), "markdown");
+}
+
+TEST(TableFormat, ExpandedShowsEachRowAsLinesAndCompletedStatementsInWords) {
+  FormatOptions o;
+  o.expanded = true;
+  Capture c;
+  auto w = MakeWriter(o, c.out(), c.messages());
+  w->Begin(kColumns, "Result set 1");
+  w->Row({Cell::Number("1"), Cell::Text("Ann")});
+  w->Row({Cell::Number("2"), Cell::Null()});
+  w->End(2, false);
+  w->Completed("CREATE TABLE");
+  EXPECT_EQ(c.Out(),
+            "Result set 1:\n-[ RECORD 1 ]\nID   | 1\nNAME | Ann\n-[ RECORD 2 ]\nID   | 2\n"
+            "NAME | NULL\n(2 rows)\n\nCREATE TABLE done.\n\n");
+}
+
 }  // namespace
 }  // namespace dbxsql

@@ -147,6 +147,17 @@ TEST(Doubles, ShortestRoundTripText) {
   EXPECT_EQ(std::stod(DoubleToText(third)), third);
 }
 
+TEST(Doubles, RealShowsTheShortestSinglePrecisionText) {
+  EXPECT_EQ(RealToText(static_cast<double>(0.62f)), "0.62");
+  EXPECT_EQ(RealToText(static_cast<double>(3.4028235e38f)), "3.4028235e+38");
+  EXPECT_EQ(RealToText(static_cast<double>(-1.5e-45f)), "-1e-45");
+  const float third = 1.0f / 3.0f;
+  EXPECT_EQ(std::stof(RealToText(static_cast<double>(third))), third);
+  // A value no float holds keeps the double's digits.
+  EXPECT_EQ(RealToText(0.1), "0.1");
+  EXPECT_EQ(RealToText(1.0 / 3.0), DoubleToText(1.0 / 3.0));
+}
+
 TEST(Bytes, HexAndIntegers) {
   const uint8_t bytes[] = {0x00, 0x1F, 0xAB, 0xFF};
   EXPECT_EQ(HexText(bytes), "001FABFF");
