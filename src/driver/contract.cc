@@ -55,7 +55,8 @@ SQLResult ExceptionToResult(std::string* kept_error) noexcept {
 SQLResult ReturnTextOption(std::string_view text, void* value, int16_t max_length,
                            int16_t* length) noexcept {
   if (max_length > 0 && value != nullptr) {
-    const size_t count = std::min(text.size(), static_cast<size_t>(max_length));
+    // Hosts pass the size of their buffer: the NUL counts against it.
+    const size_t count = std::min(text.size(), static_cast<size_t>(max_length) - 1);
     char* out = static_cast<char*>(value);
     std::memcpy(out, text.data(), count);
     out[count] = '\0';

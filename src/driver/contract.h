@@ -170,10 +170,11 @@ template <class Body>
 }
 
 // Returns a text option: when max_length > 0 and value is not null, at most
-// max_length characters of text and a terminating NUL are copied to value
-// (so value must hold max_length + 1 bytes); in every case, when length is
-// not null, *length receives the text's length plus 1 (capped at 32767).
-// Always 0.
+// max_length - 1 characters of text and a terminating NUL are copied to
+// value, never more than max_length bytes (dbExpress hosts pass the size of
+// their buffer); in every case, when length is not null, *length receives
+// the text's length plus 1 (capped at 32767), so a host can tell a cut text
+// and ask again with a buffer of that size. Always 0.
 SQLResult ReturnTextOption(std::string_view text, void* value, int16_t max_length,
                            int16_t* length) noexcept;
 

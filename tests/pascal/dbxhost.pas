@@ -102,7 +102,8 @@ begin
   N := Len.Value;
   Buf.Arm(N);
   Len.Arm;
-  if Ok(C.GetOption(Option, Buf.Data, N - 1, Len.Value), What) then
+  { The max length is the buffer's size, the NUL included. }
+  if Ok(C.GetOption(Option, Buf.Data, N, Len.Value), What) then
   begin
     CheckGuard(Buf.Intact, What);
     Result := Buf.Text;
@@ -243,12 +244,13 @@ begin
   CheckInt(IntOption(C, eConnAutoCommit, 'auto-commit'), 0, 'auto-commit');
   CheckInt(IntOption(C, eConnBlobSize, 'blob size'), 64, 'blob size');
   CheckInt(IntOption(C, eConnMaxActiveComm, 'active commands'), 0, 'active commands');
-  { A text cut to the max length, with its NUL, and the whole length told. }
-  Short.Arm(5);
+  { A text cut to a buffer of 4 bytes, NUL included, nothing written past
+    it, and the whole length told. }
+  Short.Arm(4);
   Len.Arm;
   Ok(C.GetOption(eConnHostName, Short.Data, 4, Len.Value), 'host name cut to 4');
   CheckGuard(Short.Intact and Len.Intact, 'host name cut to 4');
-  CheckText(Short.Text, 'PASC', 'host name cut to 4');
+  CheckText(Short.Text, 'PAS', 'host name cut to 4');
   CheckInt(Len.Value, Length('PASCAL-HOST') + 1, 'host name cut to 4: length');
   Handle.Arm;
   Len.Arm;

@@ -287,7 +287,7 @@ std::string Session::GetTextOption(int32_t option) {
   std::string buf(1024, '\0');
   int16_t length = 0;
   const SQLResult r =
-      connection_->GetOption(option, buf.data(), static_cast<int16_t>(buf.size() - 1), &length);
+      connection_->GetOption(option, buf.data(), static_cast<int16_t>(buf.size()), &length);
   if (r != DBXERR_NONE) return {};
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   return ToOutput(buf);

@@ -303,10 +303,11 @@ TEST_F(ConnectionTest, TextOptionFollowsTheTextRule) {
   EXPECT_EQ(conn().GetOption(10, buffer, 0, &length), DBXERR_NONE);
   EXPECT_EQ(length, 9);
   EXPECT_EQ(buffer[0], '#');
-  // A short max length copies that many characters and a NUL.
+  // A short max length (the host's buffer size) takes that many bytes, the
+  // NUL included.
   EXPECT_EQ(conn().GetOption(10, buffer, 4, &length), DBXERR_NONE);
-  EXPECT_STREQ(buffer, "HOST");
-  EXPECT_EQ(buffer[5], '#');
+  EXPECT_STREQ(buffer, "HOS");
+  EXPECT_EQ(buffer[4], '#');
   EXPECT_EQ(length, 9);
   EXPECT_EQ(conn().GetOption(10, nullptr, 4, &length), DBXERR_NONE);
   EXPECT_EQ(length, 9);

@@ -156,13 +156,19 @@ TEST_P(TextOptionTest, CopiesAtMostMaxLengthAndReportsLengthPlusOne) {
     EXPECT_EQ(buffer[n], '\0');
     EXPECT_EQ(buffer[n + 1], '#') << "wrote past the NUL";
   }
+  // The host's buffer is max_length bytes: nothing lands at or beyond it.
+  if (c.max_length > 0 && c.max_length < static_cast<int16_t>(sizeof buffer)) {
+    EXPECT_EQ(buffer[c.max_length], '#') << "wrote past the host's buffer";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextOptionTest,
     ::testing::Values(TextCase{"Fits", "QGPL", true, 10, "QGPL", 5},
-                      TextCase{"ExactlyMax", "QGPL", true, 4, "QGPL", 5},
-                      TextCase{"Cut", "DBXSAMPLE", true, 3, "DBX", 10},
+                      TextCase{"ExactlyTheReportedLength", "QGPL", true, 5, "QGPL", 5},
+                      TextCase{"OneShortOfTheNul", "QGPL", true, 4, "QGP", 5},
+                      TextCase{"Cut", "DBXSAMPLE", true, 3, "DB", 10},
+                      TextCase{"RoomForTheNulOnly", "DBXSAMPLE", true, 1, "", 10},
                       TextCase{"MaxZero", "DBXSAMPLE", true, 0, nullptr, 10},
                       TextCase{"MaxNegative", "DBXSAMPLE", true, -1, nullptr, 10},
                       TextCase{"NullBuffer", "DBXSAMPLE", false, 8, nullptr, 10},
@@ -171,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextOptionTest, NullLengthAndHugeTexts) {
   char buffer[4];
-  EXPECT_EQ(ReturnTextOption("abc", buffer, 3, nullptr), DBXERR_NONE);
+  EXPECT_EQ(ReturnTextOption("abc", buffer, sizeof buffer, nullptr), DBXERR_NONE);
   EXPECT_STREQ(buffer, "abc");
 
   const std::string huge(70000, 'x');
