@@ -24,14 +24,18 @@ bool UseTcp(const SystemConfig& system) {
 }
 
 // Sends `request` and reads the reply of that type into *reply.
+// `buffer` (when given) holds the room of earlier frames, for this one's
+// request and reply.
 template <class Request, class Reply>
 bool Exchange(wire::Channel& channel, const Request& request, Reply* reply, std::string* error,
-              bool wipe = false) {
-  wire::Writer w(static_cast<uint16_t>(Request::kOp));
+              bool wipe = false, std::vector<uint8_t>* buffer = nullptr) {
+  std::vector<uint8_t> local;
+  std::vector<uint8_t>& message = buffer != nullptr ? *buffer : local;
+  wire::Writer w(static_cast<uint16_t>(Request::kOp), std::move(message));
   w(request);
   const bool sent = channel.Send(w.Finish());
   if (wipe) w.Wipe();
-  std::vector<uint8_t> message;
+  message = w.Release();
   if (!sent || !channel.Receive(&message)) {
     *error = channel.error();
     channel.Close();
@@ -149,7 +153,7 @@ Job::~Job() {
 template <class Request, class Reply>
 bool Job::Call(const Request& request, Reply* reply) {
   if (!channel_.valid()) return false;
-  return Exchange(channel_, request, reply, &lost_);
+  return Exchange(channel_, request, reply, &lost_, false, &buffer_);
 }
 
 host::Outcome Job::Lost() const {
@@ -257,12 +261,18 @@ void TakeBlock(uint32_t row_count, std::vector<uint8_t>* rows, std::vector<uint8
 host::Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows,
                          int32_t timeout_seconds, host::Block* block) {
   IN_PROCESS(Fetch(cursor_name, max_rows, timeout_seconds, block));
+  // The block is read into the caller's buffers, whose room is reused.
   wire::BlockReply reply;
-  if (!Call(wire::FetchRequest{std::string(cursor_name), max_rows, timeout_seconds}, &reply)) {
-    block->row_count = 0;
+  if (block->rows != nullptr) reply.rows.swap(*block->rows);
+  if (block->indicators != nullptr) reply.indicators.swap(*block->indicators);
+  const bool answered =
+      Call(wire::FetchRequest{std::string(cursor_name), max_rows, timeout_seconds}, &reply);
+  TakeBlock(answered ? reply.row_count : 0, &reply.rows, &reply.indicators, block);
+  if (!answered) {
+    if (block->rows != nullptr) block->rows->clear();
+    if (block->indicators != nullptr) block->indicators->clear();
     return Lost();
   }
-  TakeBlock(reply.row_count, &reply.rows, &reply.indicators, block);
   return std::move(reply.outcome);
 }
 

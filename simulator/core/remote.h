@@ -115,6 +115,7 @@ class Job {
 #endif
   wire::Channel channel_;
   std::string lost_;  // why the connection ended
+  std::vector<uint8_t> buffer_;  // the room of the frames sent and received
   SystemConfig system_;
   std::string user_;
   host::JobAttributes attributes_;

@@ -21,13 +21,20 @@ void WipeBytes(std::vector<uint8_t>* bytes) {
   bytes->clear();
 }
 
+// The buffer of a connection's reply frames, kept from one to the next.
+std::vector<uint8_t>& FrameBuffer() {
+  static std::vector<uint8_t> buffer;  // one connection per process
+  return buffer;
+}
+
 template <class Reply>
 bool Send(wire::Channel& channel, wire::Op op, const Reply& reply) {
-  wire::Writer w(static_cast<uint16_t>(op) | wire::kReplyBit);
+  wire::Writer w(static_cast<uint16_t>(op) | wire::kReplyBit, std::move(FrameBuffer()));
   w(reply);
   auto& frame = w.Finish();
-  if (frame.size() - 4 > wire::kMaxFrame) return false;
-  return channel.Send(frame);
+  const bool sent = frame.size() - 4 <= wire::kMaxFrame && channel.Send(frame);
+  FrameBuffer() = w.Release();
+  return sent;
 }
 
 class Connection {
@@ -64,6 +71,7 @@ class Connection {
   host::SessionPtr session_;
   std::string user_;
   std::unique_ptr<host::Job> job_;
+  std::vector<uint8_t> rows_, indicators_;  // of the last block
 };
 
 bool Connection::Next(bool end_is_clean) {
@@ -244,11 +252,17 @@ bool Connection::Request() {
     case Op::kFetch: {
       wire::FetchRequest m;
       if (!Read(&m)) return false;
+      // The block's buffers stay with the connection from fetch to fetch.
       wire::BlockReply reply;
+      reply.rows.swap(rows_);
+      reply.indicators.swap(indicators_);
       host::Block block{&reply.rows, &reply.indicators, 0};
       reply.outcome = job.Fetch(m.cursor, m.max_rows, m.timeout, &block);
       reply.row_count = block.row_count;
-      return Send(channel_, Op::kFetch, reply);
+      const bool sent = Send(channel_, Op::kFetch, reply);
+      rows_.swap(reply.rows);
+      indicators_.swap(reply.indicators);
+      return sent;
     }
     case Op::kClose: {
       wire::CloseRequest m;

@@ -342,7 +342,11 @@ template <class V> void Visit(V&, EndRequest&) {}
 // fields.
 class Writer {
  public:
-  explicit Writer(uint16_t type) {
+  explicit Writer(uint16_t type) : Writer(type, {}) {}
+  // Builds the frame in `buffer`, whose room is kept (a connection reuses one
+  // buffer for its frames rather than fault in fresh pages for each).
+  Writer(uint16_t type, std::vector<uint8_t> buffer) : bytes_(std::move(buffer)) {
+    bytes_.clear();
     bytes_.resize(4);
     (*this)(type);
   }
@@ -379,6 +383,8 @@ class Writer {
   std::vector<uint8_t>& Finish();
   // Wipes the frame (it held a password).
   void Wipe();
+  // The buffer, for the next frame.
+  std::vector<uint8_t> Release() { return std::move(bytes_); }
 
  private:
   void Put(uint64_t v, int width) {
