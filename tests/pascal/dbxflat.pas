@@ -1,6 +1,6 @@
-{ The driver's flat API as a Pascal caller declares it: 52 stdcall exports
-  over 32-bit handles, linked from the library by name. Every result is a
-  32-bit value holding a result code.
+{ The driver's flat API as a Pascal caller declares it: the 52 stdcall
+  exports over 32-bit handles and CmdFree, linked from the library by name.
+  Every result is a 32-bit value holding a result code.
 
   The define BROKEN_WIDTH declares one argument too narrow on purpose (the
   64-bit value of CmdSetParameterInt64 as 32 bits), so that the tests can
@@ -89,6 +89,8 @@ function CmdPrepare(Handle: LongInt; SQL: PAnsiChar; ParamCount: LongInt;
   var ColumnCount: LongInt): LongInt; stdcall; external DriverLibrary;
 function CmdExecute(Handle: LongInt; var Cursor: LongInt): LongInt; stdcall;
   external DriverLibrary;
+{ Beyond the 52: destroys a command and its cursor and frees both handles. }
+function CmdFree(Handle: LongInt): LongInt; stdcall; external DriverLibrary;
 function CmdRowsAffected(Handle: LongInt; var Rows: LongWord): LongInt; stdcall;
   external DriverLibrary;
 function CmdGetError(Handle: LongInt; Buffer: PAnsiChar; MaxLength: LongInt): LongInt; stdcall;

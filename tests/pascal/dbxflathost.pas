@@ -2,9 +2,8 @@
   connection handle with keyword parameters, a prepared query with
   parameters of several types read back with the getter of each column's
   flat type, a procedure with an output parameter and a result set, the
-  catalog, and transactions watched from a second connection. Connection
-  and metadata handles are freed; command and cursor handles have no
-  export that frees them and stay registered until the library goes.
+  catalog, and transactions watched from a second connection. Every
+  handle is freed at the end, so no object is left.
 
     dbxflathost FIXTURE_DIR LIBRARY TAG
 
@@ -38,20 +37,19 @@ begin
     Result := Check(R = DBXERR_NONE, Format('%s: result %d', [What, R]));
 end;
 
-function NewConnection(out H: LongInt): Boolean;
+{ Connects H, allocating it first when it is -1. }
+function NewConnection(var H: LongInt): Boolean;
 begin
   Result := False;
-  H := -1;
-  if not Ok(ConAlloc(H), 'ConAlloc') then
+  if (H < 0) and not Ok(ConAlloc(H), 'ConAlloc') then
     Exit;
   Ok(ConSetOptions(H, PAnsiChar('LIBS=' + Lib + ';LIMITMD=500;ROLENAME=' + Lib)), 'ConSetOptions');
   Result := Ok(ConConnect(H, PAnsiChar(Fixture.System), PAnsiChar(Fixture.User),
     PAnsiChar(Fixture.Password)), 'ConConnect', H);
 end;
 
-{ Statements of a connection run on one command handle of its own: there is
-  no export that frees a command or a cursor handle, and preparing the
-  command again is what closes the cursor of its last query. }
+{ Statements of a connection run on one command handle of its own, whose
+  next preparation closes the cursor of its last query. }
 function Exec(Con, Cmd: LongInt; const SQL: AnsiString; Quiet: Boolean = False): Boolean;
 var
   Cols, Cur, R: LongInt;
@@ -534,43 +532,61 @@ end;
 
 { ---- Transactions --------------------------------------------------------- }
 
-procedure Transactions(Writer, WriterCmd: LongInt);
+procedure Transactions;
 var
-  Reader, ReaderCmd: LongInt;
-  Schema, Table: AnsiString;
-  Before, After: LongInt;
+  Writer, WriterCmd, Reader, ReaderCmd: LongInt;
+  Table: AnsiString;
 begin
-  Section('Flat API: transactions, watched from a second connection handle');
+  Section('Flat API: transactions under commitment control, watched from a second connection');
+  { The writer works under *CS without auto-commit, as a data module with
+    explicit transactions does; the reader keeps the defaults. }
+  Writer := -1;
+  if not Ok(ConAlloc(Writer), 'ConAlloc') or
+    not Ok(ConSetOptions(Writer, 'COMMIT=*CS;AUTOCOMMIT=FALSE'), 'ConSetOptions COMMIT', Writer) or
+    not NewConnection(Writer) or not Ok(ConGetCommand(Writer, WriterCmd), 'ConGetCommand') then
+    Exit;
+  Reader := -1;
   if not NewConnection(Reader) or not Ok(ConGetCommand(Reader, ReaderCmd), 'ConGetCommand') then
     Exit;
-  Schema := Tag;
-  Table := Schema + '.T';
-  Exec(Writer, WriterCmd, 'CREATE SCHEMA ' + Schema, True);
+  Table := Tag + '.T';
+  Ok(ConTransact(Writer, flatTxnBegin, 1), 'begin (setup)', Writer);
+  Exec(Writer, WriterCmd, 'CREATE SCHEMA ' + Tag, True);
   Exec(Writer, WriterCmd, 'DROP TABLE ' + Table, True);
+  Ok(ConTransact(Writer, flatTxnCommit, 1), 'commit (setup)', Writer);
+  Ok(ConTransact(Writer, flatTxnBegin, 1), 'begin (setup)', Writer);
   Exec(Writer, WriterCmd, 'CREATE TABLE ' + Table + ' (N INTEGER NOT NULL)');
+  Ok(ConTransact(Writer, flatTxnCommit, 1), 'commit (setup)', Writer);
+  CheckInt(CountRows(Reader, ReaderCmd, Table), 0, 'reader: a new table is empty');
   CheckInt(ConTransact(Writer, flatTxnCommit, 5), DBXERR_NOTSUPPORTED, 'commit with none open');
   CheckInt(ConTransact(Writer, 3, 5), DBXERR_INVALIDTXNID, 'ConTransact of an unknown kind');
+
   Ok(ConTransact(Writer, flatTxnBegin, 5), 'begin 5', Writer);
   Exec(Writer, WriterCmd, 'INSERT INTO ' + Table + ' VALUES (1)');
-  Before := CountRows(Reader, ReaderCmd, Table);
+  CheckInt(CountRows(Writer, WriterCmd, Table), 1, 'writer sees its own row');
+  CheckInt(CountRows(Reader, ReaderCmd, Table), 0, 'reader does not see an uncommitted row');
   CheckInt(ConTransact(Writer, flatTxnRollback, 6), DBXERR_INVALIDTXNID, 'rollback of another id');
   Ok(ConTransact(Writer, flatTxnRollback, 5), 'rollback 5', Writer);
-  After := CountRows(Reader, ReaderCmd, Table);
-  { The flat API sets neither auto-commit nor the isolation level: its
-    connections run with the defaults (auto-commit, no commitment control),
-    so the server has kept the row before the rollback is asked. }
-  Say(Format('rolled back under auto-commit: the reader saw %d row(s) before and %d after',
-    [Before, After]));
+  CheckInt(CountRows(Writer, WriterCmd, Table), 0, 'writer after the rollback');
+  CheckInt(CountRows(Reader, ReaderCmd, Table), 0, 'reader after the rollback');
+  Say('rolled back: the writer saw 1 row, the reader 0; after the rollback both see 0');
+
   Ok(ConTransact(Writer, flatTxnBegin, 7), 'begin 7', Writer);
   Exec(Writer, WriterCmd, 'INSERT INTO ' + Table + ' VALUES (2)');
+  CheckInt(CountRows(Reader, ReaderCmd, Table), 0, 'reader before the commit');
   Ok(ConTransact(Writer, flatTxnCommit, 7), 'commit 7', Writer);
-  CheckInt(CountRows(Reader, ReaderCmd, Table), After + 1, 'reader after the commit');
-  Say(Format('committed: the reader sees %d row(s)', [After + 1]));
+  CheckInt(CountRows(Reader, ReaderCmd, Table), 1, 'reader after the commit');
+  Say('committed: the reader saw 0 rows before the commit and 1 after');
   { The reader's last count keeps its cursor open, and with it a lock on the
     table: it goes before the table is dropped. }
+  Ok(CmdFree(ReaderCmd), 'reader: CmdFree');
   Ok(ConDisConnect(Reader), 'reader: ConDisConnect');
   Ok(ConFree(Reader), 'reader: ConFree');
+  Ok(ConTransact(Writer, flatTxnBegin, 8), 'begin (cleanup)', Writer);
   Exec(Writer, WriterCmd, 'DROP TABLE ' + Table);
+  Ok(ConTransact(Writer, flatTxnCommit, 8), 'commit (cleanup)', Writer);
+  Ok(CmdFree(WriterCmd), 'writer: CmdFree');
+  Ok(ConDisConnect(Writer), 'writer: ConDisConnect');
+  Ok(ConFree(Writer), 'writer: ConFree');
 end;
 
 var
@@ -590,6 +606,7 @@ begin
   SetExceptionMask([exDenormalized, exUnderflow, exPrecision]);
   Section('Flat API: ConInit, a connection handle with keyword parameters, ConConnect');
   Ok(ConInit(0, 0), 'ConInit');
+  Con := -1;
   if NewConnection(Con) then
   begin
     Say(Format('connection handle %d connected to %s as %s', [Con, Fixture.System, Fixture.User]));
@@ -602,7 +619,9 @@ begin
       ProcedureCall(Con, Cmd);
       EveryParameterType(Con, Cmd);
       Catalog(Con);
-      Transactions(Con, Cmd);
+      Transactions;
+      Ok(CmdFree(Cmd), 'CmdFree');
+      Ok(CmdFree(Cmd), 'CmdFree twice');
     end;
     Ok(ConDisConnect(Con), 'ConDisConnect');
     Ok(ConDisConnect(Con), 'ConDisConnect twice');
