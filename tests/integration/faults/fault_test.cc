@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "dbexptarn/dbxflat.h"
 #include "dbexptarn/dbxinterfaces.h"
 #include "fixtures/driver_ref.h"
 #include "fixtures/sim_fixture.h"
@@ -284,6 +285,131 @@ TEST_F(FaultTest, BackendKilledInAnOpenTransaction) {
   SameObjectSignsOnAgain(writer);
   // The committed unit of work is whole; the open one is gone.
   EXPECT_EQ(CountAndSum(), (std::pair<int64_t, int64_t>{20, 20 * 21 / 2}));
+}
+
+// ---- The same through the flat API ------------------------------------------
+
+// The kept text of a flat connection handle (read, and so emptied).
+std::string FlatText(int32_t connection) {
+  char buffer[4096] = {};
+  if (ConGetConnError(connection, buffer, sizeof buffer - 1) != DBXERR_NONE) return "";
+  return buffer;
+}
+
+int32_t FlatConnect(const std::string& options = "") {
+  const auto& sim = SimSystem();
+  int32_t connection = -1;
+  EXPECT_EQ(ConAlloc(&connection), DBXERR_NONE);
+  if (!options.empty()) EXPECT_EQ(ConSetOptions(connection, options.c_str()), DBXERR_NONE);
+  const int32_t r = Bounded("ConConnect", [&] {
+    return ConConnect(connection, sim.system.c_str(), sim.user.c_str(), sim.password.c_str());
+  });
+  EXPECT_EQ(r, DBXERR_NONE) << FlatText(connection);
+  return connection;
+}
+
+int32_t FlatRun(int32_t connection, int32_t command, const std::string& sql) {
+  if (const int32_t r = CmdPrepare(command, sql.c_str(), 0, nullptr); r != DBXERR_NONE) return r;
+  int32_t cursor = -1;
+  return Bounded("CmdExecute", [&] { return CmdExecute(command, &cursor); });
+}
+
+// A flat failure must say what went wrong, on the connection's handle.
+void ExpectFlatFailureWithText(int32_t r, int32_t connection, const char* what) {
+  EXPECT_NE(r, DBXERR_NONE) << what;
+  EXPECT_FALSE(FlatText(connection).empty()) << what << " failed with " << r << " and no text";
+}
+
+TEST_F(FaultTest, FlatApiBackendKilledDuringAFetchAndAnInsertLoop) {
+  ASSERT_EQ(ConInit(0, 0), DBXERR_NONE);
+  const int32_t writer = FlatConnect();
+  int32_t insert = -1;
+  ASSERT_EQ(ConGetCommand(writer, &insert), DBXERR_NONE);
+  // Rows in statements of 500.
+  constexpr int kRowsInTable = 3000;
+  for (int first = 1; first <= kRowsInTable; first += 500) {
+    std::string sql = "INSERT INTO " + Table() + " VALUES ";
+    for (int id = first; id < first + 500; ++id) {
+      sql += (id == first ? "(" : ", (") + std::to_string(id) + ", 'flat')";
+    }
+    ASSERT_EQ(FlatRun(writer, insert, sql), DBXERR_NONE) << FlatText(writer);
+  }
+  const int32_t reader = FlatConnect();
+  int32_t query = -1;
+  ASSERT_EQ(ConGetCommand(reader, &query), DBXERR_NONE);
+  // Wide rows, so that the result takes many fetch blocks.
+  const std::string select =
+      "SELECT ID, CAST(NAME AS CHAR(1000)) FROM " + Table() + " ORDER BY ID";
+  ASSERT_EQ(CmdPrepare(query, select.c_str(), 0, nullptr), DBXERR_NONE) << FlatText(reader);
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(query, &cursor), DBXERR_NONE) << FlatText(reader);
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(CurNext(cursor), DBXERR_NONE);
+  ASSERT_GE(KillServerJobs(), 2);
+
+  int32_t r = DBXERR_NONE;
+  int rows = 15;
+  while (rows <= kRowsInTable &&
+         (r = Bounded("CurNext", [&] { return CurNext(cursor); })) == DBXERR_NONE) {
+    ++rows;
+  }
+  EXPECT_LT(rows, kRowsInTable) << "the fetch never noticed the end of its server job";
+  EXPECT_NE(r, DBXERR_EOF) << "a lost server job must not read as the end of the rows";
+  ExpectFlatFailureWithText(r, reader, "CurNext after the server job ended");
+  // The writer's next insert fails, with its text on the connection.
+  ExpectFlatFailureWithText(
+      FlatRun(writer, insert, "INSERT INTO " + Table() + " VALUES (0, 'lost')"), writer,
+      "CmdExecute after the server job ended");
+
+  // Both handles sign off and on again and work; nothing committed is lost.
+  const auto& sim = SimSystem();
+  for (const int32_t connection : {reader, writer}) {
+    (void)Bounded("ConDisConnect", [&] { return ConDisConnect(connection); });
+    (void)FlatText(connection);
+    ASSERT_EQ(Bounded("ConConnect",
+                      [&] {
+                        return ConConnect(connection, sim.system.c_str(), sim.user.c_str(),
+                                          sim.password.c_str());
+                      }),
+              DBXERR_NONE)
+        << FlatText(connection);
+    int32_t command = -1;
+    ASSERT_EQ(ConGetCommand(connection, &command), DBXERR_NONE);
+    EXPECT_EQ(FlatRun(connection, command, "SELECT 1 FROM SYSIBM.SYSDUMMY1"), DBXERR_NONE)
+        << FlatText(connection);
+    EXPECT_EQ(ConDisConnect(connection), DBXERR_NONE);
+    EXPECT_EQ(ConFree(connection), DBXERR_NONE);
+  }
+  EXPECT_EQ(CountAndSum(),
+            (std::pair<int64_t, int64_t>{kRowsInTable, kRowsInTable * (kRowsInTable + 1) / 2}));
+}
+
+TEST_F(FaultTest, FlatApiBackendKilledInAnOpenTransaction) {
+  ASSERT_EQ(ConInit(0, 0), DBXERR_NONE);
+  const int32_t writer = FlatConnect("COMMIT=*CS;AUTOCOMMIT=FALSE");
+  int32_t insert = -1;
+  ASSERT_EQ(ConGetCommand(writer, &insert), DBXERR_NONE);
+  ASSERT_EQ(ConTransact(writer, DBXFLAT_TXN_BEGIN, 1), DBXERR_NONE) << FlatText(writer);
+  for (int id = 1; id <= 10; ++id) {
+    ASSERT_EQ(FlatRun(writer, insert,
+                      "INSERT INTO " + Table() + " VALUES (" + std::to_string(id) + ", 'kept')"),
+              DBXERR_NONE)
+        << FlatText(writer);
+  }
+  ASSERT_EQ(ConTransact(writer, DBXFLAT_TXN_COMMIT, 1), DBXERR_NONE) << FlatText(writer);
+  ASSERT_EQ(ConTransact(writer, DBXFLAT_TXN_BEGIN, 2), DBXERR_NONE) << FlatText(writer);
+  for (int id = 11; id <= 20; ++id) {
+    ASSERT_EQ(FlatRun(writer, insert,
+                      "INSERT INTO " + Table() + " VALUES (" + std::to_string(id) + ", 'lost')"),
+              DBXERR_NONE)
+        << FlatText(writer);
+  }
+  ASSERT_GE(KillServerJobs(), 1);
+  ExpectFlatFailureWithText(
+      Bounded("ConTransact", [&] { return ConTransact(writer, DBXFLAT_TXN_COMMIT, 2); }), writer,
+      "commit after the server job ended");
+  (void)Bounded("ConDisConnect", [&] { return ConDisConnect(writer); });
+  EXPECT_EQ(ConFree(writer), DBXERR_NONE);
+  EXPECT_EQ(CountAndSum(), (std::pair<int64_t, int64_t>{10, 10 * 11 / 2}));
 }
 
 // The server stopped (fast: sessions rolled back and ended; immediate: the
