@@ -51,7 +51,9 @@ bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
     if (!password->empty() && password->back() == '\r') password->pop_back();
     return true;
   }
-  auto typed = dbxsql::ReadPassword("Password for " + args.user + " on " + args.system + ": ");
+  auto typed = dbxsql::ReadPassword("Password for " + args.user + " on " +
+                                    (args.system == "*" ? "the default system" : args.system) +
+                                    ": ");
   if (!typed) {
     std::fprintf(stderr,
                  "error: no password for %s: set %s, use --password-file or run on a terminal\n",

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "command_words.h"
+#include "completion.h"
 #include "driver_message.h"
 #include "terminal.h"
 #include "value_text.h"
@@ -129,6 +132,7 @@ bool IsQuery(const std::string& text) {
 
 constexpr int32_t kOptionAutoCommit = 0;
 constexpr int32_t kOptionIsolation = 6;
+constexpr int32_t kOptionSystemName = 11;
 constexpr int32_t kOptionServerCharSet = 15;
 constexpr int32_t kOptionCustomInfo = 31;
 constexpr auto kProgressDelay = std::chrono::milliseconds(1000);
@@ -236,19 +240,28 @@ bool Session::Connect(std::string password) {
     }
   }
   std::string system, user, pass;
-  if (!ToClient(system_, &system, "the system name") || !ToClient(user_, &user, "the user name")) {
+  if (!ToClient(args_.system, &system, "the system name") ||
+      !ToClient(user_, &user, "the user name")) {
     return false;
   }
   if (!ToClient(password_, &pass, "the password")) return false;
   const SQLResult r = connection_->connect(system.c_str(), user.c_str(), pass.c_str());
   Wipe(&pass);
   if (r != DBXERR_NONE) {
-    ReportFailureOf(connection_.get(), "connect to " + system_, r);
+    ReportFailureOf(connection_.get(),
+                    "connect to " + (args_.system == "*" ? std::string("the default system")
+                                                         : args_.system),
+                    r);
     return false;
   }
   connected_ = true;
   transaction_id_ = 0;
   implicit_ = false;
+  completion_.reset();
+  // The system by its own name ("*" names whichever is the default).
+  std::string name = GetTextOption(kOptionSystemName);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (!name.empty()) system_ = name;
   int32_t value = 0;
   isolation_at_connect_ = GetNumberOption(kOptionIsolation, &value) ? value : 2;
   commitment_control_ = isolation_at_connect_ != 2;
@@ -680,8 +693,107 @@ bool Session::RunFile(const std::string& path) {
   return RunText(text, path == "-" ? "stdin" : path);
 }
 
+struct Session::CompletionCache {
+  bool loaded = false;
+  std::vector<std::string> libraries;
+  std::vector<std::string> tables;
+  std::map<std::string, std::vector<std::string>> tables_of;
+  std::map<std::string, std::vector<std::string>> columns_of;
+};
+
+std::vector<std::pair<std::string, std::string>> Session::CatalogPairs(
+    Ref<dbx::ISQLCursor> cursor, const char* a, const char* b) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<ColumnInfo> columns;
+  DriverError error;
+  if (!cursor || DescribeColumns(cursor.get(), &columns, &error) != DBXERR_NONE) return out;
+  int ca = -1, cb = -1;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == a) ca = static_cast<int>(i);
+    if (b != nullptr && columns[i].name == b) cb = static_cast<int>(i);
+  }
+  if (ca < 0) return out;
+  const TextConverter convert = [this](std::string_view t) { return ToOutput(t); };
+  auto read = [&](int col) {
+    if (col < 0) return std::string();
+    std::string t = ReadCell(cursor.get(), static_cast<uint16_t>(col + 1), columns[col], convert).text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  SQLResult r;
+  while ((r = cursor->next()) == DBXERR_NONE) out.emplace_back(read(ca), read(cb));
+  if (r != DBXERR_EOF) (void)TakeErrorText(cursor.get());
+  return out;
+}
+
+std::vector<std::string> Session::Complete(const std::string& before, const std::string& line,
+                                           const std::string& word) {
+  static const std::vector<std::string> kNone;
+  if (!completion_) completion_ = std::make_unique<CompletionCache>();
+  CompletionCache& cache = *completion_;
+  const bool can_ask = connected_ && EnsureMetadata();
+  auto tables_named = [&](const std::string& pattern) {
+    Ref<dbx::ISQLCursor> cursor;
+    std::string client;
+    if (!can_ask || !ToClient(pattern, &client, "the name")) return decltype(CatalogPairs({}, "", nullptr))();
+    if (metadata_->getTables(client.c_str(), 0, cursor.Out()) != DBXERR_NONE) {
+      (void)TakeErrorText(metadata_.get());
+      return decltype(CatalogPairs({}, "", nullptr))();
+    }
+    return CatalogPairs(std::move(cursor), "SCHEMA_NAME", "TABLE_NAME");
+  };
+  auto load = [&] {
+    if (cache.loaded) return;
+    cache.loaded = true;
+    std::set<std::string> libraries, tables;
+    for (const auto& [library, table] : tables_named("%.%")) {
+      libraries.insert(library);
+      tables.insert(table);
+      cache.tables_of[library].push_back(table);
+    }
+    cache.libraries.assign(libraries.begin(), libraries.end());
+    cache.tables.assign(tables.begin(), tables.end());
+  };
+  CompletionSource source;
+  source.libraries = [&]() -> const std::vector<std::string>& {
+    load();
+    return cache.libraries;
+  };
+  source.tables = [&]() -> const std::vector<std::string>& {
+    load();
+    return cache.tables;
+  };
+  source.tables_of = [&](const std::string& library) -> const std::vector<std::string>& {
+    load();
+    auto it = cache.tables_of.find(library);
+    if (it != cache.tables_of.end()) return it->second;
+    auto& list = cache.tables_of[library];
+    for (const auto& [lib, table] : tables_named(library + ".%")) list.push_back(table);
+    return list;
+  };
+  source.columns_of = [&](const std::string& table) -> const std::vector<std::string>& {
+    auto it = cache.columns_of.find(table);
+    if (it != cache.columns_of.end()) return it->second;
+    auto& list = cache.columns_of[table];
+    std::string client;
+    Ref<dbx::ISQLCursor> cursor;
+    if (!can_ask || !ToClient(table, &client, "the name")) return kNone;
+    if (metadata_->getColumns(client.c_str(), "", 0, cursor.Out()) != DBXERR_NONE) {
+      (void)TakeErrorText(metadata_.get());
+      return list;
+    }
+    for (const auto& [column, unused] : CatalogPairs(std::move(cursor), "COLUMN_NAME", nullptr)) {
+      list.push_back(column);
+    }
+    return list;
+  };
+  return CompletionCandidates(source, before, line, word);
+}
+
 void Session::Interactive() {
   LineEditor editor;
+  editor.SetCompleter([this](const std::string& before, const std::string& line,
+                             const std::string& word) { return Complete(before, line, word); });
   interactive_ = true;
   std::string entry;  // the lines of the statement being typed, for the history
   while (!quit_) {

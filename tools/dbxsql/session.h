@@ -98,6 +98,14 @@ class Session {
   bool CommandMetadata(const std::string& which, const std::vector<std::string>& words);
   bool CommandReconnect();
   bool CommandOutput(const std::string& path);
+
+  // Tab completion from the metadata object, cached per connection.
+  struct CompletionCache;
+  std::vector<std::string> Complete(const std::string& before, const std::string& line,
+                                    const std::string& word);
+  // Column `a` (and `b`) of every row of a catalog cursor, blanks trimmed.
+  std::vector<std::pair<std::string, std::string>> CatalogPairs(Ref<dbx::ISQLCursor> cursor,
+                                                                const char* a, const char* b);
   bool RunSource(const std::string& path);
   bool PrintProperties(const std::string& title,
                        const std::vector<std::pair<std::string, std::string>>& rows);
@@ -160,6 +168,7 @@ class Session {
 
   std::vector<ColumnInfo> last_columns_;
   std::string current_sql_;  // the statement RunSql runs
+  std::unique_ptr<CompletionCache> completion_;
   // \o FILE: results go to the file; the program's own output is kept.
   FILE* output_file_ = nullptr;
   std::string output_path_;

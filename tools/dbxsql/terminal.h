@@ -4,9 +4,11 @@
 #define DBXSQL_TERMINAL_H_
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dbxsql {
 
@@ -64,6 +66,11 @@ class LineEditor {
   [[nodiscard]] std::optional<std::string> ReadLine(const std::string& prompt);
   // Remembers a line in the history.
   void AddHistory(const std::string& line);
+  // Tab completion: the words that can stand for `word`, the end of `before`
+  // (the line up to the cursor) on `line`.
+  using Completer = std::function<std::vector<std::string>(
+      const std::string& before, const std::string& line, const std::string& word)>;
+  void SetCompleter(Completer completer);
 
  private:
   std::string history_path_;

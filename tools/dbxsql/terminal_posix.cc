@@ -197,6 +197,49 @@ std::unique_ptr<Pager> Pager::Start(FILE* terminal) {
                                       std::move(command));
 }
 
+namespace {
+
+LineEditor::Completer g_completer;
+std::vector<std::string> g_matches;
+size_t g_next_match = 0;
+// Words end at blanks and punctuation, but not at "\" (commands) or "."
+// (LIB.TABLE).
+char g_word_breaks[] = " \t\n\"'(),;=<>+-*/|";
+
+char* NextMatch(const char*, int state) {
+  if (state == 0) g_next_match = 0;
+  if (g_next_match >= g_matches.size()) return nullptr;
+  return strdup(g_matches[g_next_match++].c_str());
+}
+
+char** Complete(const char* text, int start, int end) {
+  rl_attempted_completion_over = 1;  // never file names
+  if (!g_completer || rl_line_buffer == nullptr) return nullptr;
+  const std::string line(rl_line_buffer);
+  const std::string before = line.substr(0, std::min(line.size(), static_cast<size_t>(end)));
+  // The line editor takes a backslash for an escape and leaves it out of the
+  // word: a command's word is completed with it and replaced without it.
+  const bool command = start > 0 && static_cast<size_t>(start) <= line.size() &&
+                       line[static_cast<size_t>(start) - 1] == '\\';
+  g_matches =
+      g_completer(before, line, command ? "\\" + std::string(text) : std::string(text));
+  if (command) {
+    for (auto& m : g_matches) {
+      if (!m.empty() && m.front() == '\\') m.erase(0, 1);
+    }
+  }
+  if (g_matches.empty()) return nullptr;
+  return rl_completion_matches(text, NextMatch);
+}
+
+}  // namespace
+
+void LineEditor::SetCompleter(Completer completer) {
+  g_completer = std::move(completer);
+  rl_attempted_completion_function = Complete;
+  rl_completer_word_break_characters = g_word_breaks;
+}
+
 LineEditor::LineEditor() {
   rl_readline_name = const_cast<char*>("dbxsql");
   using_history();

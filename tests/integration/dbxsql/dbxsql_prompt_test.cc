@@ -219,5 +219,26 @@ TEST_F(DbxsqlPrompt, ResultsTallerThanTheTerminalGoThroughThePager) {
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
 }
 
+TEST_F(DbxsqlPrompt, DefaultSystemByItsNameAndTabCompletion) {
+  ASSERT_EQ(Sql("create table " + lib_ + ".LONGNAME (QUANTITY integer)").status, 0);
+  const std::string prompt = SimSystem().system + "> ";
+  // No --system: the default system, shown by its own name.
+  PtyProcess p(kDbxsql, {}, Env());
+  ASSERT_TRUE(p.Expect("Connected to " + SimSystem().system + ".")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  // A command, a table after its library, a column of a table the line names.
+  p.Send("\\ver\t\n");
+  ASSERT_TRUE(p.Expect("server functional level")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("select count(*) as N from " + lib_ + ".LONGN\t;\n");
+  ASSERT_TRUE(p.Expect("(1 row)")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("select * from " + lib_ + ".LONGNAME where QUA\t = 1;\n");
+  ASSERT_TRUE(p.Expect("(0 rows)")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\quit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
 }  // namespace
 }  // namespace dbx::testing
