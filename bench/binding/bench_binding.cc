@@ -11,6 +11,7 @@
 
 #include "binding/client_access.h"
 #include "binding/conversion_cache.h"
+#include "platform/byte_translate.h"
 #include "platform/loader.h"
 
 namespace {
@@ -114,5 +115,59 @@ BENCHMARK(BM_Memcpy4KiB);
 // Binary columns (CCSID 65535) are copied by the same entry point.
 void BM_ConvertTextBinary4KiB(benchmark::State& state) { ConvertText4KiB(state, 65535); }
 BENCHMARK(BM_ConvertTextBinary4KiB);
+
+// 64 MiB, far beyond the caches: each kernel of the table lookup against a
+// copy of the same bytes, alternated in one run (--benchmark_repetitions
+// gives medians). The table is the cache's own 37 -> 1252 entry.
+constexpr size_t kLargeText = 64u << 20;
+
+struct LargeTexts {
+  LargeTexts() : source(kLargeText), target(kLargeText) {
+    for (size_t i = 0; i < kLargeText; ++i) source[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  }
+  std::vector<uint8_t> source;
+  std::vector<uint8_t> target;
+};
+
+LargeTexts& Large() {
+  static LargeTexts texts;
+  return texts;
+}
+
+void BM_Translate64MiB(benchmark::State& state) {
+  Bind();
+  const auto kernel = static_cast<platform::ByteKernel>(state.range(0));
+  state.SetLabel(platform::ByteKernelName(kernel));
+  if (!platform::ByteKernelAvailable(kernel)) {
+    state.SkipWithError("kernel not available on this processor");
+    return;
+  }
+  const uint8_t* table = ClientAccess::ConversionTable(0);
+  LargeTexts& t = Large();
+  for (auto _ : state) {
+    platform::TranslateBytesWith(kernel, table, t.source.data(), t.target.data(), kLargeText);
+    benchmark::DoNotOptimize(t.target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeText);
+}
+
+void BM_Memcpy64MiB(benchmark::State& state) {
+  LargeTexts& t = Large();
+  for (auto _ : state) {
+    std::memcpy(t.target.data(), t.source.data(), kLargeText);
+    benchmark::DoNotOptimize(t.target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kLargeText);
+}
+
+// Alternated: memcpy, then each kernel, so load changes hit all alike.
+BENCHMARK(BM_Memcpy64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Translate64MiB)
+    ->Arg(static_cast<int>(platform::ByteKernel::kScalar))
+    ->Arg(static_cast<int>(platform::ByteKernel::kAvx2))
+    ->Arg(static_cast<int>(platform::ByteKernel::kAvx512Vbmi))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

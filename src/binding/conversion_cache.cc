@@ -8,6 +8,7 @@
 #include <new>
 
 #include "binding/client_access.h"
+#include "platform/byte_translate.h"
 #include "platform/mutex.h"
 
 namespace dbx::ClientAccess {
@@ -137,21 +138,6 @@ Conversion& Lookup(uint32_t source, uint32_t target, cwb_Handle error_handle,
   return c;
 }
 
-// out[i] := table[in[i]] for n bytes (in and out may be the same buffer).
-// Eight bytes are read and written at a time: fewer memory operations, and
-// locals keep the compiler from assuming each byte stored may change the
-// count (the caller's output length is a reference).
-void TranslateBytes(const uint8_t* table, const uint8_t* in, uint8_t* out, uint32_t n) {
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint8_t group[8];
-    std::memcpy(group, in + i, 8);
-    for (uint8_t& b : group) b = table[b];
-    std::memcpy(out + i, group, 8);
-  }
-  for (; i < n; ++i) out[i] = table[in[i]];
-}
-
 }  // namespace
 
 bool IsSingleByteCcsid(uint32_t ccsid) {
@@ -221,8 +207,8 @@ uint32_t ConvertText(uint32_t source_length, const void* source, uint32_t target
   const Conversion& c = Lookup(source_ccsid, target_ccsid, error_handle, handler, &index, &failure);
   if (failure != 0) return failure;
   if (c.single_byte()) {
-    TranslateBytes(c.table.data(), static_cast<const uint8_t*>(source),
-                   static_cast<uint8_t*>(target), output_length);
+    platform::TranslateBytes(c.table.data(), static_cast<const uint8_t*>(source),
+                             static_cast<uint8_t*>(target), output_length);
     return 0;
   }
   uint32_t errors = 0, first_error = 0;

@@ -25,6 +25,7 @@
 #include "binding/error_handler.h"
 #include "binding/errors.h"
 #include "driver/connection.h"
+#include "platform/byte_translate.h"
 #include "statements/command.h"
 #include "statements/value_decoders.h"
 #include "statements/value_encoders.h"
@@ -108,8 +109,7 @@ uint32_t TTarnSQLCommand::EncodeParameterText(const TColumnParam& d, const uint8
   }
   if (param_text_table_ != nullptr) {
     const uint32_t n = std::min(length, capacity);
-    const uint8_t* const table = param_text_table_;
-    for (uint32_t i = 0; i < n; ++i) target[i] = table[source[i]];
+    platform::TranslateBytes(param_text_table_, source, target, n);
     *cut = !OnlyBlanks(source + n, length - n);
     return n;
   }

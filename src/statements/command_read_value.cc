@@ -3,8 +3,8 @@
 // client value the host framework asks for.
 //
 // Nothing is allocated per value: numbers are decoded straight from the
-// block, single-byte text goes through the cached translation table (one
-// lookup per byte), and only LOBs behind locators are fetched, once a row.
+// block, single-byte text goes through the cached translation table (vector
+// lookups for longer texts), and only LOBs behind locators are fetched, once a row.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -14,6 +14,7 @@
 #include "binding/error_handler.h"
 #include "binding/errors.h"
 #include "driver/connection.h"
+#include "platform/byte_translate.h"
 #include "statements/command.h"
 #include "statements/value_decoders.h"
 
@@ -27,6 +28,9 @@ constexpr std::string_view kUnsupportedText = "(unsupported)";
 constexpr uint32_t kBinary = CA::kBinaryCcsid;
 constexpr int32_t kNullIndicator = -1;
 constexpr uint8_t kBlank = 0x20;
+// Text at least this long goes through the vector table lookup; shorter
+// text is cheaper one byte at a time.
+constexpr uint32_t kVectorText = 32;
 
 constexpr uint32_t Less(uint32_t a, uint32_t b) noexcept { return a > b ? a - b : 0; }
 
@@ -129,6 +133,10 @@ uint32_t TTarnSQLCommand::ConvertValueText(const TColumnParam& d, const uint8_t*
   if (text_table_ != nullptr) {
     const uint32_t n = std::min(length, capacity);
     const uint8_t* const table = text_table_;
+    if (n >= kVectorText) {
+      platform::TranslateBytes(table, source, reinterpret_cast<uint8_t*>(target), n);
+      return n;
+    }
     for (uint32_t i = 0; i < n; ++i) target[i] = static_cast<char>(table[source[i]]);
     return n;
   }
