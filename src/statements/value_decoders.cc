@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <system_error>
 
 #include "statements/date_numbers.h"
@@ -381,24 +382,61 @@ ValueStatus ZonedToBcd(std::span<const uint8_t> data, int32_t scale, int32_t pre
   return ValueStatus::kOk;
 }
 
+namespace {
+
+// A number below 100 as one packed byte of two digits.
+constexpr std::array<uint8_t, 100> kDigitPairs = [] {
+  std::array<uint8_t, 100> t{};
+  for (int v = 0; v < 100; ++v) t[v] = static_cast<uint8_t>((v / 10) << 4 | v % 10);
+  return t;
+}();
+
+// Eight digits of v < 10^8 as a 32-bit word of packed digits, the most
+// significant in the top nibble. 32-bit arithmetic only: on a 32-bit
+// processor a 64-bit division is a call.
+uint32_t EightDigits(uint32_t v) noexcept {
+  const uint32_t high = v / 10000, low = v % 10000;
+  return uint32_t{kDigitPairs[high / 100]} << 24 | uint32_t{kDigitPairs[high % 100]} << 16 |
+         uint32_t{kDigitPairs[low / 100]} << 8 | kDigitPairs[low % 100];
+}
+
+}  // namespace
+
 ValueStatus Int64ToBcd(int64_t value, int32_t precision, TBcd* out) noexcept {
   if (precision < 1 || precision > kMaxBcdDigits) return ValueStatus::kInvalid;
   uint64_t magnitude =
       value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   // A 64-bit magnitude has at most 20 digits; fewer places must hold it.
   if (precision < 20 && magnitude >= kPowersOfTen[precision]) return ValueStatus::kOutOfRange;
+  // The magnitude as 24 packed digits in registers (two divisions by 10^8
+  // in all): the top eight in `high`, the other sixteen in `low`. Built in
+  // registers and stored whole, never stored as bytes and read back wider
+  // (which stalls the store buffer).
+  const auto last8 = static_cast<uint32_t>(magnitude % 100000000u);
+  magnitude /= 100000000u;
+  const uint64_t low = uint64_t{EightDigits(static_cast<uint32_t>(magnitude % 100000000u))} << 32 |
+                       EightDigits(last8);
+  const uint32_t high = EightDigits(static_cast<uint32_t>(magnitude / 100000000u));
   ClearBcd(out);
-  // Digit t of the record: the last one is t = precision - 1. An odd
-  // precision ends in a high nibble; after it the digits pair up into bytes.
-  int32_t t = precision - 1;
-  if ((t & 1) == 0) {
-    out->Fraction[t >> 1] = static_cast<uint8_t>((magnitude % 10) << 4);
-    magnitude /= 10;
-    --t;
-  }
-  for (; t > 0 && magnitude != 0; t -= 2, magnitude /= 100) {
-    const uint32_t pair = static_cast<uint32_t>(magnitude % 100);
-    out->Fraction[t >> 1] = static_cast<uint8_t>((pair / 10) << 4 | pair % 10);
+  // The record's digits, most significant first, then a zero nibble when
+  // the precision is odd: the last `precision` of the 24 moved to the top
+  // of the words, or for a longer record zeros and then all 24.
+  if (precision <= 16) {
+    StoreBigEndian64(low << (64 - 4 * precision), out->Fraction);
+  } else if (precision < 24) {
+    const int32_t shift = 96 - 4 * precision;  // 4 to 28
+    StoreBigEndian32(high << shift | static_cast<uint32_t>(low >> (64 - shift)), out->Fraction);
+    StoreBigEndian64(low << shift, out->Fraction + 4);
+  } else if ((precision & 1) == 0) {
+    uint8_t* const to = out->Fraction + (precision - 24) / 2;
+    StoreBigEndian32(high, to);
+    StoreBigEndian64(low, to + 4);
+  } else {
+    // Half a byte further: the 24 digits span 13 bytes.
+    uint8_t* const to = out->Fraction + (precision - 25) / 2;
+    StoreBigEndian32(high >> 4, to);
+    StoreBigEndian64(uint64_t{high} << 60 | low >> 4, to + 4);
+    to[12] = static_cast<uint8_t>(low << 4);
   }
   out->Precision = static_cast<uint8_t>(precision);
   out->SignSpecialPlaces = value < 0 ? 0x80 : 0;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "statements/value_decoders.h"
 #include "statements/value_encoders.h"
@@ -246,6 +248,39 @@ TEST(Int64ToBcdTest, BigintWithPrecision20) {
 
   ASSERT_EQ(Int64ToBcd(0, 1, &bcd), ValueStatus::kOk);
   EXPECT_EQ(BcdText(bcd), "0");
+}
+
+// Every precision from 1 to 64 with values of every length, both signs and
+// the extremes: the record holds the value's digits right-aligned, zeros
+// before them and nothing after, or the value does not fit.
+TEST(Int64ToBcdTest, EveryPrecisionHoldsTheDigitsRightAligned) {
+  std::vector<int64_t> values = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  int64_t v = 7;
+  for (int k = 0; k < 18; ++k, v = v * 10 + (k % 10)) values.insert(values.end(), {v, -v});
+  for (int32_t precision = 1; precision <= kMaxBcdDigits; ++precision) {
+    for (int64_t value : values) {
+      std::string digits = std::to_string(value);
+      if (value < 0) digits.erase(0, 1);
+      TBcd bcd;
+      std::memset(&bcd, 0xEE, sizeof bcd);
+      const ValueStatus status = Int64ToBcd(value, precision, &bcd);
+      if (digits.size() > static_cast<size_t>(precision) && digits != "0") {
+        EXPECT_EQ(status, ValueStatus::kOutOfRange) << value << " in " << precision;
+        continue;
+      }
+      ASSERT_EQ(status, ValueStatus::kOk) << value << " in " << precision;
+      EXPECT_EQ(bcd.Precision, precision);
+      EXPECT_EQ(bcd.SignSpecialPlaces, value < 0 ? 0x80 : 0);
+      EXPECT_EQ(BcdDigits(bcd), std::string(precision - digits.size(), '0') + digits)
+          << value << " in " << precision;
+      for (size_t b = (precision + 1) / 2; b < sizeof bcd.Fraction; ++b) {
+        ASSERT_EQ(bcd.Fraction[b], 0) << value << " in " << precision << ", byte " << b;
+      }
+      if (precision % 2 == 1) {
+        EXPECT_EQ(bcd.Fraction[precision / 2] & 0x0F, 0);
+      }
+    }
+  }
 }
 
 TEST(Int64ToBcdTest, RefusesToDropDigits) {
