@@ -328,4 +328,106 @@ std::string PgTypeFor(const Db2DeclaredType& t) {
   return "text";
 }
 
+namespace {
+
+bool IsIntegerType(Db2Type t) {
+  return t == Db2Type::kSmallint || t == Db2Type::kInteger || t == Db2Type::kBigint;
+}
+bool IsFloatType(Db2Type t) { return t == Db2Type::kReal || t == Db2Type::kDouble; }
+bool IsDecimalType(Db2Type t) { return t == Db2Type::kDecimal || t == Db2Type::kNumeric; }
+bool IsNumberType(Db2Type t) { return IsIntegerType(t) || IsFloatType(t) || IsDecimalType(t); }
+
+// Precision and scale of a number as a decimal operand.
+std::pair<int, int> AsDecimal(const Db2DeclaredType& t) {
+  switch (t.type) {
+    case Db2Type::kSmallint:
+      return {5, 0};
+    case Db2Type::kInteger:
+      return {11, 0};
+    case Db2Type::kBigint:
+      return {19, 0};
+    default:
+      return {t.precision, t.scale};
+  }
+}
+
+Db2DeclaredType Simple(Db2Type type) {
+  Db2DeclaredType t;
+  t.type = type;
+  return t;
+}
+
+Db2DeclaredType Decimal(int precision, int scale) {
+  Db2DeclaredType t;
+  t.type = Db2Type::kDecimal;
+  t.precision = static_cast<uint16_t>(std::clamp(precision, 1, int{kMaxDecimalPrecision}));
+  t.scale = static_cast<uint16_t>(std::clamp(scale, 0, int{t.precision}));
+  return t;
+}
+
+}  // namespace
+
+std::optional<Db2DeclaredType> ResultTypeOf(ResultOp op, const Db2DeclaredType& a,
+                                            const Db2DeclaredType* b) {
+  if (!IsNumberType(a.type)) return std::nullopt;
+  const bool binary = op == ResultOp::kAdd || op == ResultOp::kSub || op == ResultOp::kMul ||
+                      op == ResultOp::kDiv;
+  if (binary && (b == nullptr || !IsNumberType(b->type))) return std::nullopt;
+  if (op == ResultOp::kMin || op == ResultOp::kMax) return a;
+  if (!binary) {
+    if (IsFloatType(a.type)) return Simple(Db2Type::kDouble);
+    if (a.type == Db2Type::kBigint) return Simple(Db2Type::kBigint);
+    if (IsIntegerType(a.type)) return Simple(Db2Type::kInteger);
+    const int p = a.precision, s = a.scale;
+    const int mp = p > 31 ? 63 : 31;
+    return op == ResultOp::kSum ? Decimal(mp, s) : Decimal(mp, mp - p + s);
+  }
+  if (IsFloatType(a.type) || IsFloatType(b->type)) return Simple(Db2Type::kDouble);
+  if (IsIntegerType(a.type) && IsIntegerType(b->type)) {
+    return Simple(a.type == Db2Type::kBigint || b->type == Db2Type::kBigint ? Db2Type::kBigint
+                                                                            : Db2Type::kInteger);
+  }
+  const auto [p1, s1] = AsDecimal(a);
+  const auto [p2, s2] = AsDecimal(*b);
+  const int mp = p1 > 31 || p2 > 31 ? 63 : 31;
+  switch (op) {
+    case ResultOp::kAdd:
+    case ResultOp::kSub:
+      return Decimal(std::min(mp, std::max(p1 - s1, p2 - s2) + std::max(s1, s2) + 1),
+                     std::max(s1, s2));
+    case ResultOp::kMul:
+      return Decimal(std::min(mp, p1 + p2), std::min(mp, s1 + s2));
+    default:
+      return Decimal(mp, std::max(0, mp - p1 + s1 - s2));
+  }
+}
+
+std::optional<Db2DeclaredType> ConstantType(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  size_t digits = 0, fraction = 0;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+      if (point) ++fraction;
+    } else if (c == 'e' || c == 'E') {
+      return Simple(Db2Type::kDouble);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (point) return Decimal(static_cast<int>(std::max<size_t>(digits, 1)), static_cast<int>(fraction));
+  // Leading zeros do not count.
+  std::string_view d = text;
+  while (d.size() > 1 && d.front() == '0') d.remove_prefix(1);
+  if (d.size() < 10 || (d.size() == 10 && d <= "2147483647")) return Simple(Db2Type::kInteger);
+  if (d.size() < 19 || (d.size() == 19 && d <= "9223372036854775807")) {
+    return Simple(Db2Type::kBigint);
+  }
+  return Decimal(static_cast<int>(d.size()), 0);
+}
+
 }  // namespace cwbsim

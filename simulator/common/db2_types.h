@@ -161,6 +161,29 @@ inline constexpr uint32_t kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8
 [[nodiscard]] HostDescription DescribePg(uint32_t type_oid, int32_t typmod, bool nullable,
                                          const DescribeOptions& options);
 
+// Operations whose result type DB2 derives from its operands' types.
+enum class ResultOp : uint8_t { kSum, kAvg, kMin, kMax, kAdd, kSub, kMul, kDiv };
+
+// The DB2 type of `op` over operands of types `a` (and `b` for the
+// arithmetic operators), by the rules of the SQL reference: integers widen
+// (two SMALLINTs give an INTEGER), a floating operand gives DOUBLE, decimals
+// (integers counting as DECIMAL(5,0), (11,0), (19,0)) give
+//   + and -  precision min(mp, max(p1-s1, p2-s2) + max(s1,s2) + 1), scale max(s1,s2)
+//   *        precision min(mp, p1+p2), scale min(mp, s1+s2)
+//   /        precision mp, scale mp-p1+s1-s2 (never below 0)
+//   SUM      DECIMAL(mp, s); INTEGER for SMALLINT and INTEGER, BIGINT, DOUBLE
+//   AVG      DECIMAL(mp, mp-p+s); INTEGER, BIGINT, DOUBLE likewise
+//   MIN, MAX the operand's own type
+// where mp, the largest precision, is 31, or 63 when an operand has more
+// than 31 digits. nullopt for operands these rules do not cover (text ...).
+[[nodiscard]] std::optional<Db2DeclaredType> ResultTypeOf(ResultOp op, const Db2DeclaredType& a,
+                                                          const Db2DeclaredType* b = nullptr);
+
+// The DB2 type of a numeric constant written in a statement: an integer is
+// INTEGER (BIGINT, DECIMAL(n,0) when larger), 1.50 is DECIMAL(3,2), 1E3 is
+// DOUBLE. nullopt when `text` is not a numeric constant.
+[[nodiscard]] std::optional<Db2DeclaredType> ConstantType(std::string_view text);
+
 // The engine type a DB2 declared type is stored as, for DDL: "numeric(9,2)",
 // "varchar(20)", "bytea", "timestamp(6)", ...
 [[nodiscard]] std::string PgTypeFor(const Db2DeclaredType& type);

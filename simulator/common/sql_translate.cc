@@ -1,6 +1,7 @@
 #include "simulator/common/sql_translate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "simulator/common/host_names.h"
@@ -73,6 +74,7 @@ void Translator::EmitRange(size_t b, size_t e, std::string& out) {
 // cast gives the engine that length.
 void Translator::MarkLiteralItems() {
   int depth = 0;
+  bool first_select = true;
   for (size_t i = 0; i < n_; ++i) {
     if (t_[i].IsOp("(")) ++depth;
     if (t_[i].IsOp(")")) --depth;
@@ -81,13 +83,43 @@ void Translator::MarkLiteralItems() {
     if (At(k, "DISTINCT") || At(k, "ALL")) ++k;
     size_t start = k;
     int d = 0;
+    // The result columns' positions are known up to the first * (the
+    // first SELECT's list names the columns of a union).
+    bool positions = first_select;
+    const bool naming = first_select;
+    uint32_t position = 0;
     for (;; ++k) {
       const bool end =
           k >= n_ || (d == 0 && (t_[k].Is("FROM") || t_[k].Is("UNION") || t_[k].Is("EXCEPT") ||
                                  t_[k].Is("INTERSECT") || t_[k].Is("ORDER") || t_[k].Is("FETCH") ||
                                  t_[k].Is("INTO") || t_[k].Is("FOR")));
       if (end || (d == 0 && t_[k].IsOp(","))) {
+        if (positions && start < k && t_[k - 1].IsOp("*")) positions = false;
+        if (positions) MarkShapedItem(start, k, position);
+        ++position;
+        if (end && first_select && k < n_ && t_[k].Is("FROM")) {
+          // The FROM clause, up to WHERE or whatever follows it.
+          size_t f = k + 1;
+          for (int fd = 0; f < n_; ++f) {
+            if (t_[f].IsOp("(")) ++fd;
+            if (t_[f].IsOp(")")) --fd;
+            if (fd == 0 &&
+                (t_[f].Is("WHERE") || t_[f].Is("GROUP") || t_[f].Is("HAVING") ||
+                 t_[f].Is("ORDER") || t_[f].Is("FETCH") || t_[f].Is("UNION") ||
+                 t_[f].Is("EXCEPT") || t_[f].Is("INTERSECT") || t_[f].Is("LIMIT") ||
+                 t_[f].Is("OFFSET") || t_[f].Is("FOR") || t_[f].Is("WINDOW") ||
+                 t_[f].Is("WITH") || t_[f].Is("OPTIMIZE"))) {
+              break;
+            }
+          }
+          // Emitted here only to be read: markers are not counted twice.
+          const uint32_t markers = out_->marker_count;
+          if (!out_->result_shapes.empty()) EmitRange(k, f, out_->probe_from);
+          out_->marker_count = markers;
+        }
+        if (end) first_select = false;
         MarkLiteralItem(start, k);
+        if (naming) MarkUnnamedItem(start, k);
         start = k + 1;
         if (end) break;
         continue;
@@ -145,6 +177,119 @@ void Translator::MarkLiteralItem(size_t b, size_t e) {
     return;
   }
   literal_items_[b] = {end, std::max<size_t>(length, 1)};
+}
+
+// A result column that is neither a column nor named with AS is unnamed on
+// DB2, which names it by its position (00001). The engine would name it
+// after its function or ?column?: the item gets a placeholder name, which
+// the host replaces with the position when it describes the result.
+void Translator::MarkUnnamedItem(size_t b, size_t e) {
+  if (b >= e) return;
+  // An alias, with or without AS.
+  if (e - b >= 3 && t_[e - 2].Is("AS") && t_[e - 1].IsName()) return;
+  if (e - b >= 2 && t_[e - 1].IsName() && !t_[e - 1].Is("END") &&
+      !(t_[e - 2].Is("CURRENT")) && !IsQualifierSeparator(e - 2) &&
+      (t_[e - 2].IsName() || t_[e - 2].IsOp(")") || t_[e - 2].kind == TokenKind::kString ||
+       t_[e - 2].kind == TokenKind::kNumber)) {
+    return;
+  }
+  // A column, qualified or not, or every column (*, T.*).
+  static constexpr std::string_view kRegisters[] = {
+      "USER", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_SCHEMA",
+      "CURRENT_USER", "SESSION_USER", "SYSTEM_USER", "CURRENT_SERVER", "NULL", "TRUE", "FALSE"};
+  bool reference = true;
+  for (size_t k = b; k < e; ++k) {
+    const bool name_slot = (k - b) % 2 == 0;
+    if (name_slot ? !(t_[k].IsName() || (k + 1 == e && t_[k].IsOp("*")))
+                  : !IsQualifierSeparator(k)) {
+      reference = false;
+      break;
+    }
+  }
+  if (reference && (e - b) % 2 == 1) {
+    if (e - b != 1 || t_[b].kind != TokenKind::kIdent) return;
+    if (std::find(std::begin(kRegisters), std::end(kRegisters), t_[b].HostValue()) ==
+        std::end(kRegisters)) {
+      return;
+    }
+  }
+  const std::string alias = std::string("AS \"") + kUnnamedColumn + "\"";
+  if (e < n_) {
+    // Emitted before the comma or FROM that ends the item, apart from it.
+    prefix_[e] = (t_[e].space_before ? alias : " " + alias) + prefix_[e];
+  } else {
+    suffix_ = " " + alias + suffix_;
+  }
+}
+
+bool Translator::SimpleOperand(size_t b, size_t e) const {
+  if (b >= e) return false;
+  if (e == b + 1 && t_[b].kind == TokenKind::kNumber) return true;
+  for (size_t k = b; k < e; ++k) {
+    const bool name_slot = (k - b) % 2 == 0;
+    if (name_slot ? !t_[k].IsName() : !IsQualifierSeparator(k)) return false;
+  }
+  if ((e - b) % 2 == 0) return false;
+  // Not a special register or NULL, which are no columns.
+  static constexpr std::string_view kWords[] = {"NULL", "USER", "CURRENT_DATE", "CURRENT_TIME",
+                                                "CURRENT_TIMESTAMP", "CURRENT"};
+  return !(e == b + 1 && std::find(std::begin(kWords), std::end(kWords), t_[b].HostValue()) !=
+                             std::end(kWords));
+}
+
+// SUM(C), AVG(DISTINCT C), C * 2, A + B ...: the item's DB2 type follows
+// from its operands, which the host describes (see ResultShape).
+void Translator::MarkShapedItem(size_t b, size_t e, uint32_t position) {
+  if (b >= e) return;
+  size_t end = e;
+  if (e - b >= 3 && t_[e - 2].Is("AS") && t_[e - 1].IsName()) {
+    end = e - 2;
+  } else if (e - b >= 3 && t_[e - 1].IsName() && t_[e - 2].IsOp(")")) {
+    end = e - 1;  // an alias without AS after a call
+  } else if (e - b >= 4 && t_[e - 1].IsName() && !IsQualifierSeparator(e - 2) &&
+             (t_[e - 2].IsName() || t_[e - 2].kind == TokenKind::kNumber)) {
+    end = e - 1;  // A * B X
+  }
+  const uint32_t markers = out_->marker_count;
+  ResultShape shape;
+  shape.position = position;
+  static constexpr std::pair<std::string_view, ResultOp> kAggregates[] = {
+      {"SUM", ResultOp::kSum}, {"AVG", ResultOp::kAvg}, {"MIN", ResultOp::kMin},
+      {"MAX", ResultOp::kMax}};
+  bool found = false;
+  if (end - b >= 4 && t_[b].kind == TokenKind::kIdent && AtOp(b + 1, "(") &&
+      Close(b + 1) == end - 1) {
+    for (const auto& [name, op] : kAggregates) {
+      if (!t_[b].Is(name)) continue;
+      size_t arg = b + 2;
+      if (At(arg, "DISTINCT") || At(arg, "ALL")) ++arg;
+      if (!SimpleOperand(arg, end - 1)) return;
+      shape.op = op;
+      EmitRange(arg, end - 1, shape.left);
+      found = true;
+      break;
+    }
+  } else {
+    static constexpr std::pair<std::string_view, ResultOp> kOperators[] = {
+        {"+", ResultOp::kAdd}, {"-", ResultOp::kSub}, {"*", ResultOp::kMul}, {"/", ResultOp::kDiv}};
+    for (size_t k = b + 1; k + 1 < end && !found; ++k) {
+      for (const auto& [text, op] : kOperators) {
+        if (!t_[k].IsOp(text) || IsSlashQualifier(k)) continue;
+        if (!SimpleOperand(b, k) || !SimpleOperand(k + 1, end)) return;
+        shape.op = op;
+        EmitRange(b, k, shape.left);
+        EmitRange(k + 1, end, shape.right);
+        found = true;
+        break;
+      }
+    }
+  }
+  out_->marker_count = markers;
+  if (!found) return;
+  for (std::string* text : {&shape.left, &shape.right}) {
+    if (!text->empty() && text->front() == ' ') text->erase(0, 1);
+  }
+  out_->result_shapes.push_back(std::move(shape));
 }
 
 // Labeled durations: D + 30 DAYS, TS - 2 HOURS. The number becomes a

@@ -77,6 +77,10 @@ enum class StatementKind : uint8_t {
   kEmpty,      // only blanks and comments
 };
 
+// The engine name the translation gives a result column that DB2 leaves
+// unnamed (an expression without AS); the host names it by its position.
+inline constexpr const char* kUnnamedColumn = "cwbsim_unnamed";
+
 struct TranslateOptions {
   bool system_naming = false;
   // The job sorts by a sort sequence: every ORDER BY item of a query or
@@ -99,6 +103,15 @@ struct DeclaredParameter {
   Db2DeclaredType type;
 };
 
+// A result column whose DB2 type follows from the types of its operands: an
+// aggregate of one operand or an arithmetic operator between two, each a
+// column or a constant (engine text).
+struct ResultShape {
+  uint32_t position = 0;  // in the select list, from 0
+  ResultOp op = ResultOp::kSum;
+  std::string left, right;  // right is empty for an aggregate
+};
+
 struct TranslatedStatement {
   // The engine's statement. Empty for a statement the host accepts without
   // running anything (SET PATH, SET OPTION): the runtime answers success.
@@ -119,6 +132,11 @@ struct TranslatedStatement {
   std::vector<DeclaredParameter> declared_parameters;
   std::vector<std::string> parameter_types;
   std::string set_schema;  // kSetSchema: host name of the new schema
+  // A query: its shaped result columns and the engine text of its FROM
+  // clause (without WHERE and what follows), which the host describes the
+  // operands over.
+  std::vector<ResultShape> result_shapes;
+  std::string probe_from;
 
   [[nodiscard]] bool returns_rows() const {
     return kind == StatementKind::kSelect || kind == StatementKind::kValues;

@@ -160,6 +160,15 @@ size_t Translator::EmitFunction(size_t i, std::string& out) {
     for (size_t k = 0; k < argc; ++k) text += (k ? ", " : "") + arg(k);
     return done(text + ")");
   }
+  // COUNT is an INTEGER on DB2 (COUNT_BIG the BIGINT the engine gives);
+  // a window or filtered count keeps the engine's form.
+  if ((word == "COUNT" || word == "COUNT_BIG") && argc == 1 && close != kNone &&
+      !At(close + 1, "OVER") && !At(close + 1, "FILTER")) {
+    std::string text = "count(";
+    EmitRange(open + 1, close, text);
+    text += ")";
+    return done(word == "COUNT" ? "CAST(" + text + " AS integer)" : text);
+  }
   if (word == "UCASE" && argc == 1) return done("upper(" + arg(0) + ")");
   // DAYS(d): the day number, 0001-01-01 being day 1.
   if (word == "DAYS" && argc == 1) {

@@ -102,6 +102,9 @@ class Translator {
   void MarkLiteralItems();
   void MarkDurations();
   void MarkLiteralItem(size_t b, size_t e);
+  void MarkUnnamedItem(size_t b, size_t e);
+  void MarkShapedItem(size_t b, size_t e, uint32_t position);
+  bool SimpleOperand(size_t b, size_t e) const;
   bool ParseType(size_t i, size_t e, Db2DeclaredType* type, size_t* next) const;
   bool ParseLength(size_t* i, size_t e, uint64_t* value) const;
   void EmitColumnDefinition(Range r, std::string& out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "simulator/common/host_names.h"
@@ -421,9 +422,16 @@ void Job::EndStatement(bool ok) {
 // ---- Prepare and describe --------------------------------------------------------
 namespace {
 
-std::string ColumnName(const char* pg_name) {
+// The host name of result column `index` (from 0). A column DB2 leaves
+// unnamed (an expression without AS, marked by the translation; every column
+// of VALUES) is named by its position, five digits: 00001.
+std::string ColumnName(const char* pg_name, int index, bool values) {
   std::string_view n = pg_name != nullptr ? pg_name : "";
-  if (n == "?column?") return {};
+  if (values || n == kUnnamedColumn || n == "?column?") {
+    char position[16];
+    std::snprintf(position, sizeof position, "%05d", index + 1);
+    return position;
+  }
   return PgToHostName(n);
 }
 
@@ -555,7 +563,7 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   desc.columns.resize(static_cast<size_t>(nfields));
   for (int i = 0; i < nfields; ++i) {
     ItemDescription& c = desc.columns[static_cast<size_t>(i)];
-    c.name = ColumnName(PQfname(d, i));
+    c.name = ColumnName(PQfname(d, i), i, st->translated.kind == StatementKind::kValues);
     if (auto l = labels.find({PQftable(d, i), PQftablecol(d, i)}); l != labels.end()) {
       c.name = l->second.substr(0, 60);  // a column label has at most 60 characters
     }
@@ -572,6 +580,7 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
       c.host = DescribePg(PQftype(d, i), PQfmod(d, i), !not_null, options);
     }
   }
+  ApplyResultShapes(d, *st, &desc.columns, options);
   Layout(&desc.columns, &desc.row_size);
   desc.markers.resize(static_cast<size_t>(nparams));
   st->param_oids.resize(static_cast<size_t>(nparams));
@@ -596,6 +605,80 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
   }
   Layout(&desc.markers, &desc.param_size);
   return true;
+}
+
+// Result columns of a known shape (SUM(C), C * 2 ...) take the type DB2
+// derives from their operands, which the engine does not give (its sums and
+// products are numbers of any precision). The operands that are columns are
+// described by preparing them over the query's FROM clause; a shape whose
+// operands cannot be described keeps the engine's type. The values are
+// converted to the described type as any value is (decimals truncated).
+void Job::ApplyResultShapes(const PGresult* described, const Statement& st,
+                            std::vector<ItemDescription>* columns,
+                            const DescribeOptions& options) {
+  const TranslatedStatement& tr = st.translated;
+  if (tr.result_shapes.empty() || tr.probe_from.empty()) return;
+  // Operand texts that are columns, each once.
+  std::vector<std::string> probes;
+  for (const ResultShape& shape : tr.result_shapes) {
+    for (const std::string* text : {&shape.left, &shape.right}) {
+      if (text->empty() || ConstantType(*text)) continue;
+      if (std::find(probes.begin(), probes.end(), *text) == probes.end()) probes.push_back(*text);
+    }
+  }
+  std::map<std::string, Db2DeclaredType> types;
+  if (!probes.empty()) {
+    std::string sql = "SELECT ";
+    for (size_t k = 0; k < probes.size(); ++k) sql += (k ? ", " : "") + probes[k];
+    sql += " " + tr.probe_from + " LIMIT 0";
+    // A probe that fails must not end a unit of work in progress.
+    const bool in_tx = tx_ != TxState::kNone;
+    if (in_tx) Run("SAVEPOINT cwbsim_probe", nullptr);
+    ResultPtr prepared(PQprepare(conn_, "cwbsim_probe", sql.c_str(), 0, nullptr));
+    const bool ok = prepared && PQresultStatus(prepared.get()) == PGRES_COMMAND_OK;
+    if (ok) {
+      ResultPtr d(PQdescribePrepared(conn_, "cwbsim_probe"));
+      if (d && PQresultStatus(d.get()) == PGRES_COMMAND_OK &&
+          PQnfields(d.get()) == static_cast<int>(probes.size())) {
+        for (int i = 0; i < PQnfields(d.get()); ++i) {
+          const uint32_t oid = PQftype(d.get(), i);
+          if (oid == pg_oid::kNumeric && PQfmod(d.get(), i) < 0) continue;  // any precision
+          types[probes[static_cast<size_t>(i)]] = Db2TypeForPg(oid, PQfmod(d.get(), i), options);
+        }
+      }
+      Run("DEALLOCATE cwbsim_probe", nullptr);
+    }
+    if (in_tx) {
+      Run(ok ? "RELEASE SAVEPOINT cwbsim_probe"
+             : "ROLLBACK TO SAVEPOINT cwbsim_probe; RELEASE SAVEPOINT cwbsim_probe",
+          nullptr);
+    }
+  }
+  auto type_of = [&](const std::string& text) -> std::optional<Db2DeclaredType> {
+    if (auto c = ConstantType(text)) return c;
+    if (auto it = types.find(text); it != types.end()) return it->second;
+    return std::nullopt;
+  };
+  for (const ResultShape& shape : tr.result_shapes) {
+    if (shape.position >= columns->size()) continue;
+    // Only results the engine gives as numbers.
+    const uint32_t oid = PQftype(described, static_cast<int>(shape.position));
+    if (oid != pg_oid::kNumeric && oid != pg_oid::kInt8 && oid != pg_oid::kInt4 &&
+        oid != pg_oid::kInt2 && oid != pg_oid::kFloat8 && oid != pg_oid::kFloat4) {
+      continue;
+    }
+    const auto left = type_of(shape.left);
+    if (!left) continue;
+    std::optional<Db2DeclaredType> right;
+    if (!shape.right.empty()) {
+      right = type_of(shape.right);
+      if (!right) continue;
+    }
+    const auto result = ResultTypeOf(shape.op, *left, right ? &*right : nullptr);
+    if (!result) continue;
+    ItemDescription& c = (*columns)[shape.position];
+    c.host = DescribeDeclared(*result, true, options);
+  }
 }
 
 void Job::LookupDeclaredTypes(const std::string& ids, Origins* origins) {

@@ -240,6 +240,8 @@ class Job {
   // Ends the statement's savepoint: released on success, rolled back on failure.
   void EndStatement(bool ok);
   bool DescribeResult(const PGresult* described, Statement* statement, Outcome* outcome);
+  void ApplyResultShapes(const PGresult* described, const Statement& statement,
+                         std::vector<ItemDescription>* columns, const DescribeOptions& options);
   // Lines a CALL up with its procedure; *sql receives the call the engine runs.
   bool ShapeCall(Statement* statement, std::string* sql, Outcome* outcome);
   // Closes the result sets of a call that were never opened.

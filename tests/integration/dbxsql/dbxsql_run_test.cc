@@ -376,14 +376,14 @@ TEST_F(DbxsqlRun, ScriptsTakeCommandsFromTheLineWhereTheyStand) {
                              "values 'never';\n";
   const ProcessResult r = Dbxsql({"--format", "csv"}, script);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "N\n1\n\nID\n2\n\nCOLUMN1\nafter\n") << r.err;
+  EXPECT_EQ(r.out, "N\n1\n\nID\n2\n\n00001\nafter\n") << r.err;
   EXPECT_EQ(r.err, "between the lines\n");
 
   // The db2 command line's -td@, and exit typed with a terminator.
   const ProcessResult td = Dbxsql({"-td@", "--format", "csv"},
                                   "values 'a;b'@\nEXIT@\nvalues 'never'@\n");
   EXPECT_EQ(td.status, 0) << td.err;
-  EXPECT_EQ(td.out, "COLUMN1\na;b\n") << td.err;
+  EXPECT_EQ(td.out, "00001\na;b\n") << td.err;
 }
 
 TEST_F(DbxsqlRun, FindsItsOwnLibrariesAndSaysPlainlyWhenTheyAreMissing) {
@@ -394,7 +394,7 @@ TEST_F(DbxsqlRun, FindsItsOwnLibrariesAndSaysPlainlyWhenTheyAreMissing) {
   const ProcessResult own = RunProcess(
       kDbxsql, {"--system", SimSystem().system, "-q", "--format", "csv", "-c", "values 1"}, "", env);
   EXPECT_EQ(own.status, 0) << own.err;
-  EXPECT_EQ(own.out, "COLUMN1\n1\n") << own.err;
+  EXPECT_EQ(own.out, "00001\n1\n") << own.err;
 
   // A copy outside the build tree has none beside it: one line says what to set.
   const std::string dir = ::testing::TempDir() + "dbxsql-alone-" + lib_;

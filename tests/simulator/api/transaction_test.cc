@@ -41,7 +41,9 @@ class Transactions : public ::testing::Test {
     EXPECT_EQ(r.Open(), 0u) << r.error().All();
     r.Fetch();
     const std::string b = r.rows();
-    return b.size() == 8 ? static_cast<uint32_t>(simtest::BigEndian64(b)) : 9999;
+    // COUNT is an INTEGER: four bytes.
+    return b.size() == 4 ? simtest::BigEndian32(reinterpret_cast<const unsigned char*>(b.data()))
+                         : 9999;
   }
 
   uint32_t Commit(uint16_t hold) {
@@ -159,8 +161,8 @@ TEST(NoCommitmentControl, EveryStatementStandsAloneEvenWithCursorsOpen) {
     ASSERT_EQ(q.Open(), 0u);
     q.Fetch();
     const std::string b = q.rows();
-    ASSERT_EQ(b.size(), 8u);
-    EXPECT_EQ(simtest::BigEndian64(b), 11);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(simtest::BigEndian32(reinterpret_cast<const unsigned char*>(b.data())), 11u);
   }
   EXPECT_EQ(r.Fetch(), 0u) << "the open cursor survives the statement's commit";
   EXPECT_EQ(r.Close(), 0u);

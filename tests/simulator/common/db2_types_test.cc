@@ -188,3 +188,86 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace cwbsim
+
+namespace cwbsim {
+namespace {
+
+Db2DeclaredType Typed(Db2Type type, uint16_t precision = 0, uint16_t scale = 0) {
+  Db2DeclaredType t;
+  t.type = type;
+  t.precision = precision;
+  t.scale = scale;
+  return t;
+}
+
+std::string Text(const std::optional<Db2DeclaredType>& t) {
+  if (!t) return "none";
+  std::string s(t->TypeName());
+  if (t->type == Db2Type::kDecimal) {
+    s += "(" + std::to_string(t->precision) + "," + std::to_string(t->scale) + ")";
+  }
+  return s;
+}
+
+// Result types of aggregates and arithmetic by the SQL reference's rules.
+TEST(ResultTypes, AggregatesAndArithmetic) {
+  const auto dec11_2 = Typed(Db2Type::kDecimal, 11, 2);
+  const auto dec9_2 = Typed(Db2Type::kDecimal, 9, 2);
+  const auto dec40_5 = Typed(Db2Type::kDecimal, 40, 5);
+  const auto integer = Typed(Db2Type::kInteger);
+  const auto small = Typed(Db2Type::kSmallint);
+  const auto big = Typed(Db2Type::kBigint);
+  const auto dbl = Typed(Db2Type::kDouble);
+  const auto text = Typed(Db2Type::kChar);
+  struct Case {
+    ResultOp op;
+    Db2DeclaredType a;
+    std::optional<Db2DeclaredType> b;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {ResultOp::kSum, dec11_2, {}, "DECIMAL(31,2)"},
+      {ResultOp::kSum, dec40_5, {}, "DECIMAL(63,5)"},
+      {ResultOp::kSum, small, {}, "INTEGER"},
+      {ResultOp::kSum, integer, {}, "INTEGER"},
+      {ResultOp::kSum, big, {}, "BIGINT"},
+      {ResultOp::kSum, Typed(Db2Type::kReal), {}, "DOUBLE"},
+      {ResultOp::kAvg, dec11_2, {}, "DECIMAL(31,22)"},
+      {ResultOp::kAvg, integer, {}, "INTEGER"},
+      {ResultOp::kMax, dec9_2, {}, "DECIMAL(9,2)"},
+      {ResultOp::kMin, Typed(Db2Type::kNumeric, 7, 3), {}, "NUMERIC"},
+      {ResultOp::kMul, dec9_2, integer, "DECIMAL(20,2)"},
+      {ResultOp::kMul, dec11_2, dec11_2, "DECIMAL(22,4)"},
+      {ResultOp::kMul, Typed(Db2Type::kDecimal, 20, 10), Typed(Db2Type::kDecimal, 20, 25),
+       "DECIMAL(31,31)"},
+      {ResultOp::kAdd, dec9_2, Typed(Db2Type::kDecimal, 2, 1), "DECIMAL(10,2)"},
+      {ResultOp::kSub, dec9_2, small, "DECIMAL(10,2)"},
+      {ResultOp::kDiv, dec9_2, integer, "DECIMAL(31,24)"},
+      {ResultOp::kDiv, Typed(Db2Type::kDecimal, 31, 0), Typed(Db2Type::kDecimal, 5, 2),
+       "DECIMAL(31,0)"},
+      {ResultOp::kAdd, small, small, "INTEGER"},
+      {ResultOp::kMul, integer, big, "BIGINT"},
+      {ResultOp::kAdd, dec9_2, dbl, "DOUBLE"},
+      {ResultOp::kSum, text, {}, "none"},
+      {ResultOp::kAdd, integer, text, "none"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Text(ResultTypeOf(c.op, c.a, c.b ? &*c.b : nullptr)), c.expected)
+        << static_cast<int>(c.op) << " " << Text(c.a) << " " << (c.b ? Text(c.b) : "");
+  }
+}
+
+TEST(ResultTypes, Constants) {
+  EXPECT_EQ(Text(ConstantType("2")), "INTEGER");
+  EXPECT_EQ(Text(ConstantType("2147483647")), "INTEGER");
+  EXPECT_EQ(Text(ConstantType("2147483648")), "BIGINT");
+  EXPECT_EQ(Text(ConstantType("92233720368547758070")), "DECIMAL(20,0)");
+  EXPECT_EQ(Text(ConstantType("1.50")), "DECIMAL(3,2)");
+  EXPECT_EQ(Text(ConstantType(".5")), "DECIMAL(1,1)");
+  EXPECT_EQ(Text(ConstantType("1E3")), "DOUBLE");
+  EXPECT_EQ(Text(ConstantType("amount")), "none");
+  EXPECT_EQ(Text(ConstantType("")), "none");
+}
+
+}  // namespace
+}  // namespace cwbsim

@@ -49,7 +49,7 @@ const Case kCases[] = {
     {"DollarNameAfterAsIsAnAlias", "SELECT 1 AS $X$, 2 AS $Y$ FROM T -- $X$",
      "select 1 as \"$x$\", 2 as \"$y$\" from t", kSel, 0, false},
     {"DollarNumberIsNotAMarker", "SELECT $1 FROM T", "select \"$1\" from t", kSel, 0, false},
-    {"EscapeStringPrefixSeparated", "SELECT E'\\x27' FROM T", "select e '\\x27' from t", kSel, 0,
+    {"EscapeStringPrefixSeparated", "SELECT E'\\x27' FROM T", "select e '\\x27' AS \"cwbsim_unnamed\" from t", kSel, 0,
      false},
     {"DollarQuotedBodyUntouched",
      "CREATE FUNCTION F(A INTEGER) RETURNS INTEGER LANGUAGE plpgsql AS $b$ BEGIN RETURN a || '?' "
@@ -62,8 +62,8 @@ const Case kCases[] = {
     // Naming.
     {"SystemNamingQualifier", "SELECT * FROM MYLIB/EMP, \"MyLib\"/\"T\" WHERE A = 4/2",
      "select * from mylib.emp, \"MyLib\".t where a = 4/2", kSel, 0, true},
-    {"SlashWithBlanksDivides", "SELECT A / B FROM LIB/T", "select a / b from lib.t", kSel, 0, true},
-    {"SlashDividesUnderSqlNaming", "SELECT A/B FROM LIB.T", "select a/b from lib.t", kSel, 0,
+    {"SlashWithBlanksDivides", "SELECT A / B FROM LIB/T", "select a / b AS \"cwbsim_unnamed\" from lib.t", kSel, 0, true},
+    {"SlashDividesUnderSqlNaming", "SELECT A/B FROM LIB.T", "select a/b AS \"cwbsim_unnamed\" from lib.t", kSel, 0,
      false},
     {"QtempIsTemporarySchema", "SELECT * FROM QTEMP/WORK", "select * from pg_temp.work", kSel, 0,
      true},
@@ -73,41 +73,45 @@ const Case kCases[] = {
      StatementKind::kCall, 3, false},
     // DB2 spellings.
     {"IntegerTruncates", "SELECT integer(dbkpos), INTEGER(?) FROM T",
-     "select CAST(trunc(CAST((dbkpos) AS numeric)) AS integer), CAST($1 AS integer) from t", kSel,
+     "select CAST(trunc(CAST((dbkpos) AS numeric)) AS integer) AS \"cwbsim_unnamed\", CAST($1 AS integer) AS \"cwbsim_unnamed\" from t", kSel,
      1, false},
     {"DecimalTruncatesToScale", "SELECT DECIMAL(A * 1.5, 9, 2) FROM T",
-     "select CAST(trunc(CAST((a * 1.5) AS numeric), 2) AS numeric(9,2)) from t", kSel, 0, false},
+     "select CAST(trunc(CAST((a * 1.5) AS numeric), 2) AS numeric(9,2)) AS \"cwbsim_unnamed\" from t", kSel, 0, false},
     {"CharAndVarcharCasts", "SELECT CHAR(A), CHAR(A, 10), VARCHAR(B, 20), SMALLINT(C) FROM T",
-     "select CAST((a) AS text), CAST((a) AS char(10)), CAST((b) AS varchar(20)), "
-     "CAST(trunc(CAST((c) AS numeric)) AS smallint) from t",
+     "select CAST((a) AS text) AS \"cwbsim_unnamed\", CAST((a) AS char(10)) AS \"cwbsim_unnamed\", "
+     "CAST((b) AS varchar(20)) AS \"cwbsim_unnamed\", "
+     "CAST(trunc(CAST((c) AS numeric)) AS smallint) AS \"cwbsim_unnamed\" from t",
      kSel, 0, false},
     {"ColumnNamedLikeTypeStays", "SELECT A.INTEGER FROM T A", "select a.integer from t a", kSel, 0,
      false},
     {"SpecialRegisters",
      "SELECT CURRENT DATE, CURRENT TIME, CURRENT TIMESTAMP, CURRENT SCHEMA, CURRENT SERVER, USER "
      "FROM SYSIBM.SYSDUMMY1",
-     "select CURRENT_DATE, LOCALTIME, LOCALTIMESTAMP, cwbsim.host_name(current_schema), "
-     "cwbsim.current_server(), cwbsim.host_name(current_user) from sysibm.sysdummy1",
+     "select CURRENT_DATE AS \"cwbsim_unnamed\", LOCALTIME AS \"cwbsim_unnamed\", LOCALTIMESTAMP AS \"cwbsim_unnamed\", "
+     "cwbsim.host_name(current_schema) AS \"cwbsim_unnamed\", cwbsim.current_server() AS \"cwbsim_unnamed\", "
+     "cwbsim.host_name(current_user) AS \"cwbsim_unnamed\" from sysibm.sysdummy1",
      kSel, 0, false},
     {"CurrentOfCursorStays", "UPDATE T SET A = 1 WHERE CURRENT OF C1",
      "update t set a = 1 where current of c1", StatementKind::kUpdate, 0, false},
     {"Concat", "SELECT CONCAT(A, ?), A CONCAT B || C FROM T",
-     "select ((a) OPERATOR(cwbsim.||) ($1)), a OPERATOR(cwbsim.||) b OPERATOR(cwbsim.||) c from t",
+     "select ((a) OPERATOR(cwbsim.||) ($1)) AS \"cwbsim_unnamed\", a OPERATOR(cwbsim.||) b OPERATOR(cwbsim.||) c AS \"cwbsim_unnamed\" from t",
      kSel, 1, false},
     {"StringFunctions",
      "SELECT POSSTR(A, 'x'), LOCATE('x', A), LOCATE('x', A, 3), UCASE(A), "
      "STRIP(A, L), VALUE(A, B, 'z') FROM T",
-     "select strpos(a, 'x'), strpos(a, 'x'), cwbsim.locate('x', a, 3), upper(a), ltrim(a), "
-     "coalesce(a, b, 'z') from t",
+     "select strpos(a, 'x') AS \"cwbsim_unnamed\", strpos(a, 'x') AS \"cwbsim_unnamed\", "
+     "cwbsim.locate('x', a, 3) AS \"cwbsim_unnamed\", upper(a) AS \"cwbsim_unnamed\", ltrim(a) AS \"cwbsim_unnamed\", "
+     "coalesce(a, b, 'z') AS \"cwbsim_unnamed\" from t",
      kSel, 0, false},
     {"CastWithDb2Types",
      "SELECT CAST(? AS VARCHAR(10)), CAST(X AS DECIMAL(5,1)), CAST(Y AS DOUBLE), "
      "CAST(Z AS CHAR(3) FOR BIT DATA), CAST(W AS INTEGER) FROM T",
-     "select CAST($1 AS varchar(10)), CAST(trunc(CAST((x) AS numeric), 1) AS numeric(5,1)), "
-     "CAST(y AS double precision), CAST(z AS bytea), CAST(trunc(CAST((w) AS numeric)) AS integer) "
-     "from t",
+     "select CAST($1 AS varchar(10)) AS \"cwbsim_unnamed\", "
+     "CAST(trunc(CAST((x) AS numeric), 1) AS numeric(5,1)) AS \"cwbsim_unnamed\", "
+     "CAST(y AS double precision) AS \"cwbsim_unnamed\", CAST(z AS bytea) AS \"cwbsim_unnamed\", "
+     "CAST(trunc(CAST((w) AS numeric)) AS integer) AS \"cwbsim_unnamed\" from t",
      kSel, 1, false},
-    {"CastToEngineTypeStays", "SELECT CAST(A AS text) FROM T", "select CAST(a AS text) from t",
+    {"CastToEngineTypeStays", "SELECT CAST(A AS text) FROM T", "select CAST(a AS text) AS \"cwbsim_unnamed\" from t",
      kSel, 0, false},
     {"HexAndGraphicLiterals", "INSERT INTO T VALUES (X'0A1B', G'abc', N'x')",
      "insert into t values (decode('0A1B', 'hex'), 'abc', 'x')", StatementKind::kInsert, 0, false},
@@ -117,10 +121,10 @@ const Case kCases[] = {
      "cwbsim.duration( ($1 * 2), 'MONTH'), f(x) OPERATOR(cwbsim.+) cwbsim.duration( 1, 'HOUR') "
      "from t",
      kSel, 1, false},
-    {"DurationWordAsColumn", "SELECT A - DAY, DAYS FROM T", "select a - day, days from t", kSel, 0,
+    {"DurationWordAsColumn", "SELECT A - DAY, DAYS FROM T", "select a - day AS \"cwbsim_unnamed\", days from t", kSel, 0,
      false},
     {"YearFunction", "SELECT YEAR(D) FROM T",
-     "select CAST(trunc(EXTRACT(YEAR FROM (d))) AS integer) from t", kSel, 0, false},
+     "select CAST(trunc(EXTRACT(YEAR FROM (d))) AS integer) AS \"cwbsim_unnamed\" from t", kSel, 0, false},
     // Clauses.
     {"IsolationAndReadOnlyRemoved", "SELECT * FROM T FOR READ ONLY OPTIMIZE FOR 10 ROWS WITH UR",
      "select * from t", kSel, 0, false},
@@ -137,12 +141,12 @@ const Case kCases[] = {
     {"TextConstantsGetTheirLength",
      "SELECT 1, ' ', 'PRIMARY' AS K, CASE A WHEN 'PF' THEN 'TABLE' ELSE 'SYSTEM TABLE' END, "
      "CASE WHEN B = 1 THEN C ELSE 'x' END, 'é' E FROM T UNION SELECT 2, 'ab', A, B, C, D FROM U",
-     "select 1, CAST(' ' AS varchar(1)), CAST('PRIMARY' AS varchar(7)) as k, CAST(case a when "
-     "'PF' then 'TABLE' else 'SYSTEM TABLE' end AS varchar(12)), case when b = 1 then c else 'x' "
-     "end, CAST('é' AS varchar(1)) e from t union select 2, CAST('ab' AS varchar(2)), a, b, c, d "
-     "from u",
+     "select 1 AS \"cwbsim_unnamed\", CAST(' ' AS varchar(1)) AS \"cwbsim_unnamed\", CAST('PRIMARY' AS varchar(7)) as k, "
+     "CAST(case a when 'PF' then 'TABLE' else 'SYSTEM TABLE' end AS varchar(12)) AS \"cwbsim_unnamed\", "
+     "case when b = 1 then c else 'x' end AS \"cwbsim_unnamed\", CAST('é' AS varchar(1)) e from t union "
+     "select 2, CAST('ab' AS varchar(2)), a, b, c, d from u",
      kSel, 0, false},
-    {"TrailingSemicolon", "SELECT 1 FROM T;", "select 1 from t", kSel, 0, false},
+    {"TrailingSemicolon", "SELECT 1 FROM T;", "select 1 AS \"cwbsim_unnamed\" from t", kSel, 0, false},
     // Statements.
     {"ValuesSingleValues", "VALUES 1, ?", "VALUES (1), ($1)", StatementKind::kValues, 1, false},
     {"ValuesRows", "VALUES (1, 2), (3, 4)", "VALUES (1, 2), (3, 4)", StatementKind::kValues, 0,
@@ -318,8 +322,8 @@ TEST(TranslateSortSequence, OrderByItemsSortWithTheJobsOperators) {
        "select * from (select a from t order by upper(a) USING <) q order by a using >"},
       {"SELECT ROW_NUMBER() OVER (PARTITION BY A ORDER BY B DESC NULLS FIRST) FROM T ORDER BY 1 "
        "FOR READ ONLY",
-       "select row_number() over (partition by a order by b USING > nulls first) from t order by "
-       "1 USING <"},
+       "select row_number() over (partition by a order by b USING > nulls first) "
+       "AS \"cwbsim_unnamed\" from t order by 1 USING <"},
       {"SELECT A FROM T WHERE A = 'ORDER BY' ORDER BY A OPTIMIZE FOR 5 ROWS",
        "select a from t where a = 'ORDER BY' order by a USING <"},
   };
@@ -385,4 +389,44 @@ TEST(Tokens, HostValueFoldsUnquotedOnly) {
 }
 
 }  // namespace
+// Result columns DB2 leaves unnamed get the host's placeholder name;
+// aggregates and arithmetic over columns and constants are recorded with
+// the query's FROM clause for the host to type them.
+TEST(TranslateResults, UnnamedColumnsAndShapes) {
+  TranslatedStatement out;
+  TranslateError error;
+  ASSERT_TRUE(TranslateSql(
+      "SELECT C, T.D, SUM(DISTINCT AMOUNT), AMOUNT * 2 AS X, A + B Y, COUNT(*), CURRENT DATE, "
+      "MAX(A) FROM LIB.T T JOIN U ON U.K = T.K WHERE A = ? GROUP BY C, T.D",
+      {}, &out, &error))
+      << error.message;
+  EXPECT_EQ(out.sql,
+            "select c, t.d, sum(distinct amount) AS \"cwbsim_unnamed\", amount * 2 as x, a + b y, "
+            "CAST(count(*) AS integer) AS \"cwbsim_unnamed\", CURRENT_DATE AS \"cwbsim_unnamed\", "
+            "max(a) AS \"cwbsim_unnamed\" from lib.t t join u on u.k = t.k where a = $1 group by "
+            "c, t.d");
+  EXPECT_EQ(out.marker_count, 1u);
+  ASSERT_EQ(out.result_shapes.size(), 4u);
+  EXPECT_EQ(out.result_shapes[0].position, 2u);
+  EXPECT_EQ(out.result_shapes[0].op, ResultOp::kSum);
+  EXPECT_EQ(out.result_shapes[0].left, "amount");
+  EXPECT_EQ(out.result_shapes[1].position, 3u);
+  EXPECT_EQ(out.result_shapes[1].op, ResultOp::kMul);
+  EXPECT_EQ(out.result_shapes[1].right, "2");
+  EXPECT_EQ(out.result_shapes[2].op, ResultOp::kAdd);
+  EXPECT_EQ(out.result_shapes[3].position, 7u);
+  EXPECT_EQ(out.result_shapes[3].op, ResultOp::kMax);
+  EXPECT_EQ(out.probe_from, "from lib.t t join u on u.k = t.k");
+
+  // After a * the positions are not known: nothing is recorded.
+  TranslatedStatement star;
+  ASSERT_TRUE(TranslateSql("SELECT T.*, SUM(A) FROM T GROUP BY A", {}, &star, &error));
+  EXPECT_TRUE(star.result_shapes.empty());
+  // COUNT_BIG is the engine's count; a windowed count keeps its form.
+  TranslatedStatement counts;
+  ASSERT_TRUE(TranslateSql("SELECT COUNT_BIG(*), COUNT(*) OVER () FROM T", {}, &counts, &error));
+  EXPECT_EQ(counts.sql,
+            "select count(*) AS \"cwbsim_unnamed\", count(*) over () AS \"cwbsim_unnamed\" from t");
+}
+
 }  // namespace cwbsim
