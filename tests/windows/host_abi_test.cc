@@ -3,7 +3,8 @@
 // driver, connection, command and metadata interfaces called through the
 // stack probe, which fails a call whose callee does not remove its own
 // arguments (__stdcall on 32-bit Windows). Client Access is the stub set of
-// cwb_stub.cc, which answers every request with a communications failure.
+// cwb_stub.cc, which answers every request with a communications failure;
+// the program, a copy of the driver and the stubs share one directory.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -45,12 +46,8 @@ extern "C" __attribute__((noinline)) int32_t DBXAPI StdcallTwo(int32_t a, int32_
 class DriverDllTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The stub Client Access DLLs live in cwbstub/ beside this program.
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    dir.resize(dir.find_last_of("\\/") + 1);
-    SetDllDirectoryA((dir + "cwbstub").c_str());
+    // The driver and the stub Client Access DLLs are beside this program,
+    // which Windows searches first.
     library_ = LoadLibraryA("dbexptarn.dll");
   }
   static void TearDownTestSuite() {

@@ -1,7 +1,8 @@
 // dbxprobe: the smallest dbExpress host.
 //
 // Loads the driver library by file name (by default ../lib/<library> next to
-// this program, or the path given with --driver), takes getSQLDriverTARN by
+// this program, on Windows dbexptarn.dll beside it, or the path given with
+// --driver), takes getSQLDriverTARN by
 // name, calls it and reports the result, the driver's answer to option 3
 // (eDrvRestrict) and whether it hands out a connection object. When the
 // Client Access binding failed, the driver itself writes its report (the
@@ -35,12 +36,23 @@ std::filesystem::path ProgramDirectory(const char* argv0) {
   return error ? std::filesystem::current_path() : given.parent_path();
 }
 
+// The driver's place relative to this program's directory: lib/ of the
+// build tree, or on Windows the program's own directory, where Windows
+// looks for a program's DLLs first.
+std::filesystem::path DefaultRelativePath() {
+#if defined(_WIN32)
+  return std::filesystem::path("dbexptarn.dll");
+#else
+  return std::filesystem::path("..") / "lib" / dbx::platform::PlatformLibraryName("dbexptarn.dll");
+#endif
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: dbxprobe [--driver PATH]\n"
-               "  Loads the driver library (default: ../lib/%s beside dbxprobe),\n"
+               "  Loads the driver library (default: %s beside dbxprobe),\n"
                "  calls getSQLDriverTARN and reports what it answers.\n",
-               dbx::platform::PlatformLibraryName("dbexptarn.dll").c_str());
+               DefaultRelativePath().string().c_str());
 }
 
 }  // namespace
@@ -59,10 +71,7 @@ int main(int argc, char** argv) {
     }
   }
   if (driver_path.empty()) {
-    driver_path = (ProgramDirectory(argv[0]) / ".." / "lib" /
-                   dbx::platform::PlatformLibraryName("dbexptarn.dll"))
-                      .lexically_normal()
-                      .string();
+    driver_path = (ProgramDirectory(argv[0]) / DefaultRelativePath()).lexically_normal().string();
   }
 
   dbx::platform::Loader& loader = dbx::platform::SystemLoader();

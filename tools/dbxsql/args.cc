@@ -25,6 +25,13 @@ std::string UpperAscii(std::string_view s) {
 
 }  // namespace
 
+// Where the driver is looked for by default (DefaultDriverPath).
+#if defined(_WIN32)
+#define DBXSQL_DEFAULT_DRIVER "dbexptarn.dll beside dbxsql.exe"
+#else
+#define DBXSQL_DEFAULT_DRIVER "../lib/libdbexptarn.so beside dbxsql"
+#endif
+
 std::string UsageText() {
   return R"(usage: dbxsql [options] [SQL ...]
 
@@ -39,7 +46,7 @@ Connection:
   -o, --option N=VALUE     set connection option N before connecting (repeatable)
       --password-file PATH read the password from the first line of PATH
       --driver PATH        the driver library (default: $DBXSQL_DRIVER, else
-                           ../lib/libdbexptarn.so beside dbxsql)
+                           )" DBXSQL_DEFAULT_DRIVER R"()
       --client-codepage N  code page the driver delivers text in (default 1252, or
                            the one SERVERCHARSET=ccsid,codepage names)
   The password comes from DBXSQL_PASSWORD, --password-file or a prompt; it is

@@ -1,5 +1,6 @@
 // Conversion of text between the driver's client code page and the terminal's
-// character set (iconv on POSIX systems).
+// character set (iconv on POSIX systems, the system's code page tables on
+// Windows).
 #ifndef DBXSQL_CODEC_H_
 #define DBXSQL_CODEC_H_
 
@@ -11,7 +12,8 @@
 
 namespace dbxsql {
 
-// The iconv name of a code page or CCSID number: 1208 "UTF-8", 1200 and 13488
+// The name of a code page or CCSID number, as iconv spells it (the Windows
+// codec reads the same names): 1208 "UTF-8", 1200 and 13488
 // "UTF-16BE", 37 "IBM037", 1252 "CP1252", and so on.
 [[nodiscard]] std::string CharsetName(uint32_t code_page);
 
@@ -24,6 +26,10 @@ namespace dbxsql {
 // only knows ASCII is taken as UTF-8, its superset, so that a plain C locale
 // still shows every character.
 [[nodiscard]] std::string TerminalCharset();
+
+// A character set name reduced for comparison: upper case, without '-' and
+// '_' ("utf-8" and "UTF8" give "UTF8").
+[[nodiscard]] std::string CharsetKey(std::string_view charset);
 
 // True when the name stands for UTF-8.
 [[nodiscard]] bool IsUtf8(std::string_view charset);

@@ -12,14 +12,6 @@
 namespace dbxsql {
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  out.erase(std::remove(out.begin(), out.end(), '-'), out.end());
-  out.erase(std::remove(out.begin(), out.end(), '_'), out.end());
-  return out;
-}
-
 iconv_t AsIconv(void* cd) { return static_cast<iconv_t>(cd); }
 
 // Runs `text` through `cd` from its initial state into `out`, in chunks, and
@@ -52,71 +44,18 @@ bool Pump(iconv_t cd, std::string_view text, std::string& out, OnStop&& on_stop)
 
 }  // namespace
 
-uint32_t BytesPerCharacter(uint32_t code_page) {
-  switch (code_page) {
-    case 1208:
-      return 3;
-    case 54936:
-      return 4;
-    case 1200:
-    case 1202:
-    case 13488:
-    case 17584:
-    case 932:
-    case 943:
-    case 936:
-    case 1386:
-    case 949:
-    case 1363:
-    case 950:
-    case 1370:
-      return 2;
-    default:
-      return 1;
-  }
-}
-
-std::string CharsetName(uint32_t code_page) {
-  switch (code_page) {
-    case 1208:
-      return "UTF-8";
-    case 1200:
-    case 13488:
-      return "UTF-16BE";
-    case 1202:
-      return "UTF-16LE";
-    case 819:
-      return "ISO-8859-1";
-    case 367:
-      return "US-ASCII";
-    default:
-      break;
-  }
-  // EBCDIC code pages below 1000 are named IBM037, IBM500, ...; the others
-  // (PC and Windows code pages) are CP850, CP1252, ...
-  if (code_page < 1000 && code_page != 850 && code_page != 437 && code_page != 852 &&
-      code_page != 866) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "IBM%03u", code_page);
-    return buf;
-  }
-  return "CP" + std::to_string(code_page);
-}
-
 std::string TerminalCharset() {
   const char* name = nl_langinfo(CODESET);
   std::string set = name != nullptr ? name : "";
-  const std::string u = Upper(set);
+  const std::string u = CharsetKey(set);
   if (u.empty() || u == "ANSIX3.41968" || u == "ASCII" || u == "USASCII" || u == "646") {
     return "UTF-8";
   }
   return set;
 }
 
-bool IsUtf8(std::string_view charset) { return Upper(charset) == "UTF8"; }
-
 std::unique_ptr<Codec> Codec::Create(const std::string& from, const std::string& to) {
-  const bool identity = Upper(from) == Upper(to);
+  const bool identity = CharsetKey(from) == CharsetKey(to);
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   std::unique_ptr<Codec> codec(new Codec(cd, identity, IsUtf8(from)));

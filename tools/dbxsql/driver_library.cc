@@ -41,9 +41,14 @@ std::string DefaultDriverPath(const char* argv0) {
     const std::filesystem::path given = std::filesystem::absolute(argv0, error);
     dir = error ? std::filesystem::current_path() : given.parent_path();
   }
+#if defined(_WIN32)
+  // Beside the program, where Windows looks for a program's DLLs first.
+  return (dir / "dbexptarn.dll").lexically_normal().string();
+#else
   return (dir / ".." / "lib" / dbx::platform::PlatformLibraryName("dbexptarn.dll"))
       .lexically_normal()
       .string();
+#endif
 }
 
 std::unique_ptr<DriverLibrary> DriverLibrary::Load(const std::string& path, std::string* error) {

@@ -3,7 +3,9 @@
 // It loads the driver by file name at run time and uses only the driver's
 // export getSQLDriverTARN and the five dbExpress interfaces, as a dbExpress
 // application does.
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -27,6 +29,13 @@ constexpr int kExitNoConnection = 3;
 
 constexpr const char* kPasswordVariable = "DBXSQL_PASSWORD";
 
+// Where a build tree keeps the simulated Client Access libraries.
+#if defined(_WIN32)
+#define DBXSQL_SIMULATED_LIBRARIES "bin/ of a Windows build tree, beside dbxsql.exe"
+#else
+#define DBXSQL_SIMULATED_LIBRARIES "lib/ of the build tree, beside bin/dbxsql"
+#endif
+
 // The password: the environment, a file, or the terminal without echo. A
 // sign-on without a user name follows the system's own default and needs none.
 bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
@@ -34,15 +43,22 @@ bool ObtainPassword(const dbxsql::Arguments& args, std::string* password) {
   if (const char* env = std::getenv(kPasswordVariable)) {
     *password = env;
     // Nothing started from here needs it.
+#if defined(_WIN32)
+    _putenv((std::string(kPasswordVariable) + "=").c_str());
+#else
     unsetenv(kPasswordVariable);
+#endif
     return true;
   }
   if (!args.password_file.empty()) {
+#if !defined(_WIN32)
+    // (Windows keeps access in the file's ACL, which says nothing in mode bits.)
     struct stat st {};
     if (stat(args.password_file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
       std::fprintf(stderr, "warning: %s can be read by other users; make it private (chmod 600)\n",
                    args.password_file.c_str());
     }
+#endif
     std::ifstream in(args.password_file);
     if (!in || !std::getline(in, *password)) {
       std::fprintf(stderr, "error: cannot read the password from %s\n", args.password_file.c_str());
@@ -96,7 +112,7 @@ int Main(int argc, char** argv) {
     for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
     std::fprintf(stderr,
                  "error: the Client Access libraries cannot be found (%s): add their directory to "
-                 "%s (the simulated ones are in lib/ of the build tree, beside bin/dbxsql)\n",
+                 "%s (the simulated ones are in " DBXSQL_SIMULATED_LIBRARIES ")\n",
                  names.c_str(), dbxsql::LibrarySearchVariable());
     return kExitNoConnection;
   }

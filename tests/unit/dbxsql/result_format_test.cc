@@ -8,33 +8,31 @@
 namespace dbxsql {
 namespace {
 
-// Runs a writer over an in-memory stream and returns what it wrote.
+// Runs a writer over temporary streams (binary, so line ends stay as
+// written on every platform) and returns what it wrote.
 class Capture {
  public:
-  Capture()
-      : out_(open_memstream(&out_buf_, &out_len_)), msg_(open_memstream(&msg_buf_, &msg_len_)) {}
+  Capture() : out_(std::tmpfile()), msg_(std::tmpfile()) {}
   ~Capture() {
-    std::fclose(out_);
-    std::fclose(msg_);
-    std::free(out_buf_);
-    std::free(msg_buf_);
+    if (out_ != nullptr) std::fclose(out_);
+    if (msg_ != nullptr) std::fclose(msg_);
   }
   FILE* out() { return out_; }
   FILE* messages() { return msg_; }
-  std::string Out() {
-    std::fflush(out_);
-    return std::string(out_buf_, out_len_);
-  }
-  std::string Messages() {
-    std::fflush(msg_);
-    return std::string(msg_buf_, msg_len_);
-  }
+  std::string Out() { return Contents(out_); }
+  std::string Messages() { return Contents(msg_); }
 
  private:
-  char* out_buf_ = nullptr;
-  size_t out_len_ = 0;
-  char* msg_buf_ = nullptr;
-  size_t msg_len_ = 0;
+  static std::string Contents(FILE* f) {
+    std::string text;
+    if (f == nullptr) return text;
+    std::fflush(f);
+    std::rewind(f);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fseek(f, 0, SEEK_END);
+    return text;
+  }
   FILE* out_;
   FILE* msg_;
 };
