@@ -1,6 +1,6 @@
 // The terminal on Windows: the console for the password and Ctrl-C, and a
 // plain line reader at the prompt (the console's own line editing and
-// history serve the user there).
+// history serve the user there; it has no tab completion and no pager).
 #include <io.h>
 #include <windows.h>
 
@@ -103,5 +103,11 @@ std::optional<std::string> LineEditor::ReadLine(const std::string& prompt) {
 
 // The console keeps its own history of the lines typed at the prompt.
 void LineEditor::AddHistory(const std::string& /*line*/) {}
+
+// The console's line input completes nothing.
+void LineEditor::SetCompleter(Completer /*completer*/) {}
+
+// Results are written as they come; the console window scrolls back.
+std::unique_ptr<Pager> Pager::Start(FILE* /*terminal*/) { return nullptr; }
 
 }  // namespace dbxsql
