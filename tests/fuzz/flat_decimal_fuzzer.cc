@@ -2,12 +2,13 @@
 // setter, and any TBcd bytes, through DecimalTextToBcd and BcdToDecimalText.
 // A text the setter accepts comes back in its canonical form (sign only when
 // not zero, no leading zeros, the same places); a TBcd's text reads back as
-// the same text; no text is longer than the longest the API promises.
+// the same text; no text is longer than the header's bounds for it.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "dbexptarn/dbxflat.h"
 #include "flatapi/flat_types.h"
 #include "fuzz_support.h"
 #include "statements/value_decoders.h"
@@ -47,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     if (dbx::BcdToDecimalText(bcd, separator, &text)) {
       DBX_FUZZ_CHECK(text.size() <= dbx::kMaxBcdTextLength, text);
+      // The header's bounds: every text and its NUL fit DBXFLAT_DECIMAL_TEXT_SIZE,
+      // and a value of precision p (scale at most p) needs p + 4 bytes.
+      DBX_FUZZ_CHECK(text.size() + 1 <= DBXFLAT_DECIMAL_TEXT_SIZE, text);
+      const int precision = bcd.Precision;
+      const int scale = bcd.SignSpecialPlaces & 0x3f;
+      if (scale <= precision) {
+        DBX_FUZZ_CHECK(text.size() + 1 <= static_cast<size_t>(precision) + 4, text);
+      }
       TBcd back{};
       DBX_FUZZ_CHECK(dbx::DecimalTextToBcd(text.c_str(), separator, &back), text);
       std::string again;
