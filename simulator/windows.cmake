@@ -6,6 +6,12 @@
 # The code is in one library, cwbsim_core.dll: each cwb*.dll only forwards
 # its entries there (PE export forwarders), so the handle table is one, and
 # no exception ever has to cross from one DLL's runtime into another's.
+#
+# They go to bin/cwbsim/, not beside the build's other programs, which load
+# Client Access DLLs of their own (the stand-ins of tests/windows); a program
+# that wants these sits beside them or has the folder on WINEPATH.
+set(CWBSIM_DLL_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/cwbsim)
+set(CWBSIM_DLL_DIR ${CWBSIM_DLL_DIR} PARENT_SCOPE)
 set(CWBSIM_TABLES_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_custom_command(OUTPUT ${CWBSIM_TABLES_DIR}/ccsid_tables.inc
                    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ccsid-tables ${PROJECT_SOURCE_DIR}
@@ -39,7 +45,7 @@ target_compile_definitions(cwbsim_core PRIVATE CWB_BUILDING_SIMULATOR CWBSIM_TAB
 target_link_libraries(cwbsim_core PRIVATE ws2_32)
 # Entries by their plain names (no @n of stdcall).
 target_link_options(cwbsim_core PRIVATE -Wl,--kill-at)
-set_target_properties(cwbsim_core PROPERTIES PREFIX "")
+set_target_properties(cwbsim_core PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CWBSIM_DLL_DIR})
 
 # Each family forwards the entries its client sources define.
 set(CWBSIM_FAMILIES ad co db nl obj rc soapi sv sy)
@@ -70,7 +76,7 @@ foreach(f ${CWBSIM_FAMILIES})
   add_library(cwb${f} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/client/windows_forwarder.c
                              ${CMAKE_CURRENT_BINARY_DIR}/cwb${f}.def)
   add_dependencies(cwb${f} cwbsim_core)
-  set_target_properties(cwb${f} PROPERTIES PREFIX "")
+  set_target_properties(cwb${f} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CWBSIM_DLL_DIR})
   list(APPEND CWBSIM_CLIENT_LIBRARIES cwb${f})
 endforeach()
 add_custom_target(cwbsim DEPENDS ${CWBSIM_CLIENT_LIBRARIES} cwbsim_core)
