@@ -11,13 +11,37 @@
 
 namespace dbxsql {
 
+namespace {
+
+// lib/ of the program's own tree (bin/../lib), or empty where the program's
+// file cannot be found.
+std::filesystem::path OwnLibraryDirectory() {
+#if defined(__linux__)
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return (self.parent_path() / ".." / "lib").lexically_normal();
+#endif
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::string> LoadClientAccessLibraries() {
   std::vector<std::string> missing;
+  const std::filesystem::path own = OwnLibraryDirectory();
   for (const char* dll : {"cwbad.dll", "cwbco.dll", "cwbdb.dll", "cwbnl.dll", "cwbsv.dll",
                           "cwbsy.dll"}) {
     const std::string name = dbx::platform::PlatformLibraryName(dll);
-    // Kept loaded: the driver holds its own loads of the same libraries.
-    if (dbx::platform::SystemLoader().Load(name) == nullptr) missing.push_back(name);
+    auto& loader = dbx::platform::SystemLoader();
+    // Kept loaded: the driver holds its own loads of the same libraries, and a
+    // load by name finds a library already loaded under that name. The
+    // program's run path is not enough on its own: it serves only loads made
+    // from the program itself, and a loader interposed between (a sanitizer
+    // runtime) makes the load its own; so lib/ of the program's tree is tried
+    // by its full path after the library path.
+    bool loaded = loader.Load(name) != nullptr;
+    if (!loaded && !own.empty()) loaded = loader.Load((own / name).string()) != nullptr;
+    if (!loaded) missing.push_back(name);
   }
   return missing;
 }

@@ -16,10 +16,9 @@ namespace dbxsql {
 [[nodiscard]] std::string DefaultDriverPath(const char* argv0);
 
 // Loads the Client Access libraries the driver needs, for the life of the
-// process, before the driver is loaded: searched from dbxsql, they are found
-// through the library path first and then through the program's own search
-// path (the lib/ directory of its build tree), and the driver's loads by name
-// find them loaded. Returns those the loader cannot find, in the platform's
+// process, before the driver is loaded: they are found through the library
+// path first and then in the lib/ directory of the program's own tree, and
+// the driver's loads by name find them loaded. Returns those the loader cannot find, in the platform's
 // file names; empty when all are there.
 [[nodiscard]] std::vector<std::string> LoadClientAccessLibraries();
 
