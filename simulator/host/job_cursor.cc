@@ -101,6 +101,9 @@ namespace {
 
 // Makes room for `rows` rows in the block (never less than it holds): just
 // that much, so a block holds no more memory than the rows it will carry.
+// Rows encoded between two reads of what the engine sent (a power of two less one).
+constexpr uint32_t kDrainInterval = 255;
+
 void ReserveRows(Block* block, size_t rows, size_t row_size, size_t ncols) {
   const size_t bytes = rows * row_size;
   if (block->rows->size() >= bytes) return;
@@ -155,6 +158,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       if (c.done) break;
       c.pending.reset();
       c.pending_pos = 0;
+      if (inflight_ == &c) Absorb();  // the rows asked for while the last ones were encoded
       ResultPtr r;
       uint32_t chunk = 0;
       bool ok = true;
@@ -185,9 +189,23 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
         EndBlock(block, 0, 0, 0);
         return outcome;
       }
-      if (static_cast<uint32_t>(PQntuples(r.get())) < chunk) c.done = true;
+      const auto received = static_cast<uint32_t>(PQntuples(r.get()));
+      if (received < chunk) c.done = true;
       c.pending = std::move(r);
-      if (PQntuples(c.pending.get()) == 0) break;
+      if (received == 0) break;
+      if (!c.done && inflight_ == nullptr) {
+        // The engine produces the next rows while these are encoded: as many
+        // as the next block takes beyond what is left of these, and one more
+        // to tell whether it holds the last row.
+        const uint32_t used = std::min(received, wanted - count);
+        const uint32_t left = received - used;
+        Prefetch(&c, left < wanted ? wanted - left + 1 : 1, timeout_seconds);
+      }
+    }
+    if (inflight_ != nullptr && (count & kDrainInterval) == kDrainInterval) {
+      // Take in what the engine has sent so far, so that it never waits for
+      // room in the socket while the block is encoded.
+      PQconsumeInput(conn_);
     }
     const PGresult* r = c.pending.get();
     // Room for this row and the rest of the engine's answer, up to the block.
@@ -224,10 +242,19 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   }
   EndBlock(block, count, desc.row_size, ncols);
   block->row_count = count;
-  const int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
+  int left = c.pending ? PQntuples(c.pending.get()) - c.pending_pos : 0;
+  if (left <= 0 && !c.done && count > 0 && inflight_ == &c) {
+    // The block ended with the rows at hand (the client changed its block
+    // size): whether it holds the last row is in the rows asked for next.
+    Absorb();
+    if (c.prefetched && PQntuples(c.prefetched.get()) == 0) {
+      c.prefetched.reset();
+      c.done = true;
+    }
+  }
   const bool last = c.done && left <= 0;
   if (last && c.engine_hold) ClosePortal(&c);
-  if (!c.done && count == wanted && !c.prefetched && !c.prefetch_error) {
+  if (!c.done && count == wanted && inflight_ == nullptr && !c.prefetched && !c.prefetch_error) {
     // The engine produces the next block while the client reads this one.
     Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
   }

@@ -3,8 +3,10 @@
 // query time limit. Each test works in a library of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "api_support.h"
 
@@ -151,13 +153,17 @@ class Blocks : public SqlTest {
   }
   // Fetches to the end with `block_count`; returns the rows of each block.
   std::vector<uint32_t> FetchAll(const std::string& sql, uint32_t block_count) {
+    return FetchAll(sql, std::vector<uint32_t>{block_count});
+  }
+  // The same with block count `counts[k]` for fetch k (the last for the rest).
+  std::vector<uint32_t> FetchAll(const std::string& sql, const std::vector<uint32_t>& counts) {
     Request r(conn());
     EXPECT_EQ(r.Prepare(sql), 0u) << r.error().All();
-    cwbDB_SetBlockCount(r.handle(), block_count, 0);
     EXPECT_EQ(r.Open(), 0u) << r.error().All();
     std::vector<uint32_t> blocks;
     int32_t next = 1;
     for (;;) {
+      cwbDB_SetBlockCount(r.handle(), counts[std::min(blocks.size(), counts.size() - 1)], 0);
       const uint32_t rc = r.Fetch();
       const std::string rows = r.rows();
       if (rc == CWB_RC_SQL_WARNING) {
@@ -198,6 +204,29 @@ TEST_F(Blocks, LargeBlockCountDeliversEverythingInOneBlock) {
 TEST_F(Blocks, ExactlyFullBlocksEndWithTheLastBlockFlag) {
   const auto blocks = FetchAll("SELECT N FROM T_SEQ ORDER BY N", 50);
   EXPECT_EQ(blocks, (std::vector<uint32_t>{50, 50}));
+}
+
+TEST_F(Blocks, BlockCountChangedBetweenFetchesStillFlagsTheBlockWithTheLastRow) {
+  // The host asks the engine for the next rows ahead, sized for the block
+  // count of the fetch before; a client that changes it in between still
+  // gets every row once, in order, and 701 on the block that holds the last.
+  struct Case {
+    std::vector<uint32_t> counts;
+    std::vector<uint32_t> blocks;
+  };
+  const Case cases[] = {
+      {{3, 10}, {3, 10, 10, 10, 10, 10, 10, 10, 10, 10, 7}},
+      {{40, 3}, {40, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}},
+      {{33, 67}, {33, 67}},
+      {{50, 1, 49}, {50, 1, 49}},
+      {{99, 100}, {99, 1}},
+      {{3, 4}, {3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1}},
+      {{1, 99}, {1, 99}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FetchAll("SELECT N FROM T_SEQ ORDER BY N", c.counts), c.blocks)
+        << "block counts " << c.counts[0] << ", " << c.counts[1] << " ...";
+  }
 }
 
 TEST_F(Blocks, ByteBudgetBoundsWideRows) {
