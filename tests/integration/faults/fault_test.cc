@@ -139,7 +139,9 @@ class FaultTest : public ::testing::Test {
     const SQLResult r = Bounded(sql.c_str(), [&] {
       return command->executeImmediate(sql.c_str(), cursor.Out());
     });
-    if (must) EXPECT_EQ(r, DBXERR_NONE) << sql << "\n" << ErrorText(command.get());
+    if (must) {
+      EXPECT_EQ(r, DBXERR_NONE) << sql << "\n" << ErrorText(command.get());
+    }
     return r;
   }
 
@@ -185,7 +187,9 @@ class FaultTest : public ::testing::Test {
   // answers, within the bound) and on again, and works.
   static void SameObjectSignsOnAgain(Ref<ISQLConnection>& connection) {
     const SQLResult off = Bounded("disconnect", [&] { return connection->disconnect(); });
-    if (off != DBXERR_NONE) EXPECT_FALSE(ErrorText(connection.get()).empty());
+    if (off != DBXERR_NONE) {
+      EXPECT_FALSE(ErrorText(connection.get()).empty());
+    }
     const auto& sim = SimSystem();
     const SQLResult on = Bounded("connect", [&] {
       return connection->connect(sim.system.c_str(), sim.user.c_str(), sim.password.c_str());
@@ -246,7 +250,9 @@ TEST_F(FaultTest, BackendKilledDuringAnInsertLoop) {
   int64_t sum = 0;
   SQLResult r = DBXERR_NONE;
   for (int32_t id = 1; id <= 200; ++id) {
-    if (id == 100) ASSERT_GE(KillServerJobs(), 1);
+    if (id == 100) {
+      ASSERT_GE(KillServerJobs(), 1);
+    }
     int32_t value = id;
     ASSERT_EQ(insert->setParameter(1, 0, 1, fldINT32, 0, 0, 0, sizeof value, &value, 0),
               DBXERR_NONE);
@@ -300,7 +306,9 @@ int32_t FlatConnect(const std::string& options = "") {
   const auto& sim = SimSystem();
   int32_t connection = -1;
   EXPECT_EQ(ConAlloc(&connection), DBXERR_NONE);
-  if (!options.empty()) EXPECT_EQ(ConSetOptions(connection, options.c_str()), DBXERR_NONE);
+  if (!options.empty()) {
+    EXPECT_EQ(ConSetOptions(connection, options.c_str()), DBXERR_NONE);
+  }
   const int32_t r = Bounded("ConConnect", [&] {
     return ConConnect(connection, sim.system.c_str(), sim.user.c_str(), sim.password.c_str());
   });

@@ -75,7 +75,9 @@ void QueryTest::Exec(const std::string& sql) {
 void QueryTest::Open(const std::string& sql, Ref<ISQLCommand>& command, Ref<ISQLCursor>& cursor,
                      int32_t rowset) {
   ASSERT_EQ(connection_->getSQLCommand(command.Out()), DBXERR_NONE);
-  if (rowset > 0) ASSERT_EQ(command->SetOption(0, rowset), DBXERR_NONE);
+  if (rowset > 0) {
+    ASSERT_EQ(command->SetOption(0, rowset), DBXERR_NONE);
+  }
   ASSERT_EQ(command->prepare(sql.c_str(), 0), DBXERR_NONE) << sql << "\n"
                                                            << ErrorText(command.get());
   ASSERT_EQ(command->execute(cursor.Out()), DBXERR_NONE) << sql << "\n" << ErrorText(command.get());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "query_host.h"
+#include "param_name.h"
 
 namespace dbx::robustness_test {
 namespace {
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Injections, HostilePatternTest,
                          ::testing::Values("X' OR '1'='1", "X' OR 1=1 --", "X\" OR 1=1 --",
                                            "\"X\"\" OR 1=1 --\"", "X'); DROP TABLE T; --",
                                            "X\\' OR 1=1 --", "X%' OR 'A'='A", "'", "\"", "''''",
-                                           "\x01\x02\xff", "X\r\nOR 1=1"));
+                                           "\x01\x02\xff", "X\r\nOR 1=1"),
+                         ::dbxtest::CaseName());
 
 TEST_F(HostileMetaDataTest, TheTableSurvivesEveryPattern) {
   const std::string drop = library_ + ".T'); DROP TABLE " + library_ + ".T; --";
@@ -157,7 +159,8 @@ TEST_P(HostileSchemaSourceTest, RoleAndLibrariesStayLiterals) {
 
 INSTANTIATE_TEST_SUITE_P(Injections, HostileSchemaSourceTest,
                          ::testing::Values("X' OR '1'='1", "X') OR ('1'='1", "X\" OR 1=1 --",
-                                           "X' UNION SELECT * FROM QSYS2.SYSTABLES --"));
+                                           "X' UNION SELECT * FROM QSYS2.SYSTABLES --"),
+                         ::dbxtest::CaseName());
 
 // ---- Parameter markers ---------------------------------------------------------------
 

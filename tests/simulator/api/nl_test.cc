@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_support.h"
+#include "param_name.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ TEST_P(CodePages, MapBothWays) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, CodePages,
                          ::testing::Values(Pair{1252, 1252}, Pair{850, 850}, Pair{37, 37},
-                                           Pair{273, 273}, Pair{1208, 1208}));
+                                           Pair{273, 273}, Pair{1208, 1208}),
+                         ::dbxtest::CaseName());
 
 TEST(Nl, CcsidZeroOfNumbersHasCodePageZero) {
   ErrorHandle err;

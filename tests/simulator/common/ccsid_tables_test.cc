@@ -81,7 +81,9 @@ void ExpectSame(uint32_t from, uint32_t to, const std::string& text, size_t room
   EXPECT_EQ(ra.written, rb.written);
   EXPECT_EQ(ra.required, rb.required);
   EXPECT_EQ(ra.substitutions, rb.substitutions);
-  if (ra.substitutions > 0) EXPECT_EQ(ra.first_error, rb.first_error);
+  if (ra.substitutions > 0) {
+    EXPECT_EQ(ra.first_error, rb.first_error);
+  }
   EXPECT_EQ(a, b);
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include "param_name.h"
 
 namespace cwbsim {
 namespace {
@@ -33,7 +34,8 @@ TEST_P(EveryCcsid, ConvertsBothWaysAndMapsCodePage) {
 INSTANTIATE_TEST_SUITE_P(Table, EveryCcsid,
                          ::testing::Values(37, 273, 277, 278, 280, 284, 285, 297, 500, 871, 1140,
                                            1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149,
-                                           850, 1250, 1252, 819, 1208, 1200, 13488, 930, 935, 937));
+                                           850, 1250, 1252, 819, 1208, 1200, 13488, 930, 935, 937),
+                         ::dbxtest::CaseName());
 
 TEST(Ccsid, UnknownAndAliases) {
   EXPECT_EQ(FindCcsid(4711), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "simulator/common/host_names.h"
+#include "param_name.h"
 
 namespace cwbsim {
 namespace {
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         PgCase{pg_oid::kBytea, -1, "BLOB(2147483647)"}, PgCase{pg_oid::kDate, -1, "DATE"},
         PgCase{pg_oid::kTime, 3, "TIME"}, PgCase{pg_oid::kTimetz, -1, "TIME"},
         PgCase{pg_oid::kTimestamp, 6, "TIMESTAMP"}, PgCase{pg_oid::kTimestamptz, -1, "TIMESTAMP"},
-        PgCase{114 /* json */, -1, "VARCHAR(32739)"}));
+        PgCase{114 /* json */, -1, "VARCHAR(32739)"}),
+                         ::dbxtest::CaseName());
 
 TEST(EngineTypes, MixedCcsidLeavesRoomForShifts) {
   DescribeOptions options;
@@ -184,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"MYLIB", "mylib", "mylib"}, NameCase{"MyLib", "MyLib", "\"MyLib\""},
                       NameCase{"MY LIB", "my lib", "\"my lib\""}, NameCase{"F#1", "f#1", "\"f#1\""},
                       NameCase{"SELECT", "select", "\"select\""},
-                      NameCase{"A\"B", "a\"b", "\"a\"\"b\""}, NameCase{"X_1$", "x_1$", "x_1$"}));
+                      NameCase{"A\"B", "a\"b", "\"a\"\"b\""}, NameCase{"X_1$", "x_1$", "x_1$"}),
+                         ::dbxtest::CaseName());
 
 }  // namespace
 }  // namespace cwbsim

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "param_name.h"
 
 namespace cwbsim {
 namespace {
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalEncode,
                              DecimalCase{"1.2.3", 5, 0, CodecStatus::kInvalid, "", ""},
                              DecimalCase{"12abc", 5, 0, CodecStatus::kInvalid, "", ""},
                              DecimalCase{"-", 5, 0, CodecStatus::kInvalid, "", ""},
-                             DecimalCase{"1e", 5, 0, CodecStatus::kInvalid, "", ""}));
+                             DecimalCase{"1e", 5, 0, CodecStatus::kInvalid, "", ""}),
+                         ::dbxtest::CaseName());
 
 TEST(DecimalDecode, RejectsBadNibbles) {
   std::string out;
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"-12.7", 4, CodecStatus::kOk, "FFFFFFF4"},
                       IntegerCase{"t", 2, CodecStatus::kOk, "0001"},  // the engine's booleans
                       IntegerCase{"f", 2, CodecStatus::kOk, "0000"},
-                      IntegerCase{"x", 4, CodecStatus::kInvalid, ""}));
+                      IntegerCase{"x", 4, CodecStatus::kInvalid, ""}),
+                         ::dbxtest::CaseName());
 
 TEST(FloatEncode, OutOfRangeAndText) {
   std::vector<uint8_t> out(4);
@@ -165,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateEncodeRejects,
                                            DateCase{"10000-01-01", CodecStatus::kInvalid},
                                            DateCase{"0044-03-15 BC", CodecStatus::kInvalid},
                                            DateCase{"2004-13-01", CodecStatus::kInvalid},
-                                           DateCase{"2004-02-29", CodecStatus::kOk}));
+                                           DateCase{"2004-02-29", CodecStatus::kOk}),
+                         ::dbxtest::CaseName());
 
 TEST(DateEncode, TwoDigitYearWindow) {
   DateTimeFormats f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "simulator/host/call.h"
+#include "param_name.h"
 
 namespace cwbsim::host {
 namespace {
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"UPDATE t SET (a, b) = ($1, $2)", false, "", {}, {}},
         UpdateCase{"UPDATE t SET a = 'open", false, "", {}, {}},
         UpdateCase{"UPDATE t SET", false, "", {}, {}}, UpdateCase{"UPDATE", false, "", {}, {}},
-        UpdateCase{"DELETE FROM t WHERE a = $1", false, "", {}, {}}));
+        UpdateCase{"DELETE FROM t WHERE a = $1", false, "", {}, {}}),
+                         ::dbxtest::CaseName());
 
 TEST(InsertShape, ColumnsAndValues) {
   InsertShape shape;

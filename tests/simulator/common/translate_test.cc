@@ -6,6 +6,7 @@
 
 #include "simulator/common/sql_tokens.h"
 #include "simulator/common/sql_translate.h"
+#include "param_name.h"
 
 namespace cwbsim {
 namespace {
@@ -363,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(Db2, TranslateRejects,
                                            BadCase{"SELECT \"abc FROM T", "\"abc FROM T"},
                                            BadCase{"SELECT 1 /* open", "/* open"},
                                            BadCase{"SELECT \"\" FROM T", "\"\" FROM T"},
-                                           BadCase{"CREATE FUNCTION F() AS $$ x", "$$ x"}));
+                                           BadCase{"CREATE FUNCTION F() AS $$ x", "$$ x"}),
+                         ::dbxtest::CaseName());
 
 TEST(Classify, Kinds) {
   EXPECT_EQ(ClassifySql("with x as (select 1) insert into t select * from x"),

@@ -147,11 +147,10 @@ struct Raw {
 };
 
 std::vector<uint8_t> Frame(uint32_t length, std::vector<uint8_t> body) {
-  std::vector<uint8_t> f = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                            static_cast<uint8_t>(length >> 16),
-                            static_cast<uint8_t>(length >> 24)};
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
+  // The length in front, least significant byte first, then the body.
+  body.insert(body.begin(), 4, 0);
+  for (size_t i = 0; i < 4; ++i) body[i] = static_cast<uint8_t>(length >> (8 * i));
+  return body;
 }
 
 class HostServerTest : public ::testing::Test {
@@ -171,7 +170,9 @@ class HostServerTest : public ::testing::Test {
   }
   // The server still serves: a job that was running before, and a new one.
   void ExpectServing(Job* running) {
-    if (running != nullptr) EXPECT_EQ(CountRows(*running, 500), 500u);
+    if (running != nullptr) {
+      EXPECT_EQ(CountRows(*running, 500), 500u);
+    }
     auto fresh = StartJob(system_);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(CountRows(*fresh, 10), 10u);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "binding/client_access.h"
+#include "param_name.h"
 
 namespace dbx::ClientAccess {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LibraryRows{"cwbobj.dll", 240, 302, 0}, LibraryRows{"cwbrc.dll", 303, 320, 0},
                       LibraryRows{"cwbsoapi.dll", 321, 353, 0},
                       LibraryRows{"cwbsv.dll", 354, 357, 4},
-                      LibraryRows{"cwbsy.dll", 358, 362, 5}));
+                      LibraryRows{"cwbsy.dll", 358, 362, 5}),
+                         ::dbxtest::CaseName());
 
 TEST(EntryTableTest, CountsAndOrder) {
   EXPECT_EQ(kEntryCount, 363);

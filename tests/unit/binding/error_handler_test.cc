@@ -11,6 +11,7 @@
 
 #include "binding/client_access.h"
 #include "fake/fake_client_access.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToleranceCase{kExecute, 6047, false}, ToleranceCase{kExecute, 6049, false},
                       ToleranceCase{kExecute, 6034, true}, ToleranceCase{kExecute, 6036, true},
                       ToleranceCase{kExecute, 6040, true}, ToleranceCase{kExecute, 6050, true},
-                      ToleranceCase{kExecute, 6051, true}, ToleranceCase{kExecute, 1, true}));
+                      ToleranceCase{kExecute, 6051, true}, ToleranceCase{kExecute, 1, true}),
+                         ::dbxtest::CaseName());
 
 TEST_F(ErrorHandlerTest, ToleratedCodesComeBackThroughTheWrappers) {
   TcwbDBErrorHandler connection(0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/parameters.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Names, NormalizeNameTest,
                                            TextCase{"\"A\"\"b\"", "A\"b"},
                                            TextCase{"\"\"\"\"", "\""}, TextCase{"\"A\"b\"", "A\"b"},
                                            // Quoted at one end only: kept as written.
-                                           TextCase{"\"A\"\"b", "A\"\"b"}));
+                                           TextCase{"\"A\"\"b", "A\"\"b"}),
+                         ::dbxtest::CaseName());
 
 struct SplitNameCase {
   const char* input;
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote without a partner delimits
         // nothing.
         SplitNameCase{"\"MY.LIB", "MY", "LIB"}, SplitNameCase{"q\"t.x", "Q\"T", "X"},
-        SplitNameCase{"\"a.b\".\"c", "a.b", "c"}));
+        SplitNameCase{"\"a.b\".\"c", "a.b", "c"}),
+                         ::dbxtest::CaseName());
 
 TEST(QualifiedNameTest, JoinsWithAPointWhateverTheNaming) {
   EXPECT_EQ(QualifiedName("LIB", "TAB", false), "LIB.TAB");
@@ -176,7 +179,9 @@ class ParseIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 TEST_P(ParseIntegerTest, AcceptsOnlySignedDecimal) {
   const auto parsed = ParseInteger(GetParam().text);
   ASSERT_EQ(parsed.has_value(), GetParam().valid);
-  if (parsed) EXPECT_EQ(*parsed, GetParam().value);
+  if (parsed) {
+    EXPECT_EQ(*parsed, GetParam().value);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Integers, ParseIntegerTest,
@@ -189,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Integers, ParseIntegerTest,
                                            IntegerCase{"-", false, 0}, IntegerCase{"+-1", false, 0},
                                            IntegerCase{" 1", false, 0}, IntegerCase{"1 ", false, 0},
                                            IntegerCase{"1.0", false, 0},
-                                           IntegerCase{"abc", false, 0}));
+                                           IntegerCase{"abc", false, 0}),
+                         ::dbxtest::CaseName());
 
 TEST(FlagValueTest, OnlyFalseIsFalse) {
   EXPECT_FALSE(FlagValue("FALSE"));

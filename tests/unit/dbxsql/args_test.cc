@@ -1,6 +1,7 @@
 #include "args.h"
 
 #include <gtest/gtest.h>
+#include "param_name.h"
 
 namespace dbxsql {
 namespace {
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadArguments,
                                            BadCase{{"--client-codepage", "0"}, "code page"},
                                            BadCase{{"--bogus"}, "unknown option"},
                                            BadCase{{"--quiet=yes"}, "takes no value"},
-                                           BadCase{{"-s", "  "}, "system name"}));
+                                           BadCase{{"-s", "  "}, "system name"}),
+                         ::dbxtest::CaseName());
 
 TEST(Arguments, ClientCodePageFollowsServerCharSet) {
   EXPECT_EQ(ClientCodePageFromParams("LIBS=A;SERVERCHARSET=37,850"), 850u);

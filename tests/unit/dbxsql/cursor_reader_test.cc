@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "param_name.h"
 
 namespace dbxsql {
 namespace {
@@ -282,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"C", fldINT32, 0, 4,
              [](std::string_view, void*, int32_t*) -> SQLResult { return DBXERR_INVALIDXLATION; }},
             Cell::Kind::kError,
-            "getLong returned 7 (DBXERR_INVALIDXLATION)"}));
+            "getLong returned 7 (DBXERR_INVALIDXLATION)"}),
+                         ::dbxtest::CaseName());
 
 TEST(ReadCell, DriverFailureCarriesTheDriverText) {
   FakeCursor cursor({{"D", fldDATE, 0, 4, [](std::string_view, void*, int32_t*) -> SQLResult {

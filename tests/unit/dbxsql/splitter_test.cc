@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "param_name.h"
 
 namespace dbxsql {
 namespace {
@@ -71,7 +72,8 @@ const SplitCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitterTest,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()));
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         ::dbxtest::CaseName());
 
 TEST(SplitterLines, StatementLineNumbers) {
   StatementSplitter s;

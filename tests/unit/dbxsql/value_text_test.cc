@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include "param_name.h"
 
 namespace dbxsql {
 namespace {
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         BcdCase{31, 5, false, "1234567890123456789012345678901",
                 "12345678901234567890123456.78901"},
         BcdCase{64, 0, false, "9999999999999999999999999999999999999999999999999999999999999999",
-                "9999999999999999999999999999999999999999999999999999999999999999"}));
+                "9999999999999999999999999999999999999999999999999999999999999999"}),
+                         ::dbxtest::CaseName());
 
 TEST(BcdText, MalformedRecordsAreRefused) {
   TBcd bad_nibble = MakeBcd(2, 0, false, "12");

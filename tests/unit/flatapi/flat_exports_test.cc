@@ -724,7 +724,9 @@ TEST_F(FlatCursorTest, ColumnTypesAreFlatCodes) {
     uint16_t type = 99, subtype = 99;
     ASSERT_EQ(CurGetColumnType(cursor_, w.column, &type, &subtype), DBXERR_NONE) << w.column;
     EXPECT_EQ(type, w.type) << "column " << w.column;
-    if (w.subtype != kAny) EXPECT_EQ(subtype, w.subtype) << "column " << w.column;
+    if (w.subtype != kAny) {
+      EXPECT_EQ(subtype, w.subtype) << "column " << w.column;
+    }
   }
   uint16_t type = 99, subtype = 99;
   EXPECT_EQ(CurGetColumnType(cursor_, 7, &type, &subtype), DBXERR_OUTOFRANGE);

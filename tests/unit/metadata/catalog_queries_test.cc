@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Masks, TableMaskTest,
                                            MaskCase{4, "dbxatr in ('TB','PF')"},
                                            MaskCase{2, "dbxatr = 'VW'"},
                                            MaskCase{7, "dbxatr in ('TB','PF','VW')"},
-                                           MaskCase{0x102, "dbxatr = 'VW'"}));
+                                           MaskCase{0x102, "dbxatr = 'VW'"}),
+                         ::dbxtest::CaseName());
 
 TEST(CatalogStatementsTest, ColumnsExactText) {
   EXPECT_EQ(ColumnsStatement("'A','B'", "'T'", "'C_%'"),
@@ -106,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexMaskCase{3, false, " and i.dbxunq in ('U','V','D')"},
                       IndexMaskCase{4, true, ""}, IndexMaskCase{5, true, " and i.dbxunq = 'D'"},
                       IndexMaskCase{7, true, " and i.dbxunq in ('U','V','D')"},
-                      IndexMaskCase{0x100, false, ""}));
+                      IndexMaskCase{0x100, false, ""}),
+                         ::dbxtest::CaseName());
 
 TEST(CatalogStatementsTest, ProceduresKindsAndFirstWhere) {
   EXPECT_EQ(ProceduresStatement("'LIB'", "'P'", 1),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata_fixture.h"
+#include "param_name.h"
 
 namespace dbx::test {
 namespace {
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Options, MetaDataConstantTest,
                                            ConstantCase{6, 5, 0}, ConstantCase{8, 5, 0},
                                            ConstantCase{10, 5, 0}, ConstantCase{12, 5, 0},
                                            ConstantCase{18, 5, 0}, ConstantCase{-1, 5, 0},
-                                           ConstantCase{2, 4, 0}, ConstantCase{3, 4, 0}));
+                                           ConstantCase{2, 4, 0}, ConstantCase{3, 4, 0}),
+                         ::dbxtest::CaseName());
 
 TEST_F(MetaDataTest, QuoteCharacterAndForwardedOptions) {
   Open();

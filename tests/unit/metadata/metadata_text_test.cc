@@ -12,6 +12,7 @@
 #include "dbexptarn/dbxtypes.h"
 #include "driver/names.h"
 #include "metadata/catalog_queries.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"'A',", "'''A'','"}, TextCase{"x' or '1'='1", "'x'' or ''1''=''1'"},
                       TextCase{"'a' or 'b'='b'", "'''a'' or ''b''=''b'''"},
                       TextCase{"'a'); drop table t; --", "'''a''); drop table t; --'"},
-                      TextCase{"'A' 'B'", "'''A'' ''B'''"}));
+                      TextCase{"'A' 'B'", "'''A'' ''B'''"}),
+                         ::dbxtest::CaseName());
 
 TEST(SplitLiteralListTest, FindsEachLiteral) {
   EXPECT_THAT(*SplitLiteralList("'A','B''C' , 'D'"), ElementsAre("'A'", "'B''C'", "'D'"));
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A comma inside a single literal: still exactly that name.
         FilterCase{"select x from t", "'A,B'", "select x from t where c in ('A,B')"},
         // " where " inside an earlier literal is not a where clause.
-        FilterCase{"select ' where ' from t", "'A'", "select ' where ' from t where c = 'A'"}));
+        FilterCase{"select ' where ' from t", "'A'", "select ' where ' from t where c = 'A'"}),
+                         ::dbxtest::CaseName());
 
 struct OrdinalCase {
   const char* list;
@@ -112,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "case p.specschema  when 'MY LIB' then 1 when 'O''X' then 2 else -1 end"},
         // A pattern numbers what the filter's like finds.
         OrdinalCase{"'LIB%'", "case when p.specschema like 'LIB%' then 1 else -1 end"},
-        OrdinalCase{"'MY_LIB'", "case when p.specschema like 'MY_LIB' then 1 else -1 end"}));
+        OrdinalCase{"'MY_LIB'", "case when p.specschema like 'MY_LIB' then 1 else -1 end"}),
+                         ::dbxtest::CaseName());
 
 TEST(ReplaceOutsideLiteralsTest, LeavesLiteralsAlone) {
   EXPECT_EQ(ReplaceOutsideLiterals("from QSYS.X where a = 'QSYS.X' and QSYS.Y", "QSYS.", "QSYS/"),
@@ -134,7 +138,8 @@ TEST_P(NormalizeTwiceTest, SecondNormalisationUpperCases) {
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizeTwiceTest,
                          ::testing::Values(TextCase{"t1", "T1"}, TextCase{"\"t1\"", "T1"},
                                            TextCase{"\"\"t1\"\"", "t1"},
-                                           TextCase{" 'lib1','lib2' ", "'LIB1','LIB2'"}));
+                                           TextCase{" 'lib1','lib2' ", "'LIB1','LIB2'"}),
+                         ::dbxtest::CaseName());
 
 struct SchemaCase {
   const char* name;
@@ -177,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CurrentSchemaOfTest, MetaSchemaThenRoleThenUser) {
-  SchemaSources sources{.meta_schema = "META", .role_name = "role", .user_name = "user1"};
+  SchemaSources sources{
+      .meta_schema = "META", .libraries = {}, .role_name = "role", .user_name = "user1"};
   EXPECT_EQ(CurrentSchemaOf(sources), "META");
   sources.meta_schema = "";
   EXPECT_EQ(CurrentSchemaOf(sources), "ROLE");
@@ -230,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"CLOB", 1000, 0, false, false, 0, 0},
                       TypeCase{"GRAPHIC", 10, 0, false, false, 0, 0},
                       TypeCase{"BLOB", 100, 0, false, false, 0, 0},
-                      TypeCase{"varchar", 10, 0, false, false, 0, 0}));
+                      TypeCase{"varchar", 10, 0, false, false, 0, 0}),
+                         ::dbxtest::CaseName());
 
 }  // namespace
 }  // namespace dbx

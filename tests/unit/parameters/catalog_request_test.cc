@@ -11,6 +11,7 @@
 #include "binding/client_access.h"
 #include "parameter_test_support.h"
 #include "statements/command_catalog.h"
+#include "param_name.h"
 
 namespace dbx::test {
 namespace {
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"CATALOG File(F) PrimaryKeyFile(PK)", "File", "F"},
         AttributeCase{"CATALOG File(F) PrimaryKeyFile(PK)", "PrimaryKeyFile", "PK"},
         // Values cannot contain ")".
-        AttributeCase{"CATALOG File(A(B)C)", "File", "A(B"}));
+        AttributeCase{"CATALOG File(A(B)C)", "File", "A(B"}),
+                         ::dbxtest::CaseName());
 
 TEST(CatalogNumbersTest, FileTypeAndFileAttr) {
   EXPECT_EQ(CatalogFileType("*DATA"), 3);

@@ -52,14 +52,16 @@ inline TBcd MakeBcd(std::string_view digits, uint8_t precision, uint8_t scale, b
 
 // Markers of the DB2 types (selector 1 length, SQL type, precision, scale).
 inline FakeColumn Char(uint32_t n, uint16_t ccsid = 37) {
-  return {.host_type = CWB_PC_STRING,
+  return {.name = {},
+          .host_type = CWB_PC_STRING,
           .sql_type = CWB_SQL_CHAR,
           .host_length = n,
           .sql_length = n,
           .ccsid = ccsid};
 }
 inline FakeColumn Varchar(uint32_t n) {
-  return {.host_type = CWB_PC_VARSTRING,
+  return {.name = {},
+          .host_type = CWB_PC_VARSTRING,
           .sql_type = CWB_SQL_VARCHAR,
           .host_length = n + 2,
           .sql_length = n,
@@ -67,7 +69,8 @@ inline FakeColumn Varchar(uint32_t n) {
 }
 inline FakeColumn Packed(uint16_t precision, uint16_t scale) {
   const uint32_t bytes = precision / 2u + 1u;
-  return {.host_type = CWB_PC_PACKED,
+  return {.name = {},
+          .host_type = CWB_PC_PACKED,
           .sql_type = CWB_SQL_DECIMAL,
           .host_length = bytes,
           .sql_length = bytes,
@@ -75,7 +78,8 @@ inline FakeColumn Packed(uint16_t precision, uint16_t scale) {
           .scale = scale};
 }
 inline FakeColumn Zoned(uint16_t precision, uint16_t scale) {
-  return {.host_type = CWB_PC_ZONED,
+  return {.name = {},
+          .host_type = CWB_PC_ZONED,
           .sql_type = CWB_SQL_NUMERIC,
           .host_length = precision,
           .sql_length = precision,
@@ -83,7 +87,8 @@ inline FakeColumn Zoned(uint16_t precision, uint16_t scale) {
           .scale = scale};
 }
 inline FakeColumn Binary(uint16_t host_type, uint16_t sql_type, uint32_t n) {
-  return {.host_type = host_type, .sql_type = sql_type, .host_length = n, .sql_length = n};
+  return {.name = {},
+          .host_type = host_type, .sql_type = sql_type, .host_length = n, .sql_length = n};
 }
 inline FakeColumn Smallint() { return Binary(CWB_PC_SHORT, CWB_SQL_SMALLINT, 2); }
 inline FakeColumn Integer() { return Binary(CWB_PC_LONG, CWB_SQL_INTEGER, 4); }
@@ -112,7 +117,8 @@ inline FakeColumn VarBitData(uint32_t n) {
   return c;
 }
 inline FakeColumn Lob(uint16_t host_type, uint16_t sql_type, uint32_t n, uint16_t ccsid) {
-  return {.host_type = host_type,
+  return {.name = {},
+          .host_type = host_type,
           .sql_type = sql_type,
           .host_length = n + 4,
           .sql_length = n + 4,

@@ -26,7 +26,9 @@ class SetParameterTest : public StatementTest {
   TTarnSQLCommand& Prepared(std::vector<FakeColumn> markers, bool stored_proc = false) {
     server_->markers = std::move(markers);
     TTarnSQLCommand& command = NewCommand();
-    if (stored_proc) EXPECT_EQ(command.SetOption(kCommandStoredProc, 1), DBXERR_NONE);
+    if (stored_proc) {
+      EXPECT_EQ(command.SetOption(kCommandStoredProc, 1), DBXERR_NONE);
+    }
     const std::string text = stored_proc ? "P1" : "INSERT INTO T VALUES (?)";
     EXPECT_EQ(command.prepare(text.c_str(), 1), DBXERR_NONE) << TakeError();
     return command;
@@ -278,7 +280,8 @@ TEST_F(SetParameterTest, GraphicPadsWithTheDoubleByteBlank) {
                        return 0;
                      });
   Connect();
-  FakeColumn graphic{.host_type = CWB_PC_GRAPHIC,
+  FakeColumn graphic{.name = {},
+          .host_type = CWB_PC_GRAPHIC,
                      .sql_type = CWB_SQL_GRAPHIC,
                      .host_length = 6,
                      .sql_length = 3,
@@ -396,7 +399,8 @@ class LocatorTest : public SetParameterTest {
     });
   }
   FakeColumn Locator(uint16_t host_type) {
-    return {.host_type = host_type,
+    return {.name = {},
+          .host_type = host_type,
             .sql_type = static_cast<uint16_t>(
                 host_type == CWB_PC_BLOB_LOCATOR ? CWB_SQL_BLOB_LOCATOR : CWB_SQL_CLOB_LOCATOR),
             .host_length = 4,

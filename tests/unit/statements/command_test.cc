@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "statement_fixture.h"
+#include "param_name.h"
 
 namespace dbx::test {
 namespace {
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandOptionTest,
                                            OptionCase{5, DBXERR_NOTSUPPORTED, DBXERR_NONE},
                                            OptionCase{2, DBXERR_NOTSUPPORTED, DBXERR_NOTSUPPORTED},
                                            OptionCase{-1, DBXERR_NOTSUPPORTED,
-                                                      DBXERR_NOTSUPPORTED}));
+                                                      DBXERR_NOTSUPPORTED}),
+                         ::dbxtest::CaseName());
 
 TEST_F(CommandTest, NativeHandleWhateverTheMaximumLength) {
   TTarnSQLCommand& command = NewCommand();

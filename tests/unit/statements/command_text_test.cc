@@ -3,6 +3,7 @@
 #include "statements/command_text.h"
 
 #include <gtest/gtest.h>
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"call proc1", ".", 0, "CALL \"CALL PROC1\""},
                       // A quote inside a name cannot end the identifier.
                       CallCase{"\"P\"\"); DROP TABLE X; --\"", ".", 0,
-                               "CALL \"P\"\"); DROP TABLE X; --\""}));
+                               "CALL \"P\"\"); DROP TABLE X; --\""}),
+                         ::dbxtest::CaseName());
 
 TEST(ClassifyRequestTest, KindsByTheirFirstWord) {
   EXPECT_EQ(ClassifyRequest("catalog Retrieve(LIBRARY)"), RequestKind::kCatalog);
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The comment must end within 40 characters of "/*".
                       PackageCase{"SELECT 1 /* PKG = P1                                   */", "",
                                   ""},
-                      PackageCase{"SELECT 1", "", ""}));
+                      PackageCase{"SELECT 1", "", ""}),
+                         ::dbxtest::CaseName());
 
 TEST(ServerNamesTest, StatementAndCursorNames) {
   EXPECT_EQ(StatementName(7, 3, false), "DBXSTM7-3");

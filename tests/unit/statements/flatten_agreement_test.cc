@@ -11,6 +11,7 @@
 
 #include "simulator/common/sql_tokens.h"
 #include "statements/command_text.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "SELECT /* it's */ 'a\r\nb'\r\n", "SELECT 1 -- /*\r\nFROM T */\r\nX",
                       "SELECT 'a\r\nb\r\nFROM T", "SELECT 1 /* a\r\nb", "SELECT 1 -- end\r",
                       "INSERT INTO T VALUES ('it''s\r\n', X'0D0A')\r\n-- done\r\r\n",
-                      "SELECT 1--\r\r\r\nFROM T--\n--\r\nWHERE 1 = 1"));
+                      "SELECT 1--\r\r\r\nFROM T--\n--\r\nWHERE 1 = 1"),
+                         ::dbxtest::CaseName());
 
 TEST(FlattenAgreement, CommentEndedByCrCrLfLeavesTheWhereClause) {
   const std::vector<std::string> tokens =

@@ -9,6 +9,7 @@
 
 #include "binding/errors.h"
 #include "statement_fixture.h"
+#include "param_name.h"
 
 namespace dbx::test {
 namespace {
@@ -316,7 +317,8 @@ TEST_P(ReadNullTest, NoCurrentRowReadsAsNull) {
 INSTANTIATE_TEST_SUITE_P(FieldTypes, ReadNullTest,
                          ::testing::Values(fldUNKNOWN, fldZSTRING, fldDATE, fldBLOB, fldBOOL,
                                            fldINT16, fldINT32, fldFLOAT, fldBCD, fldBYTES, fldTIME,
-                                           fldTIMESTAMP, fldINT64, fldDATETIME, fldFMTBCD, 99));
+                                           fldTIMESTAMP, fldINT64, fldDATETIME, fldFMTBCD, 99),
+                         ::dbxtest::CaseName());
 
 // ---- Text options, output values and failures underneath ----------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "statements/value_decoders.h"
 #include "test_vectors.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RangeCase{32, 2147483647, false}, RangeCase{32, 2147483648, true},
                     RangeCase{32, -2147483648LL, false}, RangeCase{32, -2147483649LL, true},
                     RangeCase{32, 3000000000, true}, RangeCase{64, INT64_MAX, false},
-                    RangeCase{8, 1000, false}, RangeCase{0, INT64_MIN, false}));
+                    RangeCase{8, 1000, false}, RangeCase{0, INT64_MIN, false}),
+                         ::dbxtest::CaseName());
 
 }  // namespace
 }  // namespace dbx

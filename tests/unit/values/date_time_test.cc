@@ -9,6 +9,7 @@
 #include "statements/value_decoders.h"
 #include "statements/value_encoders.h"
 #include "test_vectors.h"
+#include "param_name.h"
 
 namespace dbx {
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Dates, DayNumberTest,
                                          DayCase{1899, 12, 30, 693594}, DayCase{1900, 3, 1, 693655},
                                          DayCase{2000, 1, 1, 730120}, DayCase{2000, 2, 29, 730179},
                                          DayCase{2004, 2, 29, 731640},
-                                         DayCase{9999, 12, 31, 3652059}));
+                                         DayCase{9999, 12, 31, 3652059}),
+                         ::dbxtest::CaseName());
 
 // Every day of the calendar maps to the next day number, through month and
 // leap-year ends alike.
