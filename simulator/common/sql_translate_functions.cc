@@ -132,7 +132,15 @@ size_t Translator::EmitFunction(size_t i, std::string& out) {
         return done("CAST((" + arg(0) + ") AS " + (word == "CHAR" ? "char(" : "varchar(") +
                     std::to_string(length) + "))");
       }
-      // CHAR(date, ISO) and similar: the engine's ISO text.
+      // CHAR(date, ISO | USA | EUR | JIS | LOCAL): the value in that format.
+      const Range f = args[1];
+      if (f.end == f.begin + 1 && t_[f.begin].kind == TokenKind::kIdent) {
+        for (std::string_view name : {"ISO", "USA", "EUR", "JIS", "LOCAL"}) {
+          if (t_[f.begin].Is(name)) {
+            return done("cwbsim.char_format(" + arg(0) + ", '" + std::string(name) + "')");
+          }
+        }
+      }
       return done("CAST((" + arg(0) + ") AS text)");
     }
     return kNone;
@@ -170,6 +178,34 @@ size_t Translator::EmitFunction(size_t i, std::string& out) {
     return done(word == "COUNT" ? "CAST(" + text + " AS integer)" : text);
   }
   if (word == "UCASE" && argc == 1) return done("upper(" + arg(0) + ")");
+  // LENGTH counts a CHAR value's padding; HEX shows the host's bytes.
+  if ((word == "LENGTH" || word == "CHARACTER_LENGTH" || word == "CHAR_LENGTH") && argc == 1) {
+    return done("cwbsim.length(" + arg(0) + ")");
+  }
+  if (word == "HEX" && argc == 1) return done("cwbsim.hex(" + arg(0) + ")");
+  if ((word == "SUBSTR" || word == "SUBSTRING") && (argc == 2 || argc == 3)) {
+    std::string text = "cwbsim.substr(" + arg(0) + ", " + arg(1);
+    if (argc == 3) text += ", " + arg(2);
+    return done(text + ")");
+  }
+  if (word == "DIGITS" && argc == 1) return done("cwbsim.digits(" + arg(0) + ")");
+  if (word == "MIDNIGHT_SECONDS" && argc == 1) {
+    return done("CAST(EXTRACT(EPOCH FROM CAST((" + arg(0) + ") AS time)) AS integer)");
+  }
+  if ((word == "VARCHAR_FORMAT" || word == "TO_CHAR") && argc == 2) {
+    return done("to_char(" + arg(0) + ", cwbsim.engine_format(" + arg(1) + "))");
+  }
+  if ((word == "TIMESTAMP_FORMAT" || word == "TO_DATE" || word == "TO_TIMESTAMP") && argc == 2) {
+    return done("CAST(to_timestamp(" + arg(0) + ", cwbsim.engine_format(" + arg(1) +
+                ")) AS timestamp(6))");
+  }
+  if (word == "ZONED" && argc >= 1 && argc <= 3) {
+    const long p = argc >= 2 ? IntegerArg(t_, args[1]) : 15;
+    const long sc = argc >= 3 ? IntegerArg(t_, args[2]) : 0;
+    if (p < 1 || p > kMaxDecimalPrecision || sc < 0 || sc > p) return kNone;
+    return done("CAST(trunc(CAST((" + arg(0) + ") AS numeric), " + std::to_string(sc) +
+                ") AS numeric(" + std::to_string(p) + "," + std::to_string(sc) + "))");
+  }
   // DAYS(d): the day number, 0001-01-01 being day 1.
   if (word == "DAYS" && argc == 1) {
     return done("(CAST((" + arg(0) + ") AS date) - DATE '0001-01-01' + 1)");

@@ -86,5 +86,77 @@ TEST_F(ExpressionsTest, TypesNamesAndValuesFollowDb2Rules) {
   EXPECT_STREQ(name, "K");
 }
 
+// Scalar functions with DB2's answers: LENGTH counts a CHAR's padding, HEX
+// shows the host's bytes (text in CCSID 37), DIGITS pads to the precision,
+// CHAR of a date takes its format, MIDNIGHT_SECONDS, VARCHAR_FORMAT,
+// TIMESTAMP_FORMAT, DAYS, VALUE, POSSTR, LOCATE, STRIP and the special
+// registers over SYSIBM.SYSDUMMY1.
+TEST_F(ExpressionsTest, ScalarFunctionsAnswerAsDb2) {
+  Exec("CREATE TABLE " + Table("F") +
+       " (C CHAR(10), V VARCHAR(10), I INTEGER, S SMALLINT, D DATE, B CHAR(2) FOR BIT DATA)");
+  // Text in 'Zürich' needs no conversion beyond code page 1252's own.
+  Exec("INSERT INTO " + Table("F") +
+       " VALUES ('Z\xFCrich', 'ab ', -2, 7, '2024-02-29', X'CAFE')");
+  struct Case {
+    const char* expression;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"LENGTH(C)", "10"},
+      {"LENGTH(V)", "3"},
+      {"LENGTH(I)", "4"},
+      {"HEX(C)", "E9DC9989838840404040"},
+      {"HEX(I)", "FFFFFFFE"},
+      {"HEX(S)", "0007"},
+      {"HEX(B)", "CAFE"},
+      {"DIGITS(I)", "0000000002"},
+      {"DIGITS(S)", "00007"},
+      {"CHAR(D, USA)", "02/29/2024"},
+      {"CHAR(D, EUR)", "29.02.2024"},
+      {"CHAR(D, ISO)", "2024-02-29"},
+      {"DAYS(D)", "738945"},
+      {"MIDNIGHT_SECONDS(TIME('13:45:30'))", "49530"},
+      {"VARCHAR_FORMAT(TIMESTAMP('2024-02-29 13:45:30.123456'), 'YYYY-MM-DD HH24:MI:SS.NNNNNN')",
+       "2024-02-29 13:45:30.123456"},
+      {"CHAR(TIMESTAMP_FORMAT('2024-03-01 10:11:12', 'YYYY-MM-DD HH24:MI:SS'))",
+       "2024-03-01 10:11:12"},
+      {"VALUE(CAST(NULL AS INTEGER), I)", "-2"},
+      {"POSSTR(C, 'ich')", "4"},
+      {"LOCATE('b', V)", "2"},
+      {"STRIP(V)", "ab"},
+      {"CONCAT(C, 'x')", "Zürich    x"},
+      {"SUBSTR(C, 5, 4)", "ch  "},
+  };
+  Ref<ISQLConnection> utf8;
+  Connect(utf8, "SERVERCHARSET=0,1208");
+  if (HasFatalFailure()) return;
+  for (const Case& c : cases) {
+    Ref<ISQLCommand> command;
+    ASSERT_EQ(utf8->getSQLCommand(command.Out()), DBXERR_NONE);
+    const std::string sql = std::string("SELECT CAST(") + c.expression +
+                            " AS VARCHAR(60)) FROM " + Table("F");
+    Ref<ISQLCursor> cursor;
+    if (command->prepare(sql.c_str(), 0) != DBXERR_NONE ||
+        command->execute(cursor.Out()) != DBXERR_NONE || !cursor ||
+        cursor->next() != DBXERR_NONE) {
+      ADD_FAILURE() << c.expression << ": " << ErrorText(command.get());
+      continue;
+    }
+    EXPECT_EQ(ReadAs(cursor.get(), 1, fldZSTRING), std::string("0:") + c.value) << c.expression;
+  }
+
+  // The special registers and SYSIBM.SYSDUMMY1.
+  Ref<ISQLCommand> command;
+  Ref<ISQLCursor> cursor;
+  Open("SELECT CURRENT SCHEMA, CURRENT USER, IBMREQD FROM SYSIBM.SYSDUMMY1", command, cursor);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(cursor->next(), DBXERR_NONE);
+  std::string user = dbx::testing::SimSystem().user;
+  for (char& ch : user) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(ReadAs(cursor.get(), 1, fldZSTRING), "0:" + user);
+  EXPECT_EQ(ReadAs(cursor.get(), 2, fldZSTRING), "0:" + user);
+  EXPECT_EQ(ReadAs(cursor.get(), 3, fldZSTRING), "0:Y");
+}
+
 }  // namespace
 }  // namespace dbx::query_test
