@@ -18,6 +18,14 @@
 
 namespace dbx {
 
+class TTarnSQLCommand;
+struct TColumnParam;
+
+// How a command reads one descriptor's host bytes at `p` as one client type
+// (TTarnSQLCommand::ReadValue): its result code.
+using TValueReader = uint16_t (*)(TTarnSQLCommand& command, TColumnParam& d, const uint8_t* p,
+                                  void* value, uint32_t capacity);
+
 // One column or parameter marker. A new descriptor is all zero (empty texts,
 // null pointers). Fields in declaration order.
 struct TColumnParam {
@@ -52,6 +60,11 @@ struct TColumnParam {
   const uint8_t* LobData = nullptr;  // LOB bytes of the current row (inside the data
                                      // handle's memory); null until read
   uint32_t LobLength = 0;            // number of LOB bytes read
+  // The reader ReadValue chose for this descriptor and the key it was chosen
+  // for (the client type and the host side it depends on); chosen when the
+  // column is described and again whenever the key changes.
+  TValueReader Reader = nullptr;
+  uint64_t ReaderKey = 0;
 };
 
 // A growable array of descriptors.

@@ -172,6 +172,9 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
 
   // Fills the client side of `d` from its host side.
   static void MapColumnType(TColumnParam& d, const ColumnMapping& mapping) noexcept;
+  // Chooses the reader of `d` as `field_type` (when d.ReaderKey says it has
+  // another) and returns it.
+  static TValueReader ChooseReader(uint16_t field_type, TColumnParam& d) noexcept;
 
   // ---- State ------------------------------------------------------------
   [[nodiscard]] cwb_Handle RequestHandle() const noexcept { return request_handle_; }
@@ -327,6 +330,16 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   bool param_text_known_ = false;
   const uint8_t* param_text_table_ = nullptr;
   std::vector<TTarnSQLCursor*> cursors_;
+  // The value at `p` of `d` as `field_type` (ReadValue's work after the
+  // NULL test). Inlined into the readers ChooseReader hands out, once per
+  // client type and host type, so that those two switches fold away.
+  SQLResult Decode(uint16_t field_type, uint16_t host_type, TColumnParam& d, const uint8_t* p,
+                   void* value, uint32_t capacity);
+  template <uint16_t kFieldType, uint16_t kHostType>
+  static SQLResult ReadAs(TTarnSQLCommand& command, TColumnParam& d, const uint8_t* p, void* value,
+                          uint32_t capacity);
+  static SQLResult ReadAny(TTarnSQLCommand& command, TColumnParam& d, const uint8_t* p, void* value,
+                           uint32_t capacity);
   const TTarnSQLCursor* current_cursor_ = nullptr;
   // Per marker: 1 when its last set failed, and why (the text is kept from
   // the failure; empty when a failure raised on the way). A refused marker

@@ -111,8 +111,9 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
   // the server's text (UTF-8 and the double-byte code pages): the client's
   // buffer holds the longest form a value of the column can take.
   const uint32_t wide =
-      d.HostCodePage == kBinaryCodePage ? 1 : CA::MaxBytesPerCharacter(
-                                                  static_cast<uint32_t>(mapping.client_code_page));
+      d.HostCodePage == kBinaryCodePage
+          ? 1
+          : CA::MaxBytesPerCharacter(static_cast<uint32_t>(mapping.client_code_page));
   auto set = [&d](uint16_t field_type, uint16_t sub_type, int32_t precision, uint32_t length,
                   const char* type_name) {
     d.FieldType = field_type;
@@ -175,8 +176,8 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       set(fldZSTRING, fldstNONE, hs, Less(hl, 2) / 2 * wide + 1, "VARCHAR FOR BIT DATA");
       break;
     case CWB_PC_VARDATALINK:
-      set(fldZSTRING, fldstNONE, static_cast<int16_t>(hl & 0xFFFF), Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2),
-          "DATALINK");
+      set(fldZSTRING, fldstNONE, static_cast<int16_t>(hl & 0xFFFF),
+          Less(hl, 2) * wide + Less(hl, 1) - Less(hl, 2), "DATALINK");
       break;
     case CWB_PC_BLOB:
       set(fldBLOB, fldstBINARY, 1, Less(hl, 4), "BLOB");
@@ -284,6 +285,7 @@ void TTarnSQLCommand::DescribeColumns() {
       }
     }
     MapColumnType(d, mapping);
+    ChooseReader(d.FieldType, d);  // each value of the column is then read without a choice
     offset += d.HostLength;
     row_extent_ = offset;
   }
@@ -330,9 +332,9 @@ void TTarnSQLCommand::DescribeParameters() {
       CA::cwbDB_GetParameterCCSID(fmt, kSqlSelector, n, &ccsid, e, handler);
       uint32_t code_page = 0;
       CA::cwbNL_CCSIDToCodePage(ccsid, &code_page, e, handler);
-      d.HostCodePage =
-          HostTextCodePage(d.HostType, ccsid, code_page != 0 ? code_page : kDefaultParameterCodePage,
-                           connection->ServerCcsid());
+      d.HostCodePage = HostTextCodePage(d.HostType, ccsid,
+                                        code_page != 0 ? code_page : kDefaultParameterCodePage,
+                                        connection->ServerCcsid());
 
       int32_t input = 0;
       int32_t input_output = 0;

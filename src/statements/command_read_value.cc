@@ -152,6 +152,22 @@ uint32_t TTarnSQLCommand::ConvertValueText(const TColumnParam& d, const uint8_t*
   return std::min(written, capacity);
 }
 
+namespace {
+
+// What a reader is chosen for: the client type, the host type and SQL type,
+// and the host length as far as the shortest host value goes (8 bytes).
+uint64_t ReaderKeyOf(uint16_t field_type, const TColumnParam& d) noexcept {
+  return uint64_t{field_type} | uint64_t{d.HostType} << 16 | uint64_t{d.SqlType} << 32 |
+         uint64_t{std::min<uint32_t>(d.HostLength, 8)} << 48;
+}
+
+uint16_t RefuseShortValue(TTarnSQLCommand&, TColumnParam&, const uint8_t*, void*,
+                          uint32_t) noexcept {
+  return DBXERR_INVALIDXLATION;
+}
+
+}  // namespace
+
 SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32_t* is_blank,
                                      void* value, uint32_t capacity) {
   const uint8_t* const p = ValueAddress(d);
@@ -161,12 +177,72 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
   }
   *is_blank = DbxBool(false);
   if (value == nullptr) return DBXERR_INVALIDPARAM;
-  const uint32_t hl = d.HostLength;
+  TValueReader reader = d.Reader;
+  if (reader == nullptr || d.ReaderKey != ReaderKeyOf(field_type, d)) {
+    reader = ChooseReader(field_type, d);
+  }
+  return reader(*this, d, p, value, capacity);
+}
+
+template <uint16_t kFieldType, uint16_t kHostType>
+SQLResult TTarnSQLCommand::ReadAs(TTarnSQLCommand& command, TColumnParam& d, const uint8_t* p,
+                                  void* value, uint32_t capacity) {
+  return command.Decode(kFieldType, kHostType, d, p, value, capacity);
+}
+
+SQLResult TTarnSQLCommand::ReadAny(TTarnSQLCommand& command, TColumnParam& d, const uint8_t* p,
+                                   void* value, uint32_t capacity) {
+  return command.Decode(static_cast<uint16_t>(d.ReaderKey), d.HostType, d, p, value, capacity);
+}
+
+TValueReader TTarnSQLCommand::ChooseReader(uint16_t field_type, TColumnParam& d) noexcept {
+  d.ReaderKey = ReaderKeyOf(field_type, d);
   // A format that gives a value fewer bytes than its type takes (never sent
   // by a sound server) is refused rather than read past.
-  if (hl < MinimumHostLength(d.HostType) && field_type != fldBYTES) {
-    return DBXERR_INVALIDXLATION;
+  if (d.HostLength < MinimumHostLength(d.HostType) && field_type != fldBYTES) {
+    return d.Reader = &RefuseShortValue;
   }
+  // The pairs a described column is read as (its own client type, and the
+  // getters a host commonly uses on it) have readers of their own; any
+  // other pair reads through the general one, with the same results.
+#define DBX_READER(field, host)      \
+  case uint32_t{field} << 16 | host: \
+    return d.Reader = &ReadAs<field, host>
+  switch (uint32_t{field_type} << 16 | d.HostType) {
+    DBX_READER(fldZSTRING, CWB_PC_STRING);
+    DBX_READER(fldZSTRING, CWB_PC_VARSTRING);
+    DBX_READER(fldZSTRING, CWB_PC_GRAPHIC);
+    DBX_READER(fldZSTRING, CWB_PC_VARGRAPHIC);
+    DBX_READER(fldINT16, CWB_PC_SHORT);
+    DBX_READER(fldINT32, CWB_PC_SHORT);
+    DBX_READER(fldINT32, CWB_PC_LONG);
+    DBX_READER(fldINT32, CWB_PC_PACKED);
+    DBX_READER(fldINT32, CWB_PC_ZONED);
+    DBX_READER(fldINT64, CWB_PC_BIGINT);
+    DBX_READER(fldINT64, CWB_PC_LONG);
+    DBX_READER(fldINT64, CWB_PC_PACKED);
+    DBX_READER(fldINT64, CWB_PC_ZONED);
+    DBX_READER(fldFLOAT, CWB_PC_FLOAT);
+    DBX_READER(fldFLOAT, CWB_PC_DOUBLE);
+    DBX_READER(fldFLOAT, CWB_PC_PACKED);
+    DBX_READER(fldFLOAT, CWB_PC_ZONED);
+    DBX_READER(fldBCD, CWB_PC_PACKED);
+    DBX_READER(fldBCD, CWB_PC_ZONED);
+    DBX_READER(fldBCD, CWB_PC_BIGINT);
+    DBX_READER(fldDATE, CWB_PC_STRING);
+    DBX_READER(fldTIME, CWB_PC_STRING);
+    DBX_READER(fldDATETIME, CWB_PC_STRING);
+    default:
+      return d.Reader = &ReadAny;
+  }
+#undef DBX_READER
+}
+
+[[gnu::always_inline]] inline SQLResult TTarnSQLCommand::Decode(uint16_t field_type,
+                                                                uint16_t host_type, TColumnParam& d,
+                                                                const uint8_t* p, void* value,
+                                                                uint32_t capacity) {
+  const uint32_t hl = d.HostLength;
   const int32_t scale = d.HostScale;
   const std::span<const uint8_t> field(p, hl);
 
@@ -175,7 +251,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
       char* const out = static_cast<char*>(value);
       const uint32_t capacity = Less(d.Length, 1);
       uint32_t written = 0;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_STRING:
         case CWB_PC_GRAPHIC:
           written = ConvertValueText(d, p, hl, out, capacity);
@@ -203,7 +279,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
     }
 
     case fldBLOB: {
-      switch (d.HostType) {
+      switch (host_type) {
         // A caller that sized its buffer from getBlobSize passes that size:
         // nothing is written beyond it.
         case CWB_PC_BLOB: {
@@ -244,7 +320,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
 
     case fldINT16: {
       int64_t v = 0;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_SHORT:
           v = SwapInt16(p);
           break;
@@ -257,7 +333,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
         case CWB_PC_PACKED:
         case CWB_PC_ZONED: {
           int32_t decoded = 0;
-          const ValueStatus status = d.HostType == CWB_PC_PACKED
+          const ValueStatus status = host_type == CWB_PC_PACKED
                                          ? PackedToInt32(field, scale, &decoded)
                                          : ZonedToInt32(field, scale, &decoded);
           if (status != ValueStatus::kOk) return DBXERR_INVALIDXLATION;
@@ -274,7 +350,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
 
     case fldINT32: {
       int32_t v = 0;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_SHORT:
           v = SwapInt16(p);
           break;
@@ -302,7 +378,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
 
     case fldINT64: {
       int64_t v = 0;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_SHORT:
           v = SwapInt16(p);
           break;
@@ -327,7 +403,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
 
     case fldFLOAT: {
       double v = 0;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_FLOAT:
           v = static_cast<double>(SwapSingle(p));
           break;
@@ -350,7 +426,7 @@ SQLResult TTarnSQLCommand::ReadValue(uint16_t field_type, TColumnParam& d, int32
     case fldBCD: {
       TBcd bcd;
       ValueStatus status;
-      switch (d.HostType) {
+      switch (host_type) {
         case CWB_PC_PACKED:
           status = PackedToBcd(field, scale, BcdPrecision(d), &bcd);
           break;

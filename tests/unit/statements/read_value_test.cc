@@ -101,6 +101,41 @@ TEST_P(ReadValueTest, ConvertsTheHostValue) {
   }
 }
 
+// ReadValue keeps the reader it chose for a descriptor: one descriptor read
+// as one type and then another, and described again in between with another
+// host side, reads each time as that type and host side say.
+TEST_F(ReadValueTest, ReaderFollowsTheClientTypeAndAChangedHostSide) {
+  TTarnSQLCommand& command = NewCommand();
+  TColumnParam& d = Describe(command, {"", CWB_PC_SHORT, 500, 2, 5, 0, 0,
+                                       std::string("\x01\x02", 2), fldINT16, DBXERR_NONE, ""});
+  int32_t blank = 0;
+  int16_t i16 = 0;
+  int32_t i32 = 0;
+  double f = 0;
+  ASSERT_EQ(command.ReadValue(fldINT16, d, &blank, &i16), DBXERR_NONE);
+  EXPECT_EQ(i16, 0x0102);
+  ASSERT_EQ(command.ReadValue(fldINT32, d, &blank, &i32), DBXERR_NONE);
+  EXPECT_EQ(i32, 0x0102);
+  EXPECT_EQ(command.ReadValue(fldFLOAT, d, &blank, &f), DBXERR_INVALIDXLATION);
+  ASSERT_EQ(command.ReadValue(fldINT16, d, &blank, &i16), DBXERR_NONE);
+
+  // The same descriptor now an INTEGER of the next row's bytes.
+  row_ = std::string("\x00\x01\x00\x02", 4);
+  d.HostType = CWB_PC_LONG;
+  d.SqlType = 496;
+  d.HostLength = 4;
+  command.SetCurrentRowForTesting(reinterpret_cast<const uint8_t*>(row_.data()), nullptr);
+  ASSERT_EQ(command.ReadValue(fldINT32, d, &blank, &i32), DBXERR_NONE);
+  EXPECT_EQ(i32, 0x00010002);
+  EXPECT_EQ(command.ReadValue(fldINT16, d, &blank, &i16), DBXERR_INVALIDXLATION) << "out of range";
+
+  // A host length too short for the type is refused, and read again once it is whole.
+  d.HostLength = 3;
+  EXPECT_EQ(command.ReadValue(fldINT32, d, &blank, &i32), DBXERR_INVALIDXLATION);
+  d.HostLength = 4;
+  EXPECT_EQ(command.ReadValue(fldINT32, d, &blank, &i32), DBXERR_NONE);
+}
+
 const std::string kPacked123Neg = "\x12\x3D";  // -12.3 at scale 1
 const std::string kZoned123Neg = "\xF1\xF2\xD3";
 
