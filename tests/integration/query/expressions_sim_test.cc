@@ -61,8 +61,9 @@ TEST_F(ExpressionsTest, TypesNamesAndValuesFollowDb2Rules) {
     EXPECT_EQ(precision, w.precision) << c;
     EXPECT_EQ(scale, w.scale) << c;
     // A BIGINT is read through its TBcd.
-    EXPECT_EQ(ReadAs(cursor.get(), c, w.field_type == fldINT64 ? fldBCD : w.field_type), w.value)
-        << c;
+    const auto read_as =
+        w.field_type == fldINT64 ? static_cast<decltype(w.field_type)>(fldBCD) : w.field_type;
+    EXPECT_EQ(ReadAs(cursor.get(), c, read_as), w.value) << c;
   }
 
   // A product of a column and a constant, and a sum of two columns.
