@@ -80,6 +80,9 @@ enum class StatementKind : uint8_t {
 // The engine name the translation gives a result column that DB2 leaves
 // unnamed (an expression without AS); the host names it by its position.
 inline constexpr const char* kUnnamedColumn = "cwbsim_unnamed";
+// The check constraint that counts a GRAPHIC or VARGRAPHIC column's UTF-16
+// units is named this prefix and the column's engine name.
+inline constexpr const char* kUnitsConstraintPrefix = "cwbsim_units_";
 
 struct TranslateOptions {
   bool system_naming = false;

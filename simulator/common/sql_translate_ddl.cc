@@ -5,6 +5,7 @@
 #include <string>
 
 #include "simulator/common/ccsid.h"
+#include "simulator/common/host_names.h"
 #include "simulator/common/sql_translator.h"
 
 namespace cwbsim::sql_internal {
@@ -272,6 +273,17 @@ void Translator::EmitColumnDefinition(Range r, std::string& out) {
       continue;
     }
     k = EmitOne(k, r.end, out);
+  }
+  // GRAPHIC(n) and VARGRAPHIC(n) count UTF-16 units, the engine characters:
+  // a character outside the BMP takes two of the n. The check keeps a value
+  // the host could not send from being stored (the host reports it as
+  // SQL0404, naming the column).
+  if ((type.type == Db2Type::kGraphic || type.type == Db2Type::kVargraphic) && type.length > 0) {
+    const std::string column = PgNameOf(r.begin);
+    std::string constraint = std::string(kUnitsConstraintPrefix) + column;
+    if (constraint.size() > 63) constraint.resize(63);
+    out += " CONSTRAINT " + QuotePgIdentifier(constraint) + " CHECK (cwbsim.utf16_units(" +
+           QuotePgIdentifier(column) + ") <= " + std::to_string(type.length) + ")";
   }
 }
 

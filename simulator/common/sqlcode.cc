@@ -424,7 +424,14 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
     if (StartsWith(msg, "update or delete")) return Make(-532, {constraint, library(), {}}, second);
     return Make(-530, {constraint, library(), {}}, second);
   }
-  if (state == "23514") return Make(-545, {}, second);
+  if (state == "23514") {
+    // The host's own check of a graphic column's length in UTF-16 units.
+    const std::string_view prefix = "cwbsim_units_";
+    if (StartsWith(e.constraint, prefix)) {
+      return Make(-404, {PgToHostName(e.constraint.substr(prefix.size())), {}, {}}, second);
+    }
+    return Make(-545, {}, second);
+  }
 
   // Data.
   // A value too long for its column (a marker's value is cut to its

@@ -247,6 +247,13 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT 3 $$;
 CREATE OR REPLACE FUNCTION cwbsim.length(a timestamp) RETURNS integer
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT 10 $$;
 
+-- The length of text in UTF-16 units: a character outside the BMP counts
+-- two (GRAPHIC and VARGRAPHIC lengths; a CHAR's padding is not counted).
+CREATE OR REPLACE FUNCTION cwbsim.utf16_units(a text) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+  SELECT char_length(a) + char_length(regexp_replace(a, '[^\U00010000-\U0010FFFF]', '', 'g'))
+$$;
+
 -- SUBSTR: a CHAR value's padding is part of it.
 CREATE OR REPLACE FUNCTION cwbsim.padded(a bpchar) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$

@@ -180,5 +180,43 @@ TEST_F(UnicodeTest, SingleByteClientGetsItsOwnLettersAndTheSubstituteForTheRest)
   EXPECT_EQ(row[14], "Z\xFCrich");
 }
 
+// GRAPHIC(n) and VARGRAPHIC(n) hold n UTF-16 units: a character outside the
+// BMP takes two. A value that does not fit is refused when it is stored
+// (SQL0404 naming the column), never stored to fail every later select.
+TEST_F(UnicodeTest, GraphicLengthsCountUtf16Units) {
+  Ref<ISQLConnection> utf8;
+  Connect(utf8, "SERVERCHARSET=0,1208");
+  if (HasFatalFailure()) return;
+  Ref<ISQLCommand> command;
+  ASSERT_EQ(utf8->getSQLCommand(command.Out()), DBXERR_NONE);
+  Ref<ISQLCursor> none;
+  // Three code points, four units: one too many for either column.
+  for (const char* column : {"G13488", "G1200"}) {
+    const std::string sql =
+        "INSERT INTO " + Table("T") + " (K, " + column + ") VALUES (9, 'x\xF0\x9F\x98\x80y')";
+    EXPECT_NE(command->executeImmediate(sql.c_str(), none.Out()), DBXERR_NONE) << column;
+    const std::string text = ErrorText(command.get());
+    EXPECT_THAT(text, ::testing::HasSubstr("SQL0404")) << text;
+    EXPECT_THAT(text, ::testing::HasSubstr(std::string("Value for column or variable ") + column +
+                                           " too long."))
+        << text;
+  }
+  // The rows that fit read back, the table is not left unreadable.
+  ASSERT_EQ(command->executeImmediate(
+                ("INSERT INTO " + Table("T") + " (K, G1200) VALUES (8, 'x\xF0\x9F\x98\x80')")
+                    .c_str(),
+                none.Out()),
+            DBXERR_NONE)
+      << ErrorText(command.get());
+  Ref<ISQLCommand> query;
+  ASSERT_EQ(utf8->getSQLCommand(query.Out()), DBXERR_NONE);
+  ASSERT_EQ(query->prepare(("SELECT G1200 FROM " + Table("T") + " WHERE K = 8").c_str(), 0),
+            DBXERR_NONE);
+  Ref<ISQLCursor> cursor;
+  ASSERT_EQ(query->execute(cursor.Out()), DBXERR_NONE) << ErrorText(query.get());
+  ASSERT_EQ(cursor->next(), DBXERR_NONE) << ErrorText(query.get());
+  EXPECT_EQ(ReadAs(cursor.get(), 1, fldZSTRING), "0:x\xF0\x9F\x98\x80");
+}
+
 }  // namespace
 }  // namespace dbx::query_test

@@ -214,7 +214,9 @@ TEST(TranslateDdl, CreateTableRecordsDeclaredTypes) {
   EXPECT_EQ(out.table_name, "emp");
   EXPECT_EQ(out.sql,
             "CREATE TABLE mylib.emp (id integer not null primary key, name char(20) not null "
-            "DEFAULT '', sal numeric(9,2) DEFAULT 1.5, bin bytea, g char(5), vg varchar(7), d date "
+            "DEFAULT '', sal numeric(9,2) DEFAULT 1.5, bin bytea, g char(5) CONSTRAINT cwbsim_units_g "
+            "CHECK (cwbsim.utf16_units(g) <= 5), vg varchar(7) CONSTRAINT cwbsim_units_vg CHECK "
+            "(cwbsim.utf16_units(vg) <= 7), d date "
             "not null DEFAULT CURRENT_DATE, n numeric(5,0), c text, b bytea, f real, db double "
             "precision, t timestamp(6) DEFAULT LOCALTIMESTAMP, \"Mixed\" bytea, constraint ck "
             "check (sal > 0))");
