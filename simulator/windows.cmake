@@ -12,6 +12,9 @@
 # that wants these sits beside them or has the folder on WINEPATH.
 set(CWBSIM_DLL_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/cwbsim)
 set(CWBSIM_DLL_DIR ${CWBSIM_DLL_DIR} PARENT_SCOPE)
+# The tests that need a system run it with the host server of a Linux build.
+set(DBX_LINUX_HOSTD ${PROJECT_SOURCE_DIR}/build/bin/cwbsim-hostd CACHE FILEPATH
+    "The host server program of a Linux build, for the Windows tests that need a system")
 set(CWBSIM_TABLES_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_custom_command(OUTPUT ${CWBSIM_TABLES_DIR}/ccsid_tables.inc
                    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/ccsid-tables ${PROJECT_SOURCE_DIR}

@@ -4,7 +4,11 @@
 // through the flat API); procedures and their parameters over two libraries;
 // FULLQUOTING, MAPFLOAT, INT64ASBCD and SYSNAMING; names that try to leave
 // their literal.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -275,10 +279,16 @@ class IndicesTest : public MetaDataSimTest {
   // The index list of `table` (a name or pattern of the test's library, or
   // empty for all of its tables) through the flat API with `mask`.
   std::vector<std::string> FlatIndices(uint32_t mask, const char* table = "T") {
+#ifdef _WIN32
+    HMODULE library = GetModuleHandleA("dbexptarn.dll");
+    EXPECT_NE(library, nullptr);
+    if (library == nullptr) return {};
+#else
     void* library = dlopen(DBX_DRIVER_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(library, nullptr);
     if (library == nullptr) return {};
     dlclose(library);
+#endif
     const auto& sim = dbx::testing::SimSystem();
     int32_t connection = -1;
     EXPECT_EQ(ConAlloc(&connection), DBXERR_NONE);
