@@ -352,5 +352,29 @@ TEST_F(DriverDllTest, EveryInterfaceSlotRemovesItsArguments) {
   EXPECT_EQ(CallSlot(driver, 2, {}, "Release"), 0u);
 }
 
+// Runs after DriverDllTest, which has freed its load of the driver.
+// Loading binds nothing; the first export binds Client Access, and
+// FreeLibrary of the driver frees it again.
+TEST(DriverStartTest, BindsAtTheFirstExportAndFreesAtUnload) {
+  ASSERT_EQ(GetModuleHandleA("dbexptarn.dll"), nullptr) << "another load of the driver is alive";
+  ASSERT_EQ(GetModuleHandleA("cwbdb.dll"), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    HMODULE driver = LoadLibraryA("dbexptarn.dll");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(GetModuleHandleA("cwbdb.dll"), nullptr) << "Client Access bound under the loader lock";
+    const void* con_init = reinterpret_cast<const void*>(GetProcAddress(driver, "ConInit"));
+    ASSERT_NE(con_init, nullptr);
+    EXPECT_EQ(static_cast<int32_t>(ProbeCall(con_init, {0, 0}).eax), 0);
+    for (const char* dll : {"cwbad.dll", "cwbco.dll", "cwbdb.dll", "cwbnl.dll", "cwbobj.dll",
+                            "cwbrc.dll", "cwbsoapi.dll", "cwbsv.dll", "cwbsy.dll"}) {
+      EXPECT_NE(GetModuleHandleA(dll), nullptr) << dll << " not loaded by the first export";
+    }
+    ASSERT_TRUE(FreeLibrary(driver));
+    EXPECT_EQ(GetModuleHandleA("dbexptarn.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("cwbdb.dll"), nullptr) << "Client Access kept after the driver went";
+  }
+}
+
 }  // namespace
 }  // namespace dbx::probe
