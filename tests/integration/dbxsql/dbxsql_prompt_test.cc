@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "dbxsql_test_support.h"
@@ -238,6 +239,37 @@ TEST_F(DbxsqlPrompt, DefaultSystemByItsNameAndTabCompletion) {
   ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
   p.Send("\\quit\n");
   EXPECT_EQ(p.Wait(), 0) << p.transcript();
+}
+
+TEST_F(DbxsqlPrompt, ALongExportToAFileCountsItsRowsOnTheTerminal) {
+  std::string values = "1";
+  for (int i = 2; i <= 20; ++i) values += "), (" + std::to_string(i);
+  ASSERT_EQ(Sql("create table " + lib_ + ".T (N integer); insert into " + lib_ + ".T values (" +
+                values + ");")
+                .status,
+            0);
+  const std::string t = lib_ + ".T";
+  const std::string file = ::testing::TempDir() + "dbxsql-export-" + lib_ + ".csv";
+  const std::string prompt = SimSystem().system + "> ";
+  PtyProcess p(kDbxsql, {"--system", SimSystem().system, "--format", "csv"}, Env());
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\o " + file + "\n");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  // 3.2 million rows: the count shows once the export has run a second.
+  p.Send("select a.N from " + t + " a, " + t + " b, " + t + " c, " + t + " d, " + t + " e;\n");
+  ASSERT_TRUE(p.Expect(" rows...")) << p.transcript();
+  p.Send("\x03");
+  ASSERT_TRUE(p.Expect("interrupted: the remaining rows were not read")) << p.transcript();
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\o\n");
+  ASSERT_TRUE(p.Expect(prompt)) << p.transcript();
+  p.Send("\\quit\n");
+  EXPECT_EQ(p.Wait(), 0) << p.transcript();
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "N");
+  std::remove(file.c_str());
 }
 
 }  // namespace
