@@ -447,11 +447,13 @@ TValueReader TTarnSQLCommand::ChooseReader(uint16_t field_type, TColumnParam& d)
     case fldBYTES: {
       if (d.FieldType == fldVARBYTES && d.HostType == CWB_PC_VARSTRING) {
         // Varying binary data: the length as a native 16-bit number, then
-        // the bytes; the rest of the client's Length is cleared.
+        // the bytes; the rest of the client's Length is cleared. A field
+        // shorter than its own length prefix (never sent by a sound server)
+        // is refused rather than read past.
+        if (d.Length < 2 || hl < 2) return DBXERR_INVALIDXLATION;
         const uint16_t n = static_cast<uint16_t>(
             std::min<uint32_t>({LoadBigEndian16(p), Less(hl, 2), Less(d.Length, 2)}));
         auto* const out = static_cast<uint8_t*>(value);
-        if (d.Length < 2) return DBXERR_INVALIDXLATION;
         std::memcpy(out, &n, sizeof n);
         if (n > 0) std::memcpy(out + 2, p + 2, n);
         if (d.Length > 2u + n) std::memset(out + 2 + n, 0, d.Length - 2u - n);

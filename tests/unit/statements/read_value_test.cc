@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "binding/errors.h"
 #include "statement_fixture.h"
@@ -76,13 +77,17 @@ class ReadValueTest : public StatementTest, public ::testing::WithParamInterface
     TTarnSQLCommand::MapColumnType(
         d, ColumnMapping{connection_->ClientCodePage(), connection_->MapFloat(),
                          connection_->Int64AsBcd()});
-    row_ = c.host;
-    row_.resize(std::max<size_t>(row_.size(), c.host_length), '\0');
-    command.SetCurrentRowForTesting(reinterpret_cast<const uint8_t*>(row_.data()), nullptr);
+    // The row holds exactly the value's bytes, in memory of its own, so
+    // that the sanitizer build catches a read past them.
+    std::string bytes = c.host;
+    bytes.resize(std::max<size_t>({bytes.size(), c.host_length, 1}), '\0');
+    row_.assign(bytes.begin(), bytes.end());
+    row_.shrink_to_fit();
+    command.SetCurrentRowForTesting(row_.data(), nullptr);
     return d;
   }
 
-  std::string row_;
+  std::vector<uint8_t> row_;
 };
 
 TEST_P(ReadValueTest, ConvertsTheHostValue) {
@@ -244,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Ebcdic("ABCDE") + '\0'},
         ValueCase{"CharForBitDataAsBytes", 1, 453, 3, 0, 0, 65535, "\x01\x02\x03", fldBYTES, 0,
                   "\x01\x02\x03"},
+        // A varying field shorter than its own length prefix is refused, not
+        // read past.
+        ValueCase{"VarcharForBitDataShorterThanItsPrefix", 9, 449, 1, 0, 0, 65535, "\x05",
+                  fldBYTES, 7, ""},
         ValueCase{"Varchar", 9, 449, 12, 0, 0, 37, Be16(5) + Ebcdic("HELLO"), fldZSTRING, 0,
                   Text("HELLO")},
         ValueCase{"EmptyVarchar", 9, 449, 12, 0, 0, 37, Be16(0) + Ebcdic("HELLO"), fldZSTRING, 0,
