@@ -125,11 +125,11 @@ TEST_F(ReadValueTest, ReaderFollowsTheClientTypeAndAChangedHostSide) {
   ASSERT_EQ(command.ReadValue(fldINT16, d, &blank, &i16), DBXERR_NONE);
 
   // The same descriptor now an INTEGER of the next row's bytes.
-  row_ = std::string("\x00\x01\x00\x02", 4);
+  row_ = {0x00, 0x01, 0x00, 0x02};
   d.HostType = CWB_PC_LONG;
   d.SqlType = 496;
   d.HostLength = 4;
-  command.SetCurrentRowForTesting(reinterpret_cast<const uint8_t*>(row_.data()), nullptr);
+  command.SetCurrentRowForTesting(row_.data(), nullptr);
   ASSERT_EQ(command.ReadValue(fldINT32, d, &blank, &i32), DBXERR_NONE);
   EXPECT_EQ(i32, 0x00010002);
   EXPECT_EQ(command.ReadValue(fldINT16, d, &blank, &i16), DBXERR_INVALIDXLATION) << "out of range";
