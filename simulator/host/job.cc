@@ -1,8 +1,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "simulator/common/host_names.h"
@@ -143,9 +143,56 @@ Job::Job(SessionPtr session, SystemConfig system, std::string user, JobAttribute
       user_(std::move(user)),
       attributes_(std::move(attributes)) {}
 
+// Reads libpq's protocol trace line by line: a line of the client's
+// ("F") that is a Query or a Sync is one exchange.
+struct Job::ExchangeCounter {
+  std::string line;
+  uint64_t count = 0;
+  FILE* trace = nullptr;
+
+  static ssize_t Write(void* cookie, const char* data, size_t size) {
+    auto* self = static_cast<ExchangeCounter*>(cookie);
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] != '\n') {
+        self->line += data[i];
+        continue;
+      }
+      const std::string_view l(self->line);
+      if (l.starts_with("F\t") &&
+          (l.find("\tQuery\t") != std::string_view::npos || l.ends_with("\tSync"))) {
+        ++self->count;
+      }
+      self->line.clear();
+    }
+    return static_cast<ssize_t>(size);
+  }
+};
+
+void Job::CountEngineExchanges() {
+  if (exchanges_) return;
+  auto counter = std::make_unique<ExchangeCounter>();
+  cookie_io_functions_t io{};
+  io.write = &ExchangeCounter::Write;
+  counter->trace = fopencookie(counter.get(), "w", io);
+  if (counter->trace == nullptr) return;
+  PQtrace(conn_, counter->trace);
+  PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
+  exchanges_ = std::move(counter);
+}
+
+uint64_t Job::EngineExchanges() const {
+  if (!exchanges_) return 0;
+  std::fflush(exchanges_->trace);
+  return exchanges_->count;
+}
+
 Job::~Job() {
   cursors_.clear();
   statements_.clear();
+  if (exchanges_) {
+    PQuntrace(conn_);
+    std::fclose(exchanges_->trace);
+  }
 }
 
 std::string Job::QuoteIdent(std::string_view name) const {
@@ -311,6 +358,35 @@ bool Job::autocommit_mode() const {
   return attributes_.commitment == 0 || attributes_.auto_commit != 0;
 }
 
+void Job::Pipelined(const std::vector<std::function<int()>>& sends,
+                    std::vector<ResultPtr>* results) {
+  results->clear();
+  if (PQenterPipelineMode(conn_) == 0) return;
+  size_t sent = 0;
+  for (const auto& send : sends) {
+    if (send() == 0) break;
+    ++sent;
+  }
+  if (sent > 0) PQpipelineSync(conn_);
+  // Each statement's result is followed by a null; the sync's result ends
+  // the answers. A lost connection gives nulls only: no more than the
+  // statements' own are awaited.
+  size_t nulls = 0;
+  while (sent > 0) {
+    PGresult* r = PQgetResult(conn_);
+    if (r == nullptr) {
+      if (++nulls > sent || PQstatus(conn_) != CONNECTION_OK) break;
+      continue;
+    }
+    if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    results->emplace_back(r);
+  }
+  PQexitPipelineMode(conn_);
+}
+
 bool Job::Run(const std::string& sql, Outcome* outcome) {
   ResultPtr r(PQexec(conn_, sql.c_str()));
   return Check(r.get(), outcome);
@@ -342,10 +418,10 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
   // Where an unqualified name was looked for: the library list under system
   // naming; the default schema (the default library, else the user profile's
   // name) under SQL naming.
-  const std::string lib =
-      attributes_.naming == 1              ? std::string("*LIBL")
-      : !attributes_.default_library.empty() ? PgToHostName(LibraryPgName(attributes_.default_library))
-                                             : user_;
+  const std::string lib = attributes_.naming == 1 ? std::string("*LIBL")
+                          : !attributes_.default_library.empty()
+                              ? PgToHostName(LibraryPgName(attributes_.default_library))
+                              : user_;
   HostErrorContext ctx;
   ctx.default_library = lib;
   *outcome = FromHostError(MapPgError(e, ctx));
@@ -482,17 +558,19 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     if (in_tx && !BeginStatement(false, 0, &outcome)) return outcome;
     std::string sql = tr.sql;
     bool ok = tr.kind != StatementKind::kCall || ShapeCall(st.get(), &sql, &outcome);
-    ResultPtr r;
+    ResultPtr r, d;
     if (ok) {
-      r.reset(PQprepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr));
+      // Prepared and described in one exchange with the engine.
+      std::vector<ResultPtr> results;
+      Pipelined({[&] { return PQsendPrepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr); },
+                 [&] { return PQsendDescribePrepared(conn_, st->pg_name.c_str()); }},
+                &results);
+      if (!results.empty()) r = std::move(results[0]);
+      if (results.size() > 1) d = std::move(results[1]);
       ok = Check(r.get(), &outcome);
     }
     const bool prepared = ok;
-    ResultPtr d;
-    if (ok) {
-      d.reset(PQdescribePrepared(conn_, st->pg_name.c_str()));
-      ok = Check(d.get(), &outcome);
-    }
+    if (ok) ok = Check(d.get(), &outcome);
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
     if (ok && (tr.kind == StatementKind::kInsert || tr.kind == StatementKind::kUpdate)) {
       DescribeInsertMarkers(st.get());
@@ -541,24 +619,45 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
     }
   }
   if (!ids.empty()) {
-    ResultPtr r(PQexec(conn_, ("SELECT a.attrelid, a.attnum, a.attnotnull, "
-                               "coalesce(col_description(a.attrelid, a.attnum), '') "
-                               "FROM pg_attribute a "
-                               "JOIN (VALUES " +
-                               ids +
-                               ") v(r, n) ON a.attrelid = v.r::oid "
-                               "AND a.attnum = v.n")
-                                  .c_str()));
+    // Nullability, labels and the recorded DB2 types in one exchange with
+    // the engine; a host catalog without the recorded types (an older
+    // system) is asked without them.
+    const std::string attributes =
+        "SELECT a.attrelid, a.attnum, a.attnotnull, "
+        "coalesce(col_description(a.attrelid, a.attnum), '')";
+    const std::string from = " FROM pg_attribute a JOIN (VALUES " + ids +
+                             ") v(r, n) ON a.attrelid = v.r::oid AND a.attnum = v.n";
+    ResultPtr r;
+    bool declared = has_declared_types_;
+    if (declared) {
+      r.reset(PQexec(conn_, (attributes + ", d.db2_type, d.length, d.precision, d.scale, d.ccsid" +
+                             from + " LEFT JOIN " + kDeclaredTypesTable +
+                             " d ON d.table_oid = a.attrelid AND d.attnum = a.attnum")
+                                .c_str()));
+      if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        has_declared_types_ = declared = false;
+        r.reset();
+      }
+    }
+    if (!declared) r.reset(PQexec(conn_, (attributes + from).c_str()));
     if (!Check(r.get(), outcome)) return false;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
       const Oid rel = static_cast<Oid>(std::strtoul(PQgetvalue(r.get(), i, 0), nullptr, 10));
       const int num = std::atoi(PQgetvalue(r.get(), i, 1));
-      origins[{rel, num}].first = PQgetvalue(r.get(), i, 2)[0] == 't';
+      auto& origin = origins[{rel, num}];
+      origin.first = PQgetvalue(r.get(), i, 2)[0] == 't';
       if (describe_labels_ && PQgetlength(r.get(), i, 3) > 0) {
         labels[{rel, num}] = PQgetvalue(r.get(), i, 3);
       }
+      if (declared && !PQgetisnull(r.get(), i, 4)) {
+        origin.second = Db2TypeFromCatalog(
+            PQgetvalue(r.get(), i, 4),
+            static_cast<uint32_t>(std::strtoul(PQgetvalue(r.get(), i, 5), nullptr, 10)),
+            static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 6))),
+            static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 7))),
+            static_cast<uint16_t>(std::atoi(PQgetvalue(r.get(), i, 8))));
+      }
     }
-    LookupDeclaredTypes(ids, &origins);
   }
   desc.columns.resize(static_cast<size_t>(nfields));
   for (int i = 0; i < nfields; ++i) {
@@ -614,8 +713,7 @@ bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
 // operands cannot be described keeps the engine's type. The values are
 // converted to the described type as any value is (decimals truncated).
 void Job::ApplyResultShapes(const PGresult* described, const Statement& st,
-                            std::vector<ItemDescription>* columns,
-                            const DescribeOptions& options) {
+                            std::vector<ItemDescription>* columns, const DescribeOptions& options) {
   const TranslatedStatement& tr = st.translated;
   if (tr.result_shapes.empty() || tr.probe_from.empty()) return;
   // Operand texts that are columns, each once.

@@ -19,6 +19,7 @@
 #define CWBSIM_HOST_JOB_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,8 @@ struct Block {
   std::vector<uint8_t>* indicators = nullptr;  // 16-bit indicators, native order
   uint32_t row_count = 0;
 };
+
+struct ResultDeleter;  // job_internal.h
 
 class Job {
  public:
@@ -214,6 +217,14 @@ class Job {
   // True while a cursor of that name is open.
   [[nodiscard]] bool IsOpen(std::string_view cursor_name) const;
 
+  // From now on, counts the job's exchanges with the engine: each simple
+  // query and each sync of the extended protocol, one wait for the engine's
+  // answer apiece (through libpq's protocol trace; for tests, which compare
+  // what operations cost).
+  void CountEngineExchanges();
+  // The exchanges counted so far (0 when not counting).
+  [[nodiscard]] uint64_t EngineExchanges() const;
+
   // Bytes one block may take.
   static constexpr uint32_t kBlockByteBudget = 256 * 1024;
 
@@ -233,6 +244,13 @@ class Job {
       const std::vector<std::string>& libraries) const;
   // Runs `sql` (simple protocol); on failure fills *outcome.
   bool Run(const std::string& sql, Outcome* outcome);
+  // Sends the statements the `sends` queue (each one PQsend* call of the
+  // extended protocol) in one pipeline with one sync, one exchange with the
+  // engine, and collects a result for each in order (PGRES_PIPELINE_ABORTED
+  // for those after a failure); fewer when the connection broke.
+  // REQUIRES: nothing under way (Absorb() first).
+  void Pipelined(const std::vector<std::function<int()>>& sends,
+                 std::vector<std::unique_ptr<PGresult, ResultDeleter>>* results);
   // True for a successful result; otherwise fills *outcome (when given).
   bool Check(const PGresult* result, Outcome* outcome) const;
   // Enters the transaction a statement needs and sets its savepoint.
@@ -272,6 +290,8 @@ class Job {
 
   SessionPtr session_;
   PGconn* conn_;  // owned by session_
+  struct ExchangeCounter;
+  std::unique_ptr<ExchangeCounter> exchanges_;  // while counting
   SystemConfig system_;
   std::string user_;
   JobAttributes attributes_;

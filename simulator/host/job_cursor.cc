@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "simulator/common/host_names.h"
 #include "simulator/common/sql_translate.h"
@@ -39,7 +42,6 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   cursor->hold = hold;
   cursor->statement = std::move(keep);
   cursor->quoted = QuoteIdent(cursor_name);
-  if (!BeginStatement(true, timeout_seconds, &outcome)) return outcome;
   // Every cursor is WITH HOLD to the engine: whether it survives a commit is
   // decided here (its own hold, or the hold of the commit). The engine cannot
   // hold a cursor that locks rows (FOR UPDATE): that one ends with its unit
@@ -47,9 +49,46 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   cursor->engine_hold = !LocksRows(st.translated.sql);
   const std::string sql = "DECLARE " + cursor->quoted + " NO SCROLL CURSOR " +
                           (cursor->engine_hold ? "WITH HOLD " : "") + "FOR " + st.translated.sql;
-  ResultPtr r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
-                           st.param_oids.data(), values.data(), nullptr, nullptr, 0));
-  const bool ok = Check(r.get(), &outcome);
+  // The statement's frame (the transaction, timeout and savepoint it needs,
+  // as BeginStatement makes them) and the DECLARE go in one exchange.
+  const bool begin = tx_ == TxState::kNone;  // a cursor always runs in a transaction
+  const Frame f =
+      MakeFrame(savepoint_open_, tx_ != TxState::kNone, begin, timeout_ms_, timeout_seconds);
+  std::vector<std::string> frame;
+  for (size_t at = 0; at < f.prefix.size();) {
+    const size_t end = f.prefix.find("; ", at);
+    frame.push_back(f.prefix.substr(at, end - at));
+    at = end == std::string::npos ? f.prefix.size() : end + 2;
+  }
+  std::vector<std::function<int()>> sends;
+  for (const std::string& statement : frame) {
+    sends.emplace_back([&] {
+      return PQsendQueryParams(conn_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    });
+  }
+  sends.emplace_back([&] {
+    return PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                             st.param_oids.data(), values.data(), nullptr, nullptr, 0);
+  });
+  savepoint_open_ = false;
+  std::vector<ResultPtr> results;
+  Pipelined(sends, &results);
+  for (size_t k = 0; k < frame.size(); ++k) {
+    if (!Check(k < results.size() ? results[k].get() : nullptr, &outcome)) {
+      timeout_ms_ = -1;
+      statement_savepoint_ = false;
+      return outcome;
+    }
+  }
+  if (f.begins) {
+    tx_ = autocommit_mode() ? TxState::kCursors : TxState::kExplicit;
+    ++tx_generation_;
+    cursors_in_tx_ = 0;
+  }
+  timeout_ms_ = f.timeout_ms;
+  statement_savepoint_ = f.savepoint;
+  const bool ok =
+      Check(frame.size() < results.size() ? results[frame.size()].get() : nullptr, &outcome);
   if (ok) {
     cursor->generation = tx_generation_;
     cursor->in_cursor_tx = tx_ == TxState::kCursors;

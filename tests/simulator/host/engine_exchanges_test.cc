@@ -1,0 +1,112 @@
+// How many exchanges with the engine (simple queries and extended-protocol
+// syncs, each a wait for the engine's answer) each operation of the server
+// job costs: a prepare is one exchange to prepare and describe and one to
+// read the columns' catalog entries; an open sends the statement's frame
+// and its DECLARE together; the fetch that reads the last row is one, and
+// giving the engine the portal back and ending the cursor's transaction
+// one each. A change that adds an exchange to a common operation shows here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "sim_fixture.h"
+#include "simulator/host/job.h"
+#include "simulator/host/systems.h"
+
+namespace cwbsim::host {
+namespace {
+
+using dbx::testing::SimSystem;
+
+class EngineExchangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SimSystem().available) GTEST_SKIP() << "the simulated system fixture has not run";
+    auto system = FindSystem(SimSystem().system);
+    ASSERT_TRUE(system.has_value());
+    system_ = *system;
+    job_ = Start(JobAttributes{});
+    Exec(*job_, "DROP SCHEMA RTRIPS CASCADE", /*may_fail=*/true);
+    Exec(*job_, "CREATE SCHEMA RTRIPS");
+    Exec(*job_, "CREATE TABLE RTRIPS.T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Exec(*job_, "INSERT INTO RTRIPS.T VALUES (1, 'one')");
+  }
+
+  std::unique_ptr<Job> Start(const JobAttributes& attributes) {
+    SignOnResult s = SignOn(system_, {}, nullptr);
+    EXPECT_EQ(s.code, 0u) << s.text;
+    if (s.code != 0) return nullptr;
+    Outcome o;
+    auto job = Job::Start(std::move(s.session), system_, s.user, attributes, &o);
+    EXPECT_NE(job, nullptr) << o.text1;
+    if (job != nullptr) job->CountEngineExchanges();
+    return job;
+  }
+
+  static void Exec(Job& job, const std::string& sql, bool may_fail = false) {
+    Outcome o = job.Prepare("S0", sql, nullptr);
+    if (!o.failed()) o = job.Execute("S0", {}, {}, 0);
+    if (!may_fail) EXPECT_FALSE(o.failed()) << sql << ": " << o.text1;
+  }
+
+  // The exchanges `body` costs.
+  template <class Body>
+  static uint64_t Count(Job& job, Body body) {
+    const uint64_t before = job.EngineExchanges();
+    body();
+    return job.EngineExchanges() - before;
+  }
+
+  SystemConfig system_;
+  std::unique_ptr<Job> job_;
+};
+
+TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
+  ASSERT_NE(job_, nullptr);
+  Job& job = *job_;
+  std::vector<uint8_t> rows, indicators;
+  Block block{&rows, &indicators, 0};
+  auto query = [&] {
+    EXPECT_FALSE(job.Open("Q", "C", {}, {}, false, 0).failed());
+    EXPECT_EQ(job.Fetch("C", 0, 0, &block).return_code, 701);
+    EXPECT_EQ(block.row_count, 1u);
+    EXPECT_FALSE(job.Close("C").failed());
+  };
+  EXPECT_EQ(
+      Count(job,
+            [&] {
+              EXPECT_FALSE(
+                  job.Prepare("Q", "SELECT NAME FROM RTRIPS.T WHERE ID = 1", nullptr).failed());
+            }),
+      2u)
+      << "prepare";
+  EXPECT_EQ(Count(job, query), 4u) << "open, fetch and close";
+  EXPECT_EQ(Count(job, query), 4u) << "the same again";
+}
+
+TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
+  ASSERT_NE(job_, nullptr);
+  Job& auto_commit = *job_;
+  ASSERT_FALSE(
+      auto_commit.Prepare("I", "INSERT INTO RTRIPS.T VALUES (2, 'two')", nullptr).failed());
+  EXPECT_EQ(Count(auto_commit, [&] { EXPECT_FALSE(auto_commit.Execute("I", {}, {}, 0).failed()); }),
+            1u)
+      << "an insert under auto-commit";
+
+  JobAttributes cs;
+  cs.commitment = 1;
+  cs.auto_commit = 0;
+  auto under_cs = Start(cs);
+  ASSERT_NE(under_cs, nullptr);
+  Job& job = *under_cs;
+  ASSERT_FALSE(job.Prepare("I", "DELETE FROM RTRIPS.T WHERE ID = 2", nullptr).failed());
+  EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Execute("I", {}, {}, 0).failed()); }), 2u)
+      << "the first statement of a unit of work";
+  EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Execute("I", {}, {}, 0).failed()); }), 2u)
+      << "a statement inside it";
+  EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Commit(false).failed()); }), 1u) << "commit";
+}
+
+}  // namespace
+}  // namespace cwbsim::host
