@@ -273,6 +273,7 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   std::unique_ptr<TTarnSQLCursor> NewCursor();
   // Converts text of the descriptor's code page into `target` (room for
   // `capacity` bytes); returns the bytes written.
+  uint32_t ClientTextSize(const TColumnParam& d, const uint8_t* text, uint32_t length);
   uint32_t ConvertValueText(const TColumnParam& d, const uint8_t* source, uint32_t length,
                             char* target, uint32_t capacity);
   [[nodiscard]] ColumnMapping Mapping() const;

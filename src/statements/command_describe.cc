@@ -87,6 +87,12 @@ uint32_t HostTextCodePage(uint16_t host_type, uint16_t ccsid, uint32_t own_code_
   }
 }
 
+// A text length in the client's widest characters, never beyond 32 bits.
+constexpr uint32_t Widened(uint32_t length, uint32_t wide) noexcept {
+  const uint64_t n = static_cast<uint64_t>(length) * wide;
+  return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+}
+
 constexpr bool IsLobType(uint16_t host_type) noexcept {
   return host_type >= CWB_PC_BLOB && host_type <= CWB_PC_DBCLOB_LOCATOR;
 }
@@ -183,7 +189,7 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       set(fldBLOB, fldstBINARY, 1, Less(hl, 4), "BLOB");
       break;
     case CWB_PC_CLOB:
-      set(fldBLOB, fldstMEMO, 1, Less(hl, 4), "CLOB");
+      set(fldBLOB, fldstMEMO, 1, Widened(Less(hl, 4), wide), "CLOB");
       break;
     case CWB_PC_DBCLOB:
       set(fldBLOB, fldstHMEMO, 1, Less(hl, 4) / 2, "DBCLOB");
@@ -192,7 +198,7 @@ void TTarnSQLCommand::MapColumnType(TColumnParam& d, const ColumnMapping& mappin
       set(fldBLOB, fldstBINARY, 1, d.LobMaxSize, "BLOB");
       break;
     case CWB_PC_CLOB_LOCATOR:
-      set(fldBLOB, fldstMEMO, 1, d.LobMaxSize, "CLOB");
+      set(fldBLOB, fldstMEMO, 1, Widened(d.LobMaxSize, wide), "CLOB");
       break;
     case CWB_PC_DBCLOB_LOCATOR:
       set(fldBLOB, fldstHMEMO, 1, d.LobMaxSize / 2, "DBCLOB");

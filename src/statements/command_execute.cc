@@ -1,11 +1,14 @@
 // Execution and result sets: running a prepared request, handing out cursors
 // (one per result set of a procedure call), fetching rows in blocks and
 // reading LOB values through locators.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binding/client_access.h"
+#include "binding/conversion_cache.h"
 #include "binding/error_handler.h"
 #include "binding/errors.h"
 #include "driver/connection.h"
@@ -360,6 +363,26 @@ void TTarnSQLCommand::RetrieveLob(TColumnParam& d, uint32_t locator) {
   }
 }
 
+// The bytes `length` bytes of a text value take in the client code page: the
+// same number where each byte converts to one (single-byte pairs, binary),
+// else what the conversion reports, so that a client sizing its buffer from
+// getBlobSize has room for text that grows (UTF-8).
+uint32_t TTarnSQLCommand::ClientTextSize(const TColumnParam& d, const uint8_t* text,
+                                         uint32_t length) {
+  const uint32_t from = d.HostCodePage;
+  const uint32_t to = static_cast<uint32_t>(d.ClientCodePage);
+  if (length == 0 || from == CA::kBinaryCcsid || to == CA::kBinaryCcsid ||
+      CA::MaxBytesPerCharacter(to) == 1) {
+    return length;
+  }
+  std::vector<uint8_t> scratch(static_cast<size_t>(length) * CA::MaxBytesPerCharacter(to) + 16);
+  uint32_t written = 0;
+  const uint32_t code =
+      CA::ConvertText(length, text, static_cast<uint32_t>(scratch.size()), scratch.data(), from, to,
+                      written, ErrorHandle(), error_handler_.get());
+  return code == 0 ? written : length;
+}
+
 SQLResult TTarnSQLCommand::GetLobSize(TColumnParam& d, int32_t* is_null, uint32_t* size) {
   (void)GetConnection();
   const uint8_t* const p = ValueAddress(d);
@@ -372,16 +395,21 @@ SQLResult TTarnSQLCommand::GetLobSize(TColumnParam& d, int32_t* is_null, uint32_
   if (d.HostLength < 4) return DBXERR_INVALIDXLATION;
   switch (d.HostType) {
     case CWB_PC_BLOB:
-    case CWB_PC_CLOB:
       *size = LoadBigEndian32(p);
+      return DBXERR_NONE;
+    case CWB_PC_CLOB:
+      *size = ClientTextSize(d, p + 4, std::min(LoadBigEndian32(p), d.HostLength - 4));
       return DBXERR_NONE;
     case CWB_PC_DBCLOB:
       *size = static_cast<uint32_t>(static_cast<int32_t>(LoadBigEndian32(p)) / 2);
       return DBXERR_NONE;
     case CWB_PC_BLOB_LOCATOR:
-    case CWB_PC_CLOB_LOCATOR:
       RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
       *size = d.LobLength;
+      return DBXERR_NONE;
+    case CWB_PC_CLOB_LOCATOR:
+      RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));
+      *size = d.LobData != nullptr ? ClientTextSize(d, d.LobData, d.LobLength) : d.LobLength;
       return DBXERR_NONE;
     case CWB_PC_DBCLOB_LOCATOR:
       RetrieveLob(d, static_cast<uint32_t>(LoadNative32(p)));

@@ -226,5 +226,41 @@ TEST_F(UnicodeTest, GraphicLengthsCountUtf16Units) {
   EXPECT_EQ(ReadAs(cursor.get(), 1, fldZSTRING), "0:x\xF0\x9F\x98\x80");
 }
 
+// A CLOB's size is what its text takes in the client code page, so that a
+// buffer sized from getBlobSize holds text that grows in UTF-8; a CLOB as
+// long as its column fits the described length.
+TEST_F(UnicodeTest, ClobTextThatGrowsFitsItsDescribedSize) {
+  Exec("CREATE TABLE " + Table("L") + " (K INTEGER, C CLOB(6) CCSID 37)");
+  Ref<ISQLConnection> utf8;
+  Connect(utf8, "SERVERCHARSET=0,1208");
+  if (HasFatalFailure()) return;
+  Ref<ISQLCommand> command;
+  ASSERT_EQ(utf8->getSQLCommand(command.Out()), DBXERR_NONE);
+  Ref<ISQLCursor> none;
+  ASSERT_EQ(command->executeImmediate(
+                ("INSERT INTO " + Table("L") + " VALUES (1, 'Z\xC3\xBCr\xC3\xBC\xC3\xA9h')").c_str(),
+                none.Out()),
+            DBXERR_NONE)
+      << ErrorText(command.get());
+  Ref<ISQLCommand> query;
+  Ref<ISQLCursor> cursor;
+  ASSERT_EQ(utf8->getSQLCommand(query.Out()), DBXERR_NONE);
+  ASSERT_EQ(query->prepare(("SELECT C FROM " + Table("L")).c_str(), 0), DBXERR_NONE)
+      << ErrorText(query.get());
+  ASSERT_EQ(query->execute(cursor.Out()), DBXERR_NONE) << ErrorText(query.get());
+  ASSERT_EQ(cursor->next(), DBXERR_NONE) << ErrorText(query.get());
+  uint32_t length = 0;
+  EXPECT_EQ(cursor->getColumnLength(1, &length), DBXERR_NONE);
+  EXPECT_EQ(length, 18u);  // six characters of up to three bytes
+  uint32_t size = 0;
+  int32_t blank = 0;
+  ASSERT_EQ(cursor->getBlobSize(1, &size, &blank), DBXERR_NONE);
+  EXPECT_EQ(size, 9u);  // Zür\xFC\xE9h: three letters of two bytes
+  std::vector<char> buffer(size + 1, '\x7F');
+  ASSERT_EQ(cursor->getBlob(1, buffer.data(), &blank, size + 1), DBXERR_NONE)
+      << ErrorText(query.get());
+  EXPECT_EQ(std::string(buffer.data()), "Z\xC3\xBCr\xC3\xBC\xC3\xA9h");
+}
+
 }  // namespace
 }  // namespace dbx::query_test
