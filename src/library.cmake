@@ -55,3 +55,7 @@ else()
                LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/dbexptarn.map)
 endif()
 
+
+# What `cmake --install` puts in place: the driver, its public headers, a CMake
+# package and a pkg-config file (src/install.cmake).
+include(${CMAKE_CURRENT_SOURCE_DIR}/install.cmake)
