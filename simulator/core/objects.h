@@ -118,7 +118,8 @@ struct RequestObject {
   std::vector<uint8_t> params;
   std::vector<int16_t> indicators;
 
-  // Rows of the last catalog retrieval for a later fetch.
+  // The names the request goes by on the host: the client's, or one made
+  // from the handle when the client set none.
   std::string EffectiveStatementName() const {
     return statement_name.empty() ? "STMT" + std::to_string(handle) : statement_name;
   }

@@ -35,7 +35,6 @@ Outcome Job::Catalog(const std::string& sql, const std::vector<std::string>& par
   Outcome outcome;
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
-  std::string prefix;
   if (savepoint_open_) {
     Run("RELEASE SAVEPOINT cwbsim_stmt", nullptr);
     savepoint_open_ = false;

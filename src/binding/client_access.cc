@@ -108,10 +108,6 @@ bool IsEntryBound(int32_t index) {
   return index >= 0 && index < kEntryCount && g_entries[index].address != nullptr;
 }
 
-bool IsLibraryLoaded(int32_t library) {
-  return library >= 0 && library < kLibraryCount && g_libraries[library] != nullptr;
-}
-
 int32_t ClientVersion() {
   int32_t cached = g_client_version.load(std::memory_order_relaxed);
   if (cached != 0) return cached;

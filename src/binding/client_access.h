@@ -56,9 +56,6 @@ std::string BindingReport();
 // True when 0 <= index < kEntryCount and the row is bound.
 bool IsEntryBound(int32_t index);
 
-// True when library `library` (0..8) is loaded.
-bool IsLibraryLoaded(int32_t library);
-
 // version * 100 + release * 10 + modification, asked of cwbAD_GetClientVersion
 // once and cached; 320 (3.2.0) when that call fails or is not bound.
 int32_t ClientVersion();

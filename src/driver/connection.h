@@ -210,7 +210,11 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   SQLResult EndTransaction(intptr_t transaction_desc, bool commit);
   void KeepError(std::string text);
 
-  // Fields in the order of the connection's documented state.
+  // Fields: the driver, the error handler and the Client Access handles
+  // (sign-on, database connection, request; ReleaseHandles releases them
+  // explicitly in disconnect's order, so their destruction order plays no
+  // part), the children, then the options and keyword parameters with their
+  // defaults.
   TTarnSQLDriver* driver_;
   std::unique_ptr<TcwbDBErrorHandler> error_handler_;
   cwb_Handle security_handle_ = 0;

@@ -100,8 +100,9 @@ void StartDriverModule() noexcept {
 }
 
 void StopDriverModule() noexcept {
-  // The catalog queries' constant column-name tables are released here.
-  // The flat API's handle tables are deliberately kept until the process ends.
+  // Nothing to release: the catalog queries' column-name tables are
+  // constants, and the flat API's handle tables are kept until the process
+  // ends (see StartDriverModule).
 }
 
 }  // namespace dbx

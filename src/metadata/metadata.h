@@ -141,7 +141,8 @@ class TTarnSQLMetaData final : public TInterfacedObject<ISQLMetaData> {
   template <class Query>
   SQLResult CatalogOperation(const char* qualified, ISQLCursor** cursor, Query&& query) noexcept;
 
-  // Fields in the documented order.
+  // The parent connection (a plain pointer), the cursor of the latest query,
+  // then the text options 0, 1 and 16.
   TTarnSQLConnection* connection_;
   TTarnSQLMetaDataCursor* current_cursor_ = nullptr;
   std::string meta_catalog_name_;

@@ -278,7 +278,11 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
                             char* target, uint32_t capacity);
   [[nodiscard]] ColumnMapping Mapping() const;
 
-  // Fields in the documented order.
+  // Fields: the parent connection and the request's error handler, the Client
+  // Access handles of the request (ReleaseRequest releases them explicitly,
+  // so their destruction order plays no part), the request's kind and
+  // texts, the row, parameter and output buffers, the counts and flags, the
+  // descriptors, and the block of rows being delivered.
   TTarnSQLConnection* connection_;
   std::unique_ptr<TcwbDBErrorHandler> error_handler_;
   cwb_Handle request_handle_ = 0;
@@ -315,7 +319,7 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   bool more_blocks_ = false;
   bool free_on_close_ = false;
 
-  // Beyond the documented fields: bytes one row's columns take (the sum of
+  // Derived and cached state: bytes one row's columns take (the sum of
   // their HostLength), checked against the server's row size; bytes of the
   // returned output values; the conversion pair last used for text and its
   // table (null: convert through ConvertText); live cursors.

@@ -257,13 +257,10 @@ void TTarnSQLCommand::DescribeColumns() {
 
   columns_.SetCount(column_count_);
   row_extent_ = 0;
-  uint32_t offset = 0;
   for (uint32_t i = 0; i < column_count_; ++i) {
     const uint32_t n = i + 1;
     TColumnParam& d = columns_[i];
     d.IsParam = false;
-    d.Index = static_cast<uint16_t>(i);
-    d.Offset = offset;
     d.LobMaxSize = 0;
 
     CA::cwbDB_GetColumnName(fmt, n, name_data.handle(), e, handler);
@@ -292,9 +289,9 @@ void TTarnSQLCommand::DescribeColumns() {
     }
     MapColumnType(d, mapping);
     ChooseReader(d.FieldType, d);  // each value of the column is then read without a choice
-    offset += d.HostLength;
-    row_extent_ = offset;
   }
+  // The columns lie one after another in the row, in their order.
+  row_extent_ = columns_.AssignOffsets();
 }
 
 void TTarnSQLCommand::DescribeParameters() {
@@ -310,7 +307,6 @@ void TTarnSQLCommand::DescribeParameters() {
   const cwb_Handle fmt = param_format_handle_;
   const bool names = CA::IsEntryBound(CA::kEntry_cwbDB_GetParameterName);
   bool has_output = false;
-  uint32_t offset = 0;
   {
     TemporaryData name_data(e, handler);
     params_.SetCount(param_count_);
@@ -318,8 +314,6 @@ void TTarnSQLCommand::DescribeParameters() {
       const uint32_t n = i + 1;
       TColumnParam& d = params_[i];
       d.IsParam = true;
-      d.Index = static_cast<uint16_t>(i);
-      d.Offset = offset;
       d.Name.clear();
 
       if (names) {
@@ -349,9 +343,10 @@ void TTarnSQLCommand::DescribeParameters() {
       d.ParamKind = input_output != 0 ? 2 : input != 0 ? 1 : 3;
       if (d.ParamKind != 1) has_output = true;
       MapColumnType(d, mapping);
-      offset += d.HostLength;
     }
   }
+  // The markers lie one after another in the parameter buffer, in their order.
+  const uint32_t offset = params_.AssignOffsets();
 
   uint32_t size = 0;
   if (CA::IsEntryBound(CA::kEntry_cwbDB_GetSizeOfParameters)) {
