@@ -905,20 +905,18 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
     // The new default library, as the library list and messages show it.
     attributes_.default_library = "\"" + HostToPgName(st.translated.set_schema) + "\"";
   }
-  if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind) && outcome.result_sets == 0) {
-    // Each statement stands alone: commit now. The open cursors were declared
-    // WITH HOLD and stay open. (A call's result sets are not held: its unit of
-    // work ends when the last of them closes.)
-    bool portals = false;
-    for (auto& [name, c] : cursors_) portals |= c->alive && !c->engine_hold;
-    if (!portals && result_sets_.empty()) {
-      savepoint_open_ = false;
-      Outcome commit;
-      if (!Run("COMMIT", &commit)) return commit;
-      tx_ = TxState::kNone;
-      cursors_in_tx_ = 0;
-      for (auto& [name, c] : cursors_) c->in_cursor_tx = false;
-    }
+  if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind)) {
+    // Each statement stands alone: commit now, a call with result sets too.
+    // The open cursors were declared WITH HOLD and stay open; what the engine
+    // cannot hold (a call's result sets, cursors that lock rows) is read into
+    // the job first, so that it reads on after the commit.
+    KeepUnheldCursors();
+    savepoint_open_ = false;
+    Outcome commit;
+    if (!Run("COMMIT", &commit)) return commit;
+    tx_ = TxState::kNone;
+    cursors_in_tx_ = 0;
+    for (auto& [name, c] : cursors_) c->in_cursor_tx = false;
   }
   return outcome;
 }

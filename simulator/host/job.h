@@ -9,7 +9,9 @@
 // Units of work. With commitment control *NONE or auto-commit on, every
 // statement stands alone; cursors then run in a transaction of their own that
 // ends when the last of them closes (they are declared WITH HOLD, so a
-// statement that must commit meanwhile keeps them open). Under commitment
+// statement that must commit meanwhile keeps them open; a call's result sets
+// and cursors that lock rows, which the engine cannot hold, are read into the
+// job before that commit). Under commitment
 // control with auto-commit off, the first statement begins a transaction that
 // Commit or Rollback ends. Each statement inside a transaction runs under a
 // savepoint, so a failing statement undoes only itself, as on DB2.
@@ -332,9 +334,16 @@ class Job {
   // takes it; false with *outcome for a locator that names nothing.
   bool LocatorValue(const ItemDescription& marker, std::span<const uint8_t> slot, size_t number,
                     std::string* text, Outcome* outcome);
-  // Result sets of the last execution of each call statement, not yet opened
-  // (the engine's portal names).
-  std::map<std::string, std::vector<std::string>, std::less<>> result_sets_;
+  // Result sets of the last execution of each call statement, not yet opened.
+  struct ResultSet;
+  std::map<std::string, std::vector<ResultSet>, std::less<>> result_sets_;
+  // Reads what is left of every cursor the engine cannot hold past a commit
+  // (a call's result sets, cursors that lock rows) into the job, so that the
+  // statement that ran meanwhile can commit and they still read on.
+  void KeepUnheldCursors();
+  // Reads the rest of the engine cursor `quoted` into out->rows, or its
+  // failure into out->error; a failure leaves the transaction usable.
+  void ReadRest(const std::string& quoted, ResultSet* out);
   void FreeLocators(Cursor* cursor);
   // Ends a cursor in the engine and in the unit of work; it stays listed,
   // closed, until the client closes it or opens the name again.

@@ -27,7 +27,7 @@ bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view s
   for (size_t m = 0; ind != nullptr && m < desc.markers.size(); ++m) {
     if (!desc.markers[m].output) ind[m] = -1;
   }
-  std::vector<std::string> portals;
+  std::vector<ResultSet> portals;
   if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) {
     int field = 0;
     for (size_t k = 0; k < st.proc_params.size() && field < PQnfields(r); ++k) {
@@ -36,7 +36,7 @@ bool Job::CallOutputs(const Statement& st, const PGresult* r, std::string_view s
       const int f = field++;
       const bool null = PQgetisnull(r, 0, f);
       if (IsResultSet(p)) {
-        if (!null) portals.emplace_back(PQgetvalue(r, 0, f));
+        if (!null) portals.emplace_back().portal = PQgetvalue(r, 0, f);
         continue;
       }
       const int m = st.param_marker[k];
@@ -160,11 +160,12 @@ void Job::RecordDeclaredParameters(const TranslatedStatement& tr) {
 void Job::DropResultSets(std::string_view statement_name) {
   auto it = result_sets_.find(statement_name);
   if (it == result_sets_.end()) return;
-  std::vector<std::string> portals = std::move(it->second);
+  std::vector<ResultSet> portals = std::move(it->second);
   result_sets_.erase(it);
   for (const auto& p : portals) {
+    if (p.kept()) continue;  // nothing of it left in the engine
     Cursor c;
-    c.quoted = QuoteIdent(p);
+    c.quoted = QuoteIdent(p.portal);
     c.in_cursor_tx = tx_ == TxState::kCursors;
     Discard(&c);
   }
@@ -224,28 +225,107 @@ Outcome Job::OpenResultSet(std::string_view statement_name, std::string_view cur
     if (c->second->alive) return HostErr(-502, cursor_name);
     cursors_.erase(c);
   }
-  const std::string portal = sets->second.front();
+  ResultSet set = std::move(sets->second.front());
   sets->second.erase(sets->second.begin());
   if (sets->second.empty()) result_sets_.erase(sets);
+  if (set.error) return std::move(*set.error);  // its query failed when it was read
 
   auto cursor = std::make_unique<Cursor>();
   cursor->hold = hold;
-  cursor->engine_hold = false;
-  cursor->quoted = QuoteIdent(portal);
+  cursor->quoted = QuoteIdent(set.portal);
   cursor->generation = tx_generation_;
-  cursor->in_cursor_tx = tx_ == TxState::kCursors;  // counted when the call returned it
   Outcome outcome;
   auto described = std::make_shared<Statement>();
-  ResultPtr d(PQdescribePortal(conn_, portal.c_str()));
+  ResultPtr d;
+  if (set.kept()) {
+    // Read whole when the call committed: the rows describe themselves and
+    // the engine has nothing more of it.
+    d = std::move(set.rows);
+    cursor->in_engine = false;
+  } else {
+    cursor->engine_hold = false;
+    cursor->in_cursor_tx = tx_ == TxState::kCursors;  // counted when the call returned it
+    d.reset(PQdescribePortal(conn_, set.portal.c_str()));
+  }
   if (!Check(d.get(), &outcome) || !DescribeResult(d.get(), described.get(), &outcome)) {
     Discard(cursor.get());
     return outcome;
+  }
+  if (!cursor->in_engine) {
+    cursor->pending = std::move(d);
+    cursor->done = true;
   }
   described->description.is_query = true;
   if (opened != nullptr) *opened = described->description;
   cursor->statement = std::move(described);
   cursors_.emplace(std::string(cursor_name), std::move(cursor));
   return outcome;
+}
+
+void Job::ReadRest(const std::string& quoted, ResultSet* out) {
+  // Under a savepoint of its own: a query that fails while it is read (a
+  // division by zero in a later row) must not fail the transaction that
+  // commits the statement before it.
+  Run("SAVEPOINT cwbsim_keep", nullptr);
+  ResultPtr r(PQexec(conn_, ("FETCH ALL FROM " + quoted).c_str()));
+  Outcome failure;
+  if (Check(r.get(), &failure)) {
+    Run("RELEASE SAVEPOINT cwbsim_keep", nullptr);
+    out->rows = std::move(r);
+    return;
+  }
+  Run("ROLLBACK TO SAVEPOINT cwbsim_keep; RELEASE SAVEPOINT cwbsim_keep", nullptr);
+  out->error = std::move(failure);
+}
+
+namespace {
+
+// Appends the rows of `from` to `to` (the same columns).
+bool AppendRows(PGresult* to, const PGresult* from) {
+  const int base = PQntuples(to);
+  const int fields = PQnfields(from);
+  for (int row = 0; row < PQntuples(from); ++row) {
+    for (int f = 0; f < fields; ++f) {
+      const bool null = PQgetisnull(from, row, f) != 0;
+      if (PQsetvalue(to, base + row, f, null ? nullptr : PQgetvalue(from, row, f),
+                     null ? -1 : PQgetlength(from, row, f)) == 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Job::KeepUnheldCursors() {
+  Absorb();
+  for (auto& [name, c] : cursors_) {
+    if (!c->alive || c->engine_hold || !c->in_engine) continue;
+    if (!c->done && !c->prefetch_error) {
+      // The rows asked for ahead stay first; the rest follows them.
+      ResultSet rest;
+      ReadRest(c->quoted, &rest);
+      if (rest.error) {
+        c->prefetched.reset();
+        c->prefetch_error = std::move(rest.error);
+      } else if (c->prefetched && !AppendRows(c->prefetched.get(), rest.rows.get())) {
+        c->prefetched.reset();
+        c->prefetch_error = HostErr(-904);
+      } else {
+        if (!c->prefetched) c->prefetched = std::move(rest.rows);
+        // More than it holds: the fetch that takes it knows it is the last.
+        c->prefetch_chunk = static_cast<uint32_t>(PQntuples(c->prefetched.get())) + 1;
+      }
+    }
+    c->in_engine = false;  // the commit ends its portal
+    c->engine_hold = true;
+  }
+  for (auto& [name, sets] : result_sets_) {
+    for (ResultSet& set : sets) {
+      if (!set.kept()) ReadRest(QuoteIdent(set.portal), &set);
+    }
+  }
 }
 
 void Job::DescribeInsertMarkers(Statement* st) {

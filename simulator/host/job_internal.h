@@ -66,9 +66,20 @@ struct Job::Statement {
   Oid proc_oid = InvalidOid;  // the procedure a call runs
 };
 
+struct Job::ResultSet {
+  std::string portal;  // the engine's name of the result set
+  // Once read into the job (a commit without commitment control ends the
+  // portal): every row, or the failure of the query.
+  ResultPtr rows;
+  std::optional<Outcome> error;
+  bool kept() const { return rows != nullptr || error.has_value(); }
+};
+
 struct Job::Cursor {
   bool hold = false;
-  bool engine_hold = true;  // declared WITH HOLD (a call's result set is not)
+  // Survives a commit: declared WITH HOLD, or read whole into the job (a
+  // call's result set and a cursor that locks rows are neither at first).
+  bool engine_hold = true;
   bool alive = true;
   bool in_engine = true;    // the engine still has the cursor
   uint64_t generation = 0;  // transaction it was declared in

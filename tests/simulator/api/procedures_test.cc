@@ -153,6 +153,84 @@ TEST_F(Procedures, ExecutingAgainDropsResultSetsNotOpened) {
   EXPECT_EQ(r.rows(), Int32(1) + Int32(2));
 }
 
+// Without commitment control every statement is final when it ends, also
+// while a call's result sets are open: the procedure's own writes, and what
+// the connection runs while it reads them, are seen by other connections at
+// once and stay when the connection ends without closing them.
+class ResultSetsWithoutCommitmentControl : public simtest::LibraryTest {
+ protected:
+  // Rows of `table` (in the test's library) as a connection of its own sees them.
+  uint32_t CountFromOutside(const std::string& table) {
+    ConnectionOptions o;
+    o.default_library = lib_;
+    Connection other(o);
+    Request q(other);
+    EXPECT_EQ(q.Prepare("SELECT COUNT(*) FROM " + table), 0u) << q.error().All();
+    EXPECT_EQ(q.Open(), 0u) << q.error().All();
+    q.Fetch();
+    const std::string b = q.rows();
+    return b.size() == 4 ? simtest::BigEndian32(reinterpret_cast<const unsigned char*>(b.data()))
+                         : 9999;
+  }
+};
+
+TEST_F(ResultSetsWithoutCommitmentControl, StatementsCommitWhileAResultSetIsOpen) {
+  Use("RO");
+  ASSERT_EQ(conn().Exec("CREATE TABLE CALLS (N INTEGER)"), 0u);
+  ASSERT_EQ(conn().Exec("CREATE PROCEDURE LOGGED (IN P_N INTEGER, OUT P_A refcursor, "
+                        "OUT P_B refcursor) LANGUAGE plpgsql AS $$ BEGIN "
+                        "INSERT INTO calls VALUES (p_n); "
+                        "OPEN p_a FOR SELECT g AS num FROM generate_series(1, p_n) g; "
+                        "OPEN p_b FOR SELECT g * 10 AS num FROM generate_series(1, 2) g; END $$"),
+            0u)
+      << conn().error().All();
+  Request call(conn());
+  ASSERT_EQ(call.Prepare("CALL LOGGED(?)"), 0u) << call.error().All();
+  ASSERT_EQ(call.SetParams(Int32(5), {0}), 0u);
+  ASSERT_EQ(call.Execute(), 0u) << call.error().All();
+  EXPECT_EQ(CountFromOutside("CALLS"), 1u) << "the call's own insert is committed";
+
+  cwbDB_SetBlockCount(call.handle(), 2, 0);
+  cwbDB_ReturnDataFormat(call.handle(), call.data_format(), 0);
+  ASSERT_EQ(call.Open("RS"), 0u) << call.error().All();
+  ASSERT_EQ(call.Fetch(), 0u) << call.error().All();
+  EXPECT_EQ(call.rows(), Int32(1) + Int32(2));
+
+  // The result set stays open while the connection makes a library, a table
+  // and a row.
+  const std::string made = lib_.substr(0, 2) + "M" + lib_.substr(3);
+  {
+    Connection admin;
+    admin.Exec("DROP SCHEMA IF EXISTS " + made + " CASCADE");
+  }
+  ASSERT_EQ(conn().Exec("CREATE SCHEMA " + made), 0u);
+  ASSERT_EQ(conn().Exec("CREATE TABLE " + made + ".AFTER (N INTEGER)"), 0u);
+  ASSERT_EQ(conn().Exec("INSERT INTO " + made + ".AFTER VALUES (7)"), 0u);
+  EXPECT_EQ(CountFromOutside(made + ".AFTER"), 1u);
+
+  // Both result sets read on to their ends.
+  EXPECT_EQ(call.Fetch(), 0u) << call.error().All();
+  EXPECT_EQ(call.rows(), Int32(3) + Int32(4));
+  EXPECT_EQ(call.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << call.error().All();
+  EXPECT_EQ(call.rows(), Int32(5));
+  ASSERT_EQ(call.Close(), 0u);
+  cwbDB_ReturnDataFormat(call.handle(), call.data_format(), 0);
+  ASSERT_EQ(call.Open("RS"), 0u) << call.error().All();
+  EXPECT_EQ(call.Fetch(), CWB_RC_SQL_PARAMETER_WARNING) << call.error().All();
+  EXPECT_EQ(call.rows(), Int32(10) + Int32(20));
+
+  // A second call whose result sets are left open, and a connection that
+  // ends without closing anything.
+  ASSERT_EQ(call.Execute(), 0u) << call.error().All();
+  ASSERT_EQ(call.Open("RS2"), 0u) << call.error().All();
+  ASSERT_EQ(conn().Exec("INSERT INTO " + made + ".AFTER VALUES (8)"), 0u);
+  conn_.reset();
+  EXPECT_EQ(CountFromOutside(made + ".AFTER"), 2u);
+  EXPECT_EQ(CountFromOutside("CALLS"), 2u);
+  Connection admin;
+  admin.Exec("DROP SCHEMA " + made + " CASCADE");
+}
+
 }  // namespace
 
 namespace {

@@ -208,4 +208,44 @@ TEST(NoCommitmentControl, CursorThatLocksRowsReadsToTheEnd) {
   ASSERT_EQ(c.Exec("DELETE FROM T_U"), 0u) << "the unit of work of the cursor has ended";
 }
 
+TEST(NoCommitmentControl, StatementsCommitWhileACursorThatLocksRowsIsOpen) {
+  SIM_REQUIRE_SYSTEM();
+  ConnectionOptions o;
+  o.default_library = simtest::TestLibrary("FW");
+  {
+    Connection admin;
+    admin.Exec("DROP SCHEMA IF EXISTS " + o.default_library + " CASCADE");
+    ASSERT_EQ(admin.Exec("CREATE SCHEMA " + o.default_library), 0u);
+  }
+  auto count_outside = [&o](const std::string& table) {
+    Connection other(o);
+    Request q(other);
+    EXPECT_EQ(q.Prepare("SELECT COUNT(*) FROM " + table), 0u) << q.error().All();
+    EXPECT_EQ(q.Open(), 0u) << q.error().All();
+    q.Fetch();
+    const std::string b = q.rows();
+    return b.size() == 4 ? simtest::BigEndian32(reinterpret_cast<const unsigned char*>(b.data()))
+                         : 9999u;
+  };
+  auto c = std::make_unique<Connection>(o);
+  ASSERT_TRUE(c->ok());
+  ASSERT_EQ(c->Exec("CREATE TABLE T_U (N INTEGER)"), 0u);
+  ASSERT_EQ(c->Exec("INSERT INTO T_U SELECT g FROM generate_series(1, 5) g"), 0u);
+  Request r(*c);
+  ASSERT_EQ(r.Prepare("SELECT N FROM T_U ORDER BY N FOR UPDATE"), 0u) << r.error().All();
+  cwbDB_SetBlockCount(r.handle(), 2, 0);
+  ASSERT_EQ(r.Open(), 0u) << r.error().All();
+  ASSERT_EQ(r.Fetch(), 0u) << r.error().All();
+  ASSERT_EQ(c->Exec("CREATE TABLE T_W (N INTEGER)"), 0u);
+  ASSERT_EQ(c->Exec("INSERT INTO T_W VALUES (1)"), 0u);
+  EXPECT_EQ(count_outside("T_W"), 1u);
+  EXPECT_EQ(r.Fetch(), 0u) << r.error().All();
+  EXPECT_EQ(r.rows().size(), 8u);
+  ASSERT_EQ(c->Exec("INSERT INTO T_W VALUES (2)"), 0u);
+  c.reset();  // ends with the cursor open
+  EXPECT_EQ(count_outside("T_W"), 2u);
+  Connection admin;
+  admin.Exec("DROP SCHEMA " + o.default_library + " CASCADE");
+}
+
 }  // namespace
