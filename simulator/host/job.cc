@@ -1,9 +1,11 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "simulator/common/host_names.h"
 #include "simulator/common/sql_translate.h"
@@ -278,7 +280,8 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   std::string setup =
       "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
       "SET IntervalStyle TO 'sql_standard'; SET bytea_output TO 'hex'; "
-      "SET extra_float_digits TO 1; SET statement_timeout TO 0; "
+      "SET extra_float_digits TO 1; SET statement_timeout TO 0; SET lock_timeout TO " +
+      std::to_string(LockTimeoutMs(system_.lock_wait_seconds)) + "; "
       "SET default_transaction_isolation TO '" +
       std::string(isolation) + "'; SET search_path TO " + path;
   if (!Run(setup, outcome)) return false;
@@ -415,6 +418,22 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
   e.column = Field(r, PG_DIAG_COLUMN_NAME);
   e.constraint = Field(r, PG_DIAG_CONSTRAINT_NAME);
   e.datatype = Field(r, PG_DIAG_DATATYPE_NAME);
+  // A lock wait that ran out names no object: a row lock's context names the
+  // table ("while updating tuple (0,1) in relation "t""); the statement that
+  // waited names the library, and the object of a lock on a whole table.
+  std::string locked_schema, locked_table;
+  if (e.sqlstate == "55P03" && e.table.empty()) {
+    if (running_sql_ != nullptr) LockedObject(*running_sql_, &locked_schema, &locked_table);
+    const std::string_view context = Field(r, PG_DIAG_CONTEXT);
+    if (const size_t at = context.find(" in relation \""); at != std::string_view::npos) {
+      std::string_view name = context.substr(at + 14);
+      name = name.substr(0, name.find('"'));
+      if (name != locked_table) locked_schema.clear();
+      locked_table = std::string(name);
+    }
+    e.schema = locked_schema;
+    e.table = locked_table;
+  }
   // Where an unqualified name was looked for: the library list under system
   // naming; the default schema (the default library, else the user profile's
   // name) under SQL naming.
@@ -426,6 +445,97 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
   ctx.default_library = lib;
   *outcome = FromHostError(MapPgError(e, ctx));
   return false;
+}
+
+// The table a statement names first after the words that lead to it (DROP
+// TABLE, UPDATE, DELETE FROM, INSERT INTO, FROM ...), in the engine's form:
+// unquoted names folded to lower case. Empty when there is none.
+void LockedObject(std::string_view sql, std::string* schema, std::string* table) {
+  schema->clear();
+  table->clear();
+  size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  };
+  // One name part at i: "quoted" as written, else folded to lower case.
+  auto name_part = [&](std::string* out) {
+    out->clear();
+    if (i < sql.size() && sql[i] == '"') {
+      for (++i; i < sql.size(); ++i) {
+        if (sql[i] == '"') {
+          if (i + 1 < sql.size() && sql[i + 1] == '"') {
+            *out += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        *out += sql[i];
+      }
+      return;
+    }
+    while (i < sql.size()) {
+      const unsigned char c = static_cast<unsigned char>(sql[i]);
+      if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@')) break;
+      *out += static_cast<char>(std::tolower(c));
+      ++i;
+    }
+  };
+  static constexpr std::string_view kLeads[] = {"table", "view",  "update",  "from",
+                                                "into",  "only", "truncate"};
+  static constexpr std::string_view kSkipped[] = {"if", "exists", "only", "table"};
+  bool after_lead = false;
+  std::string word;
+  char quote = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (c == '\'') {
+      quote = c;
+      ++i;
+      continue;
+    }
+    if (after_lead && (c == '"' || std::isalpha(static_cast<unsigned char>(c)))) {
+      const size_t start = i;
+      name_part(&word);
+      if (sql[start] != '"' &&
+          std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped)) {
+        skip_blanks();
+        continue;
+      }
+      std::string first = word;
+      skip_blanks();
+      if (i < sql.size() && sql[i] == '.') {
+        ++i;
+        skip_blanks();
+        name_part(table);
+        *schema = std::move(first);
+      } else {
+        *table = std::move(first);
+      }
+      return;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      name_part(&word);
+      after_lead =
+          std::find(std::begin(kLeads), std::end(kLeads), word) != std::end(kLeads);
+      skip_blanks();
+      continue;
+    }
+    after_lead = false;
+    ++i;
+  }
+}
+
+int32_t LockTimeoutMs(uint32_t seconds) {
+  // The engine's 0 waits for ever; a wait of 0 seconds (*IMMED) ends at once.
+  if (seconds == 0) return 1;
+  return seconds > 2000000 ? 2000000000 : static_cast<int32_t>(seconds * 1000);
 }
 
 // ---- Statement frame -----------------------------------------------------------
@@ -885,9 +995,11 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (!decoded) return outcome;
   // A call that can return result sets runs in a transaction, where they live.
   if (!BeginStatement(st.result_set_params > 0, timeout_seconds, &outcome)) return outcome;
+  running_sql_ = &st.translated.sql;
   ResultPtr r(PQexecPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),
                              values.data(), nullptr, nullptr, 0));
   bool ok = Check(r.get(), &outcome);
+  running_sql_ = nullptr;
   if (ok && is_call) {
     ok = CallOutputs(st, r.get(), statement_name, out_params, out_indicators, &outcome);
   } else if (ok) {

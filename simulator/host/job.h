@@ -309,6 +309,7 @@ class Job {
   bool has_declared_types_ = true;    // the host catalog records DB2 types
   bool describe_labels_ = false;      // the statement being prepared wants labels
   int32_t timeout_ms_ = -1;           // statement_timeout as last set; -1 unknown
+  const std::string* running_sql_ = nullptr;  // the engine text of the running statement
   uint16_t sort_weight_ = 0;          // sort sequence: 0 hex, 1 shared, 2 unique weight
 
   // Cursors share their statement's description, so a statement prepared

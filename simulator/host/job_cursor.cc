@@ -87,8 +87,10 @@ Outcome Job::Open(std::string_view statement_name, std::string_view cursor_name,
   }
   timeout_ms_ = f.timeout_ms;
   statement_savepoint_ = f.savepoint;
+  running_sql_ = &st.translated.sql;
   const bool ok =
       Check(frame.size() < results.size() ? results[frame.size()].get() : nullptr, &outcome);
+  running_sql_ = nullptr;
   if (ok) {
     cursor->generation = tx_generation_;
     cursor->in_cursor_tx = tx_ == TxState::kCursors;
@@ -218,7 +220,9 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
             f.prefix + "FETCH FORWARD " + std::to_string(chunk) + " FROM " + c.quoted;
         r.reset(PQexec(conn_, sql.c_str()));
         statement_savepoint_ = f.savepoint;
+        running_sql_ = &c.statement->translated.sql;
         ok = Check(r.get(), &outcome);
+        running_sql_ = nullptr;
         if (ok) timeout_ms_ = f.timeout_ms;
         EndStatement(ok);
       }
@@ -385,7 +389,9 @@ void Job::Absorb() {
     }
   }
   Outcome outcome;
+  if (c->statement) running_sql_ = &c->statement->translated.sql;
   const bool ok = error ? Check(error.get(), &outcome) : Check(rows.get(), &outcome);
+  running_sql_ = nullptr;
   statement_savepoint_ = c->prefetch_savepoint;
   if (ok) timeout_ms_ = c->prefetch_timeout_ms;
   EndStatement(ok);

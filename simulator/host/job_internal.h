@@ -37,6 +37,12 @@ bool IsQueryKind(StatementKind kind);
 std::string LibraryPgName(std::string_view given);
 // True when a query locks the rows it reads (FOR UPDATE, FOR SHARE ...).
 bool LocksRows(std::string_view sql);
+// The table a statement names first after DROP TABLE, ALTER TABLE, UPDATE,
+// DELETE FROM, INSERT INTO, FROM ... (engine names; empty when none): the
+// object a lock wait of the statement is likely to be for.
+void LockedObject(std::string_view sql, std::string* schema, std::string* table);
+// The engine's lock_timeout for a wait of `seconds` (0: none at all).
+int32_t LockTimeoutMs(uint32_t seconds);
 // Gives each item its offset; *size receives the total.
 void Layout(std::vector<ItemDescription>* items, uint32_t* size);
 

@@ -76,6 +76,15 @@ std::vector<SystemConfig> LoadSystems() {
       sys.host_port = port <= 65535 ? static_cast<uint16_t>(port) : 0;
     } else if (key == "HOSTSECRET") {
       sys.host_secret = std::string(value);
+    } else if (key == "LOCKWAIT") {
+      // Whole seconds; anything else keeps the default.
+      const std::string text(value);
+      char* end = nullptr;
+      const unsigned long seconds = std::strtoul(text.c_str(), &end, 10);
+      if (!text.empty() && text.front() != '-' && end != nullptr && *end == '\0' &&
+          seconds <= 2000000) {
+        sys.lock_wait_seconds = static_cast<uint32_t>(seconds);
+      }
     }
   }
   return systems;

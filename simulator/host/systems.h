@@ -13,6 +13,8 @@
 //   hostsocket = /path/run/hostd.sock   # the host server's Unix socket
 //   hostport   = 40123                  # its TCP port on 127.0.0.1
 //   hostsecret = 64 hex digits          # what a TCP client presents
+//   lockwait   = 60      # seconds a job waits for a lock (default 60, the
+//                        # record wait of a database file; 0 does not wait)
 //
 // Lines starting with # or ; are comments. System names compare without
 // regard to case. No password is ever read from this file; a file that holds
@@ -38,6 +40,10 @@ struct SystemConfig {
   std::string host_socket;   // the host server's Unix socket; empty when none
   uint16_t host_port = 0;    // its TCP port on 127.0.0.1; 0 when none
   std::string host_secret;   // presented over TCP
+  // How long a job waits for a row or object another job holds before the
+  // statement ends with SQL0913: the default record wait time of a
+  // database file (WAITRCD) is 60 seconds.
+  uint32_t lock_wait_seconds = 60;
 };
 
 // The path of the configuration file in use.
