@@ -6,6 +6,7 @@
 // giving the engine the portal back and ending the cursor's transaction
 // one each. A change that adds an exchange to a common operation shows here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -27,10 +28,15 @@ class EngineExchangesTest : public ::testing::Test {
     ASSERT_TRUE(system.has_value());
     system_ = *system;
     job_ = Start(JobAttributes{});
-    Exec(*job_, "DROP SCHEMA RTRIPS CASCADE", /*may_fail=*/true);
-    Exec(*job_, "CREATE SCHEMA RTRIPS");
-    Exec(*job_, "CREATE TABLE RTRIPS.T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
-    Exec(*job_, "INSERT INTO RTRIPS.T VALUES (1, 'one')");
+    // A library of this process's own: the tests run in parallel.
+    lib_ = "RT" + std::to_string(getpid());
+    Exec(*job_, "DROP SCHEMA " + lib_ + " CASCADE", /*may_fail=*/true);
+    Exec(*job_, "CREATE SCHEMA " + lib_);
+    Exec(*job_, "CREATE TABLE " + lib_ + ".T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Exec(*job_, "INSERT INTO " + lib_ + ".T VALUES (1, 'one')");
+  }
+  void TearDown() override {
+    if (job_ != nullptr) Exec(*job_, "DROP SCHEMA " + lib_ + " CASCADE", /*may_fail=*/true);
   }
 
   std::unique_ptr<Job> Start(const JobAttributes& attributes) {
@@ -59,6 +65,7 @@ class EngineExchangesTest : public ::testing::Test {
   }
 
   SystemConfig system_;
+  std::string lib_;
   std::unique_ptr<Job> job_;
 };
 
@@ -77,7 +84,7 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
       Count(job,
             [&] {
               EXPECT_FALSE(
-                  job.Prepare("Q", "SELECT NAME FROM RTRIPS.T WHERE ID = 1", nullptr).failed());
+                  job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
             }),
       2u)
       << "prepare";
@@ -89,7 +96,7 @@ TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
   ASSERT_NE(job_, nullptr);
   Job& auto_commit = *job_;
   ASSERT_FALSE(
-      auto_commit.Prepare("I", "INSERT INTO RTRIPS.T VALUES (2, 'two')", nullptr).failed());
+      auto_commit.Prepare("I", "INSERT INTO " + lib_ + ".T VALUES (2, 'two')", nullptr).failed());
   EXPECT_EQ(Count(auto_commit, [&] { EXPECT_FALSE(auto_commit.Execute("I", {}, {}, 0).failed()); }),
             1u)
       << "an insert under auto-commit";
@@ -100,7 +107,7 @@ TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
   auto under_cs = Start(cs);
   ASSERT_NE(under_cs, nullptr);
   Job& job = *under_cs;
-  ASSERT_FALSE(job.Prepare("I", "DELETE FROM RTRIPS.T WHERE ID = 2", nullptr).failed());
+  ASSERT_FALSE(job.Prepare("I", "DELETE FROM " + lib_ + ".T WHERE ID = 2", nullptr).failed());
   EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Execute("I", {}, {}, 0).failed()); }), 2u)
       << "the first statement of a unit of work";
   EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Execute("I", {}, {}, 0).failed()); }), 2u)
