@@ -14,15 +14,49 @@ struct CodePointByte {
 struct SingleByteTable {
   uint16_t ccsid;
   uint8_t substitution;
-  const uint16_t* to_unicode;          // 256 code points
-  uint32_t substituted[8];             // bit per byte: ICU substitutes it
-  const CodePointByte* from_unicode;   // in code point order
+  const uint16_t* to_unicode;         // 256 code points
+  uint32_t substituted[8];            // bit per byte: ICU substitutes it
+  const CodePointByte* from_unicode;  // in code point order
   size_t from_count;
-  const uint16_t* dropped;             // unmapped and left out, in order
+  const uint16_t* dropped;  // unmapped and left out, in order
   size_t dropped_count;
 };
 
+// A mixed set: its single-byte part, its double-byte codes in code order,
+// the bytes of each character it maps in code point order, the characters it
+// drops and those it substitutes with its single-byte substitution.
+struct DoubleByteCode {
+  uint16_t code;
+  uint32_t code_point;
+  uint32_t combining;  // a second code point the code stands for, or 0
+};
+struct MixedEncoding {
+  uint32_t code_point;
+  uint16_t code;
+  uint8_t dbcs;
+};
+struct MixedTable {
+  uint16_t ccsid;
+  uint8_t substitution;        // single-byte
+  uint16_t dbcs_substitution;  // double-byte
+  const uint16_t* single;      // 256 code points
+  uint32_t substituted[8];
+  const DoubleByteCode* dbcs;
+  size_t dbcs_count;
+  const MixedEncoding* encode;
+  size_t encode_count;
+  const uint32_t* dropped;
+  size_t dropped_count;
+  const uint32_t* single_substituted;
+  size_t single_substituted_count;
+  const uint16_t* illegal;  // two bytes that are no double-byte code, in order
+  size_t illegal_count;
+};
+
 #include "ccsid_tables.inc"
+
+constexpr uint8_t kShiftOut = 0x0E;
+constexpr uint8_t kShiftIn = 0x0F;
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
@@ -31,6 +65,7 @@ constexpr uint32_t kReplacement = 0xFFFD;
 struct TableConverter::Set {
   CcsidKind kind = CcsidKind::kSingleByte;
   const SingleByteTable* table = nullptr;  // single-byte sets
+  const MixedTable* mixed = nullptr;       // mixed sets
 };
 
 namespace {
@@ -53,8 +88,19 @@ const TableConverter::Set* FindSet(const CcsidInfo& info) {
       return &kUtf16;
     case CcsidKind::kBinary:
       return &kBinary;
-    case CcsidKind::kMixed:
+    case CcsidKind::kMixed: {
+      static const auto* mixed = [] {
+        auto* sets = new TableConverter::Set[std::size(kMixedTables)];
+        for (size_t i = 0; i < std::size(kMixedTables); ++i) {
+          sets[i] = TableConverter::Set{CcsidKind::kMixed, nullptr, &kMixedTables[i]};
+        }
+        return sets;
+      }();
+      for (size_t i = 0; i < std::size(kMixedTables); ++i) {
+        if (kMixedTables[i].ccsid == info.ccsid) return &mixed[i];
+      }
       return nullptr;
+    }
     case CcsidKind::kSingleByte:
       for (size_t i = 0; i < std::size(kSingleByteTables); ++i) {
         if (kSingleByteTables[i].ccsid == info.ccsid) return &single[i];
@@ -84,6 +130,8 @@ struct Char {
   uint32_t cp = 0;
   size_t length = 1;  // source bytes
   bool substituted = false;
+  uint32_t repeat = 1;  // the character stands for this many (each substituted)
+  uint32_t second = 0;  // a second code point read with it (a combining mark)
 };
 
 Char ReadUtf8(std::span<const uint8_t> s, size_t i) {
@@ -125,9 +173,96 @@ Char ReadUtf16(std::span<const uint8_t> s, size_t i) {
   if (u < 0xD800 || u > 0xDFFF) return {u, 2, false};
   if (u <= 0xDBFF && i + 3 < s.size()) {
     const uint32_t v = (uint32_t{s[i + 2]} << 8) | s[i + 3];
-    if (v >= 0xDC00 && v <= 0xDFFF) return {0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), 4, false};
+    if (v >= 0xDC00 && v <= 0xDFFF)
+      return {0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), 4, false};
   }
   return {kReplacement, 2, true};
+}
+
+// One character of a mixed text from `i` in shift state *dbcs (the shifts
+// themselves give no character: length set, cp unused, `shift` true).
+Char ReadMixed(const MixedTable& t, std::span<const uint8_t> s, size_t i, bool* dbcs, bool* shift) {
+  const uint8_t b = s[i];
+  *shift = false;
+  if (b == kShiftOut || b == kShiftIn) {
+    *dbcs = b == kShiftOut;
+    *shift = true;
+    return {0, 1, false};
+  }
+  if (!*dbcs) return {t.single[b], 1, ((t.substituted[b / 32] >> (b % 32)) & 1u) != 0};
+  if (i + 1 >= s.size()) return {kReplacement, 1, true};
+  const uint16_t code = static_cast<uint16_t>((b << 8) | s[i + 1]);
+  const DoubleByteCode* end = t.dbcs + t.dbcs_count;
+  const DoubleByteCode* it = std::lower_bound(
+      t.dbcs, end, code, [](const DoubleByteCode& e, uint16_t v) { return e.code < v; });
+  if (it == end || it->code != code) {
+    // Bytes that are no double-byte code are substituted one by one.
+    if (std::binary_search(t.illegal, t.illegal + t.illegal_count, code)) return {0x1A, 2, true, 2};
+    return {kReplacement, 2, true};
+  }
+  return {it->code_point, 2, false, 1, it->combining};
+}
+
+// Appends a character to a mixed text in shift state *dbcs; false when the
+// set has no such character (a substitution, or nothing, went in).
+bool WriteMixed(const MixedTable& t, uint32_t cp, bool* dbcs, std::vector<uint8_t>* out) {
+  const MixedEncoding* end = t.encode + t.encode_count;
+  const MixedEncoding* it = std::lower_bound(
+      t.encode, end, cp, [](const MixedEncoding& e, uint32_t v) { return e.code_point < v; });
+  bool mapped = it != end && it->code_point == cp;
+  uint16_t code = 0;
+  bool double_byte = false;
+  if (mapped) {
+    code = it->code;
+    double_byte = it->dbcs != 0;
+  } else if (std::binary_search(t.dropped, t.dropped + t.dropped_count, cp)) {
+    return false;
+  } else if (std::binary_search(t.single_substituted,
+                                t.single_substituted + t.single_substituted_count, cp)) {
+    code = t.substitution;
+  } else {
+    code = t.dbcs_substitution;
+    double_byte = true;
+  }
+  if (double_byte) {
+    if (!*dbcs) out->push_back(kShiftOut);
+    *dbcs = true;
+    out->push_back(static_cast<uint8_t>(code >> 8));
+    out->push_back(static_cast<uint8_t>(code));
+  } else {
+    if (*dbcs) out->push_back(kShiftIn);
+    *dbcs = false;
+    out->push_back(static_cast<uint8_t>(code));
+  }
+  return mapped;
+}
+
+// The longest prefix of a mixed text that ends on a character boundary and
+// fits `room` with the shift-in that closes a double-byte run.
+size_t MixedCut(const uint8_t* bytes, size_t length, size_t room, bool* needs_shift_in) {
+  size_t best = 0;
+  bool best_in_dbcs = false, dbcs = false;
+  size_t i = 0;
+  while (i < length) {
+    const uint8_t b = bytes[i];
+    size_t step = 1;
+    if (b == kShiftOut) {
+      dbcs = true;
+    } else if (b == kShiftIn) {
+      dbcs = false;
+    } else if (dbcs) {
+      step = 2;
+    }
+    if (i + step > length) break;
+    i += step;
+    const size_t total = i + (dbcs ? 1 : 0);
+    if (total <= room && b != kShiftOut) {
+      best = i;
+      best_in_dbcs = dbcs;
+    }
+  }
+  *needs_shift_in = best_in_dbcs;
+  return best;
 }
 
 // Appends a code point in the target set; false when the set has no such
@@ -250,9 +385,21 @@ ConvertResult TableConverter::Convert(std::span<const uint8_t> source, std::span
       // counted again when the target has no such character.
       bool substituted_on_reading = false;
       bool full = false;
+      bool source_dbcs = false, target_dbcs = false;
+      const bool mixed_target = target_->kind == CcsidKind::kMixed;
+      if (mixed_target) scratch_.clear();
       for (size_t i = 0; i < source.size();) {
         Char ch;
         switch (source_->kind) {
+          case CcsidKind::kMixed: {
+            bool shift = false;
+            ch = ReadMixed(*source_->mixed, source, i, &source_dbcs, &shift);
+            if (shift) {
+              i += ch.length;
+              continue;
+            }
+            break;
+          }
           case CcsidKind::kSingleByte:
             ch = {source_->table->to_unicode[source[i]], 1,
                   Substituted(*source_->table, source[i])};
@@ -264,24 +411,50 @@ ConvertResult TableConverter::Convert(std::span<const uint8_t> source, std::span
             ch = ReadUtf16(source, i);
             break;
         }
-        uint8_t bytes[4];
-        size_t n = 0;
-        const bool mapped = Write(*target_, ch.cp, bytes, &n);
-        if (ch.substituted) substituted_on_reading = true;
-        const uint32_t add = (ch.substituted ? 1u : 0u) +
-                             (!mapped && !(ch.cp == kReplacement && substituted_on_reading) ? 1u : 0u);
-        if (add != 0) {
-          if (result.substitutions == 0) result.first_error = i;
-          result.substitutions += add;
-        }
-        result.required += n;
-        if (!full && result.written + n <= target.size()) {
-          std::memcpy(target.data() + result.written, bytes, n);
-          result.written += n;
-        } else {
-          full = true;  // never a partial character
+        const uint32_t emitted = ch.second != 0 ? 2 : ch.repeat;
+        for (uint32_t k = 0; k < emitted; ++k) {
+          if (k == 1 && ch.second != 0) ch = {ch.second, ch.length, false};
+          uint8_t bytes[4];
+          size_t n = 0;
+          bool mapped = false;
+          if (mixed_target) {
+            const size_t before = scratch_.size();
+            mapped = WriteMixed(*target_->mixed, ch.cp, &target_dbcs, &scratch_);
+            n = scratch_.size() - before;
+          } else {
+            mapped = Write(*target_, ch.cp, bytes, &n);
+          }
+          if (ch.substituted) substituted_on_reading = true;
+          const uint32_t add =
+              (ch.substituted ? 1u : 0u) +
+              (!mapped && !(ch.cp == kReplacement && substituted_on_reading) ? 1u : 0u);
+          if (add != 0) {
+            if (result.substitutions == 0) result.first_error = i;
+            result.substitutions += add;
+          }
+          result.required += n;
+          if (mixed_target) {
+            // Cut once the whole text is there.
+          } else if (!full && result.written + n <= target.size()) {
+            std::memcpy(target.data() + result.written, bytes, n);
+            result.written += n;
+          } else {
+            full = true;  // never a partial character
+          }
         }
         i += ch.length;
+      }
+      if (mixed_target) {
+        if (target_dbcs) scratch_.push_back(kShiftIn);
+        const size_t length = scratch_.size();
+        result.required = length;
+        bool shift_in = false;
+        size_t cut = length <= target.size()
+                         ? length
+                         : MixedCut(scratch_.data(), length, target.size(), &shift_in);
+        if (cut > 0) std::memcpy(target.data(), scratch_.data(), cut);
+        if (shift_in) target[cut++] = kShiftIn;
+        result.written = cut;
       }
       break;
     }

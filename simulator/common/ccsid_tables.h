@@ -2,8 +2,8 @@
 // (the Windows DLLs): the single-byte CCSIDs, UTF-8, UTF-16 and binary, with
 // the results of Converter (ccsid.h) byte for byte. The tables are generated
 // at build time from the ICU converters the host uses
-// (simulator/tools/ccsid_tables_gen.cc). The mixed double-byte EBCDIC sets
-// are not converted here.
+// (simulator/tools/ccsid_tables_gen.cc), the mixed double-byte EBCDIC sets
+// included.
 #ifndef CWBSIM_COMMON_CCSID_TABLES_H_
 #define CWBSIM_COMMON_CCSID_TABLES_H_
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "simulator/common/ccsid.h"
 
@@ -19,7 +20,7 @@ namespace cwbsim {
 
 class TableConverter {
  public:
-  // Returns nullptr and sets *error when a CCSID is unknown or is a mixed set.
+  // Returns nullptr and sets *error when a CCSID is unknown.
   [[nodiscard]] static std::unique_ptr<TableConverter> Create(uint32_t source_ccsid,
                                                               uint32_t target_ccsid,
                                                               std::string* error);
@@ -37,6 +38,7 @@ class TableConverter {
   // kTable: one lookup per byte, and whether it substitutes.
   std::array<uint8_t, 256> table_{};
   std::array<bool, 256> table_substitutes_{};
+  std::vector<uint8_t> scratch_;  // a mixed target's text before it is cut
 };
 
 }  // namespace cwbsim

@@ -14,8 +14,8 @@
 
 namespace {
 
-using cwbsim::ConvertResult;
 using cwbsim::Converter;
+using cwbsim::ConvertResult;
 
 // The code point of one UTF-8 character; -1 when `s` is not exactly one.
 long OneCodePoint(const std::string& s) {
@@ -28,6 +28,15 @@ long OneCodePoint(const std::string& s) {
   return -1;
 }
 
+// The code point of one UTF-8 character of any length; -1 otherwise.
+long CodePointOf(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  if (s.size() == 4 && (p[0] & 0xF8) == 0xF0) {
+    return ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+  }
+  return OneCodePoint(s);
+}
+
 std::string Utf8(unsigned cp) {
   std::string s;
   if (cp < 0x80) {
@@ -35,8 +44,13 @@ std::string Utf8(unsigned cp) {
   } else if (cp < 0x800) {
     s += static_cast<char>(0xC0 | (cp >> 6));
     s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     s += static_cast<char>(0x80 | (cp & 0x3F));
   }
@@ -76,8 +90,8 @@ int main(int argc, char** argv) {
       const std::string u = to->ConvertToString(byte, &r);
       const long cp = OneCodePoint(u);
       if (cp < 0) {
-        std::fprintf(stderr, "ccsid_tables_gen: CCSID %u byte %u is not one BMP character\n",
-                     ccsid, b);
+        std::fprintf(stderr, "ccsid_tables_gen: CCSID %u byte %u is not one BMP character\n", ccsid,
+                     b);
         return 1;
       }
       cps += std::to_string(cp) + (b % 16 == 15 ? ",\n" : ",");
@@ -100,8 +114,8 @@ int main(int argc, char** argv) {
         continue;
       }
       if (r.substitutions != 0 || b.size() != 1) continue;
-      pairs += "{" + std::to_string(cp) + "," +
-               std::to_string(static_cast<unsigned char>(b[0])) + "},";
+      pairs +=
+          "{" + std::to_string(cp) + "," + std::to_string(static_cast<unsigned char>(b[0])) + "},";
       if (++count % 8 == 0) pairs += "\n";
     }
     const std::string n = std::to_string(ccsid);
@@ -111,11 +125,142 @@ int main(int argc, char** argv) {
     std::string mask;
     for (unsigned w : bits) mask += std::to_string(w) + "u,";
     index += "    {" + n + ", " + std::to_string(static_cast<unsigned char>(sub[0])) +
-             ", kToUnicode" + n + ", {" + mask + "}, kFromUnicode" + n +
-             ", sizeof kFromUnicode" + n + " / sizeof kFromUnicode" + n + "[0], kDropped" + n +
-             ", sizeof kDropped" + n + " / sizeof kDropped" + n + "[0]},\n";
+             ", kToUnicode" + n + ", {" + mask + "}, kFromUnicode" + n + ", sizeof kFromUnicode" +
+             n + " / sizeof kFromUnicode" + n + "[0], kDropped" + n + ", sizeof kDropped" + n +
+             " / sizeof kDropped" + n + "[0]},\n";
   }
   out += index + "};\n";
+
+  // The mixed sets: the single-byte part as above (from the shift-in
+  // state), every double-byte code's character, and for every character
+  // the bytes ICU writes for it alone (one byte, or a double-byte code
+  // between shift-out and shift-in) or that it drops.
+  static const unsigned kMixed[] = {930, 933, 935, 937, 939, 1364, 1388, 1390};
+  std::string mixed_index = "constexpr MixedTable kMixedTables[] = {\n";
+  for (unsigned ccsid : kMixed) {
+    std::string error;
+    auto to = Converter::Create(ccsid, 1208, &error);
+    auto from = Converter::Create(1208, ccsid, &error);
+    if (!to || !from) {
+      std::fprintf(stderr, "ccsid_tables_gen: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string n = std::to_string(ccsid);
+    std::string cps;
+    unsigned bits[8] = {0};
+    for (unsigned b = 0; b < 256; ++b) {
+      ConvertResult r;
+      const std::string u = to->ConvertToString(std::string(1, static_cast<char>(b)), &r);
+      long cp = OneCodePoint(u);
+      if (b == 0x0E || b == 0x0F) cp = 0;  // the shifts themselves
+      if (cp < 0) {
+        std::fprintf(stderr, "ccsid_tables_gen: CCSID %u byte %u is not one character\n", ccsid, b);
+        return 1;
+      }
+      cps += std::to_string(cp) + (b % 16 == 15 ? ",\n" : ",");
+      if (r.substitutions != 0) bits[b / 32] |= 1u << (b % 32);
+    }
+    std::string dbcs, illegal;
+    size_t dbcs_count = 0, illegal_count = 0;
+    for (unsigned hi = 0x40; hi <= 0xFF; ++hi) {
+      for (unsigned lo = 0x40; lo <= 0xFF; ++lo) {
+        const std::string code = {'\x0E', static_cast<char>(hi), static_cast<char>(lo), '\x0F'};
+        ConvertResult r;
+        const std::string u = to->ConvertToString(code, &r);
+        if (r.substitutions == 2 && u == "\x1A\x1A") {
+          // Not a double-byte code at all: each byte is substituted.
+          illegal += std::to_string((hi << 8) | lo) + (++illegal_count % 16 == 0 ? ",\n" : ",");
+          continue;
+        }
+        if (r.substitutions == 1 && u == "\xEF\xBF\xBD") continue;  // unassigned: U+FFFD
+        if (r.substitutions != 0) {
+          std::fprintf(stderr, "ccsid_tables_gen: CCSID %u code %04X reads unexpectedly\n", ccsid,
+                       (hi << 8) | lo);
+          return 1;
+        }
+        // One character, or two (a kana and its combining mark).
+        long cp = CodePointOf(u), cp2 = 0;
+        for (size_t cut = 1; cp < 0 && cut < u.size(); ++cut) {
+          const long a = CodePointOf(u.substr(0, cut)), b = CodePointOf(u.substr(cut));
+          if (a >= 0 && b >= 0) cp = a, cp2 = b;
+        }
+        if (cp < 0) {
+          std::fprintf(stderr, "ccsid_tables_gen: CCSID %u code %04X reads as more than two\n",
+                       ccsid, (hi << 8) | lo);
+          return 1;
+        }
+        dbcs += "{" + std::to_string((hi << 8) | lo) + "," + std::to_string(cp) + "," +
+                std::to_string(cp2) + "},";
+        if (++dbcs_count % 8 == 0) dbcs += "\n";
+      }
+    }
+    std::string enc, dropped;
+    size_t enc_count = 0, dropped_count = 0;
+    for (unsigned cp = 0; cp < 0x30000; ++cp) {
+      if (cp >= 0xD800 && cp < 0xE000) continue;
+      ConvertResult r;
+      const std::string b = from->ConvertToString(Utf8(cp), &r);
+      if (r.substitutions != 0) {
+        if (b.empty()) dropped += std::to_string(cp) + (++dropped_count % 16 == 0 ? ",\n" : ",");
+        continue;
+      }
+      unsigned code = 0, dbcs_flag = 0;
+      if (b.size() == 1) {
+        code = static_cast<unsigned char>(b[0]);
+      } else if (b.size() == 4 && b[0] == '\x0E' && b[3] == '\x0F') {
+        code = (static_cast<unsigned char>(b[1]) << 8) | static_cast<unsigned char>(b[2]);
+        dbcs_flag = 1;
+      } else {
+        continue;
+      }
+      enc += "{" + std::to_string(cp) + "," + std::to_string(code) + "," +
+             std::to_string(dbcs_flag) + "},";
+      if (++enc_count % 8 == 0) enc += "\n";
+    }
+    // An unmapped character becomes the double-byte substitution, or the
+    // single-byte one for the characters ICU's tables name (listed).
+    int sub1 = -1, sub2 = -1;
+    std::string single_subs;
+    size_t single_count = 0;
+    for (unsigned cp = 0; cp < 0x30000; ++cp) {
+      if (cp >= 0xD800 && cp < 0xE000) continue;
+      ConvertResult r;
+      const std::string b = from->ConvertToString(Utf8(cp), &r);
+      if (r.substitutions == 0 || b.empty()) continue;
+      const bool single = b.size() == 1;
+      const bool dbcs = b.size() == 4 && b[0] == '\x0E' && b[3] == '\x0F';
+      const int code =
+          single ? static_cast<unsigned char>(b[0])
+          : dbcs ? (static_cast<unsigned char>(b[1]) << 8) | static_cast<unsigned char>(b[2])
+                 : -2;
+      int& want = single ? sub1 : sub2;
+      if (code < 0 || (want >= 0 && want != code)) {
+        std::fprintf(stderr, "ccsid_tables_gen: CCSID %u substitutes U+%04X unexpectedly\n", ccsid,
+                     cp);
+        return 1;
+      }
+      want = code;
+      if (single) single_subs += std::to_string(cp) + (++single_count % 16 == 0 ? ",\n" : ",");
+    }
+    if (sub1 < 0) sub1 = 0x3F;
+    if (sub2 < 0) sub2 = 0xFEFE;
+    out += "constexpr uint32_t kMixedSingleSubstituted" + n + "[] = {\n" + single_subs + "0};\n";
+    out += "constexpr uint16_t kMixedIllegal" + n + "[] = {\n" + illegal + "0};\n";
+    out += "constexpr uint16_t kMixedSingle" + n + "[256] = {\n" + cps + "};\n";
+    out += "constexpr DoubleByteCode kMixedDouble" + n + "[] = {\n" + dbcs + "};\n";
+    out += "constexpr MixedEncoding kMixedEncode" + n + "[] = {\n" + enc + "};\n";
+    out += "constexpr uint32_t kMixedDropped" + n + "[] = {\n" + dropped + "0};\n";
+    std::string mask;
+    for (unsigned w : bits) mask += std::to_string(w) + "u,";
+    mixed_index += "    {" + n + ", " + std::to_string(sub1) + ", " + std::to_string(sub2) +
+                   ", kMixedSingle" + n + ", {" + mask + "}, kMixedDouble" + n +
+                   ", std::size(kMixedDouble" + n + "), kMixedEncode" + n +
+                   ", std::size(kMixedEncode" + n + "), kMixedDropped" + n +
+                   ", std::size(kMixedDropped" + n + ") - 1, kMixedSingleSubstituted" + n +
+                   ", std::size(kMixedSingleSubstituted" + n + ") - 1, kMixedIllegal" + n +
+                   ", std::size(kMixedIllegal" + n + ") - 1},\n";
+  }
+  out += mixed_index + "};\n";
   FILE* f = std::fopen(argv[1], "w");
   if (f == nullptr || std::fputs(out.c_str(), f) < 0 || std::fclose(f) != 0) {
     std::fprintf(stderr, "ccsid_tables_gen: cannot write %s\n", argv[1]);

@@ -91,10 +91,6 @@ class UnicodeTest : public QueryTest {
 };
 
 TEST_F(UnicodeTest, EveryServerCcsidReadsAndRoundTripsInUtf8) {
-#ifdef _WIN32
-  // The table has columns in the mixed double-byte CCSIDs.
-  GTEST_SKIP() << "the Windows client libraries do not convert the mixed double-byte CCSIDs";
-#endif
   Ref<ISQLConnection> utf8;
   Connect(utf8, "SERVERCHARSET=0,1208;TRIMCHAR");
   if (HasFatalFailure()) return;
@@ -156,10 +152,6 @@ TEST_F(UnicodeTest, EveryServerCcsidReadsAndRoundTripsInUtf8) {
 }
 
 TEST_F(UnicodeTest, SingleByteClientGetsItsOwnLettersAndTheSubstituteForTheRest) {
-#ifdef _WIN32
-  // The table has columns in the mixed double-byte CCSIDs.
-  GTEST_SKIP() << "the Windows client libraries do not convert the mixed double-byte CCSIDs";
-#endif
   Ref<ISQLConnection> utf8;
   Connect(utf8, "SERVERCHARSET=0,1208");
   if (HasFatalFailure()) return;

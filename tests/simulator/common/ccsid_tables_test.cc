@@ -15,7 +15,7 @@ namespace {
 const std::vector<uint32_t> kSets = {37,   273,  277,  278,  280,  284,  285,  297,  500,
                                      871,  1140, 1141, 1142, 1143, 1144, 1145, 1146, 1147,
                                      1148, 1149, 850,  1250, 1252, 819,  1208, 1200, 13488,
-                                     65535};
+                                     65535, 930,  933,  935,  937,  939,  1364, 1388, 1390};
 
 std::string Utf8(uint32_t cp) {
   std::string s;
@@ -51,7 +51,8 @@ std::vector<std::string> Samples(uint32_t ccsid) {
     }
     texts.push_back(all);
   }
-  for (const char* utf8 : {"Zürich Århus Café Ÿ € Ω 漢字 😀 ÿ", "plain ASCII text", "", "\x7f\x80"}) {
+  for (const char* utf8 : {"Zürich Århus Café Ÿ € Ω 漢字 😀 ÿ", "plain ASCII text", "", "\x7f\x80",
+                           "日本語 ｶﾀｶﾅ 한국어 中文 繁體 ↕ ∑ 𠀋 end", "漢字漢字a漢"}) {
     texts.push_back(to->ConvertToString(utf8));
   }
   if (kind == CcsidKind::kUtf8) {
@@ -114,8 +115,8 @@ TEST(TableConverterTest, EveryUnicodeCharacterIntoEverySet) {
 }
 
 TEST(TableConverterTest, ShortTargetsGetWholeCharacters) {
-  const std::string text = "Zürich Ω 漢字 😀 end";
-  for (uint32_t to : {1208u, 1200u, 37u, 1252u}) {
+  const std::string text = "Zürich Ω 漢字 😀 ｶﾅ end 漢";
+  for (uint32_t to : {1208u, 1200u, 37u, 1252u, 930u, 1390u}) {
     for (size_t room = 0; room < 40; ++room) {
       SCOPED_TRACE(std::to_string(to) + " into " + std::to_string(room));
       ExpectSame(1208, to, text, room);
@@ -126,12 +127,27 @@ TEST(TableConverterTest, ShortTargetsGetWholeCharacters) {
   }
 }
 
-TEST(TableConverterTest, MixedSetsAndUnknownCcsidsAreRefused) {
+TEST(TableConverterTest, UnknownCcsidsAreRefused) {
   std::string error;
-  EXPECT_EQ(TableConverter::Create(930, 1208, &error), nullptr);
-  EXPECT_NE(error.find("930"), std::string::npos);
   EXPECT_EQ(TableConverter::Create(1252, 4711, &error), nullptr);
   EXPECT_NE(error.find("4711"), std::string::npos);
+}
+
+// Every double-byte code of each mixed set reads as the host reads it.
+TEST(TableConverterTest, EveryDoubleByteCodeOfTheMixedSets) {
+  for (uint32_t from : {930u, 933u, 935u, 937u, 939u, 1364u, 1388u, 1390u}) {
+    std::string all;
+    for (int hi = 0x40; hi <= 0xFE; ++hi) {
+      for (int lo = 0x40; lo <= 0xFE; ++lo) {
+        all += '\x0E';
+        all += static_cast<char>(hi);
+        all += static_cast<char>(lo);
+        all += '\x0F';
+      }
+    }
+    SCOPED_TRACE(from);
+    ExpectSame(from, 1208, all, all.size() * 2 + 8);
+  }
 }
 
 }  // namespace
