@@ -249,23 +249,25 @@ TValueReader TTarnSQLCommand::ChooseReader(uint16_t field_type, TColumnParam& d)
   switch (field_type) {
     case fldZSTRING: {
       char* const out = static_cast<char*>(value);
-      const uint32_t capacity = Less(d.Length, 1);
+      // The text of a column takes Length - 1 bytes and its NUL; the caller's
+      // `capacity` bounds fldBLOB reads only.
+      const uint32_t text_room = Less(d.Length, 1);
       uint32_t written = 0;
       switch (host_type) {
         case CWB_PC_STRING:
         case CWB_PC_GRAPHIC:
-          written = ConvertValueText(d, p, hl, out, capacity);
+          written = ConvertValueText(d, p, hl, out, text_room);
           break;
         case CWB_PC_VARSTRING:
         case CWB_PC_VARDATALINK:
         case CWB_PC_VARGRAPHIC: {
           // The prefix never reaches beyond the field.
           const uint32_t n = std::min<uint32_t>(LoadBigEndian16(p), Less(hl, 2));
-          written = ConvertValueText(d, p + 2, n, out, capacity);
+          written = ConvertValueText(d, p + 2, n, out, text_room);
           break;
         }
         case CWB_PC_UNSUPPORTED:
-          written = std::min<uint32_t>(kUnsupportedText.size(), capacity);
+          written = std::min<uint32_t>(kUnsupportedText.size(), text_room);
           std::memcpy(out, kUnsupportedText.data(), written);
           break;
         default:
