@@ -303,14 +303,14 @@ class Job {
   enum class TxState : uint8_t { kNone, kCursors, kExplicit };
   TxState tx_ = TxState::kNone;
   uint64_t tx_generation_ = 0;
-  uint32_t cursors_in_tx_ = 0;        // kCursors: open cursors of the transaction
-  bool savepoint_open_ = false;       // a statement savepoint waits for release
-  bool statement_savepoint_ = false;  // the running statement has a savepoint
-  bool has_declared_types_ = true;    // the host catalog records DB2 types
-  bool describe_labels_ = false;      // the statement being prepared wants labels
-  int32_t timeout_ms_ = -1;           // statement_timeout as last set; -1 unknown
+  uint32_t cursors_in_tx_ = 0;                // kCursors: open cursors of the transaction
+  bool savepoint_open_ = false;               // a statement savepoint waits for release
+  bool statement_savepoint_ = false;          // the running statement has a savepoint
+  bool has_declared_types_ = true;            // the host catalog records DB2 types
+  bool describe_labels_ = false;              // the statement being prepared wants labels
+  int32_t timeout_ms_ = -1;                   // statement_timeout as last set; -1 unknown
   const std::string* running_sql_ = nullptr;  // the engine text of the running statement
-  uint16_t sort_weight_ = 0;          // sort sequence: 0 hex, 1 shared, 2 unique weight
+  uint16_t sort_weight_ = 0;                  // sort sequence: 0 hex, 1 shared, 2 unique weight
 
   // Cursors share their statement's description, so a statement prepared
   // again under the same name leaves open cursors intact.
@@ -353,6 +353,10 @@ class Job {
   // cursor that has delivered every row keeps answering +100 without it,
   // and the engine's work per statement grows with its open portals.
   void ClosePortal(Cursor* cursor);
+  // True when `cursor`, which has delivered its last row, is the only thing
+  // left in a transaction that exists for cursors alone (without commitment
+  // control): the transaction may then end with its portal.
+  [[nodiscard]] bool EndsItsTransaction(const Cursor& cursor) const;
   void Deallocate(const std::string& pg_name);
   // Sends the cursor's next FETCH without waiting, so the engine works while
   // the client reads the block just delivered. Absorb() collects the answer

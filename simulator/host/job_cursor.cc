@@ -296,7 +296,23 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
     }
   }
   const bool last = c.done && left <= 0;
-  if (last && c.engine_hold) ClosePortal(&c);
+  if (last && c.engine_hold) {
+    if (EndsItsTransaction(c)) {
+      // The only cursor of a transaction that exists for cursors alone:
+      // its portal goes back and the transaction ends in one exchange, so
+      // that closing it later asks nothing of the engine.
+      std::string sql = savepoint_open_ ? "RELEASE SAVEPOINT cwbsim_stmt; " : "";
+      savepoint_open_ = false;
+      Run(sql + "CLOSE " + c.quoted + "; COMMIT", nullptr);
+      c.in_engine = false;
+      c.in_cursor_tx = false;
+      cursors_in_tx_ = 0;
+      tx_ = TxState::kNone;
+      timeout_ms_ = -1;
+    } else {
+      ClosePortal(&c);
+    }
+  }
   if (!c.done && count == wanted && inflight_ == nullptr && !c.prefetched && !c.prefetch_error) {
     // The engine produces the next block while the client reads this one.
     Prefetch(&c, wanted - static_cast<uint32_t>(std::max(left, 0)) + 1, timeout_seconds);
@@ -359,6 +375,17 @@ Outcome Job::Close(std::string_view cursor_name) {
   cursors_.erase(it);
   if (!was_open) return HostErr(-501, cursor_name);
   return Outcome{};
+}
+
+bool Job::EndsItsTransaction(const Cursor& cursor) const {
+  if (!cursor.in_engine || !cursor.in_cursor_tx || tx_ != TxState::kCursors ||
+      cursors_in_tx_ != 1 || !result_sets_.empty() || inflight_ != nullptr) {
+    return false;
+  }
+  for (const auto& [name, c] : cursors_) {
+    if (c.get() != &cursor && c->alive && (c->in_cursor_tx || !c->engine_hold)) return false;
+  }
+  return true;
 }
 
 void Job::Prefetch(Cursor* c, uint32_t chunk, int32_t timeout_seconds) {

@@ -3,8 +3,9 @@
 // job costs: a prepare is one exchange to prepare and describe and one to
 // read the columns' catalog entries; an open sends the statement's frame
 // and its DECLARE together; the fetch that reads the last row is one, and
-// giving the engine the portal back and ending the cursor's transaction
-// one each. A change that adds an exchange to a common operation shows here.
+// giving the engine the portal back and ending the cursor's own transaction
+// one more, so that the close asks nothing. A change that adds an exchange
+// to a common operation shows here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,8 +89,8 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
             }),
       2u)
       << "prepare";
-  EXPECT_EQ(Count(job, query), 4u) << "open, fetch and close";
-  EXPECT_EQ(Count(job, query), 4u) << "the same again";
+  EXPECT_EQ(Count(job, query), 3u) << "open, fetch and close";
+  EXPECT_EQ(Count(job, query), 3u) << "the same again";
 }
 
 TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
