@@ -308,6 +308,7 @@ HostError MapPgError(const PgError& e, const HostErrorContext& context) {
   const std::string constraint = e.constraint.empty() ? std::string() : PgToHostName(e.constraint);
   auto library = [&]() -> std::string_view {
     if (!schema.empty()) return schema;
+    if (!context.object_library.empty()) return context.object_library;
     return context.default_library;
   };
   auto name_from_message = [&] {

@@ -32,6 +32,9 @@ struct HostErrorContext {
   // The library an unqualified name was looked for in: the default library
   // under SQL naming, "*LIBL" under system naming. Empty -> "*N".
   std::string_view default_library;
+  // The library the statement's own object was named in (CREATE TABLE
+  // LIB.T), when the engine does not say; empty otherwise.
+  std::string_view object_library;
 };
 
 struct HostError {

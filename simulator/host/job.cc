@@ -443,6 +443,10 @@ bool Job::Check(const PGresult* r, Outcome* outcome) const {
                               : user_;
   HostErrorContext ctx;
   ctx.default_library = lib;
+  const std::string object_library = statement_library_ == "pg_temp" ? std::string("QTEMP")
+                                     : statement_library_.empty()    ? std::string()
+                                                                     : PgToHostName(statement_library_);
+  ctx.object_library = object_library;
   *outcome = FromHostError(MapPgError(e, ctx));
   return false;
 }
@@ -998,8 +1002,11 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   running_sql_ = &st.translated.sql;
   ResultPtr r(PQexecPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),
                              values.data(), nullptr, nullptr, 0));
+  // A failure names the library the statement's object is made in.
+  statement_library_ = st.translated.table_schema;
   bool ok = Check(r.get(), &outcome);
   running_sql_ = nullptr;
+  statement_library_.clear();
   if (ok && is_call) {
     ok = CallOutputs(st, r.get(), statement_name, out_params, out_indicators, &outcome);
   } else if (ok) {

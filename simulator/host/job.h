@@ -296,6 +296,9 @@ class Job {
   std::unique_ptr<ExchangeCounter> exchanges_;  // while counting
   SystemConfig system_;
   std::string user_;
+  // While a statement runs: the engine name of the library its own object
+  // is named in (CREATE TABLE LIB.T), for the texts of its failures.
+  std::string statement_library_;
   JobAttributes attributes_;
   TextCodecs codecs_;
   std::vector<std::string> user_libraries_;  // user part of the library list

@@ -50,6 +50,7 @@ constexpr FailureCase kFailures[] = {
     {"SELECT K, COUNT(*) FROM L.C GROUP BY P", "SQL0122",
      "Column K or expression in SELECT list not valid."},
     {"SELECT K FROM L.T, L.C", "SQL0203", "Column K is ambiguous."},
+    {"CREATE TABLE L.T (X INTEGER)", "SQL0601", "T in L type *FILE already exists."},
 };
 
 // Words of the engine's messages that must never reach a client.
