@@ -92,6 +92,9 @@ TEST(TableConverterTest, GivesWhatTheHostConvertersGive) {
   for (uint32_t from : kSets) {
     for (uint32_t to : kSets) {
       for (const std::string& text : Samples(from)) {
+        // Each byte on its own into a few targets; every target gets the
+        // texts of all bytes at once.
+        if (text.size() == 1 && to != 1208 && to != 37 && to != 1252) continue;
         SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to) + " of " +
                      std::to_string(text.size()) + " bytes");
         ExpectSame(from, to, text, text.size() * 4 + 8);
