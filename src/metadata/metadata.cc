@@ -140,8 +140,11 @@ SQLResult DBXAPI TTarnSQLMetaData::GetOption(int32_t option, void* value, int16_
       case MetaDataOption::kSupportsTransactions:
         return number(0);
       case MetaDataOption::kObjectQuoteChar:
-        if (value == nullptr) return DBXERR_INVALIDPARAM;
-        *static_cast<char*>(value) = '"';
+        // One byte, and only into a buffer the host gave room for.
+        if (max_length > 0) {
+          if (value == nullptr) return DBXERR_INVALIDPARAM;
+          *static_cast<char*>(value) = '"';
+        }
         if (length != nullptr) *length = 1;
         return DBXERR_NONE;
       case MetaDataOption::kDefaultSchemaName:

@@ -84,6 +84,17 @@ TEST_F(MetaDataTest, QuoteCharacterAndForwardedOptions) {
   EXPECT_EQ(quote[0], '"');
   EXPECT_EQ(quote[1], 'y') << "one byte only";
   EXPECT_EQ(length, 1);
+  // A max length of 0 (or below) has room for nothing: nothing is written,
+  // the length still says one byte; without room a null address is no fault.
+  for (int16_t max_length : {0, -1}) {
+    char untouched[2] = "x";
+    length = 0;
+    EXPECT_EQ(metadata_->GetOption(11, untouched, max_length, &length), DBXERR_NONE);
+    EXPECT_EQ(untouched[0], 'x') << max_length;
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(metadata_->GetOption(11, nullptr, max_length, &length), DBXERR_NONE);
+  }
+  EXPECT_EQ(metadata_->GetOption(11, nullptr, 1, &length), DBXERR_INVALIDPARAM);
   char version[64] = {};
   char expected[64] = {};
   int16_t expected_length = 0;
