@@ -261,6 +261,13 @@ DBX_EXPORT int32_t DBXAPI CurGetColumnTypeName(int32_t handle, int32_t column, c
 /* Flat type and subtype codes; a BIGINT column is DBXFLAT_INT64. */
 DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t handle, int32_t column, uint16_t* flat_type,
                                            uint16_t* flat_subtype);
+/* The size of the buffer CurGetString needs for the column, its NUL
+ * included: the column's length, which for these columns is that of their
+ * whole text rather than of their dbExpress value:
+ *   CHAR(n) FOR BIT DATA   n + 1 (the n bytes as they are, then a NUL)
+ *   DATE                   11 ("2024-02-29")
+ *   TIME                   9  ("13.45.30")
+ *   TIMESTAMP              27 ("2024-02-29-13.45.30.123456") */
 DBX_EXPORT int32_t DBXAPI CurGetColumnLength(int32_t handle, int32_t column, uint32_t* length);
 /* The column's nullability: -1 when it accepts nulls, else 0. */
 DBX_EXPORT int32_t DBXAPI CurGetIsNull(int32_t handle, int32_t column, int32_t* flag);
@@ -275,7 +282,11 @@ DBX_EXPORT int32_t DBXAPI CurGetDouble(int32_t handle, int32_t column, double* v
 /* Writes a 64-bit double, as CurGetDouble. */
 DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* value,
                                       int32_t* is_null);
-/* buffer must hold the column's length (CurGetColumnLength). */
+/* The value as text and a NUL, never more than CurGetColumnLength bytes,
+ * which hold the whole value; buffer must hold that length. A DATE, TIME or
+ * TIMESTAMP comes in the connection's ISO text; the bytes of a FOR BIT DATA
+ * column come as they are (a byte 0 among them ends the text early; a
+ * CHAR(n) FOR BIT DATA value always has n). */
 DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
                                        int32_t* is_null);
 /* Writes the decimal text ("-12.50": sign, digits, the client locale's

@@ -155,7 +155,8 @@ DBX_EXPORT int32_t DBXAPI CurGetColumnType(int32_t handle, int32_t column, uint1
 
 DBX_EXPORT int32_t DBXAPI CurGetColumnLength(int32_t handle, int32_t column, uint32_t* length) {
   return flat::Run([&] {
-    return flat::CursorOf(handle).getColumnLength(static_cast<uint16_t>(column), length);
+    // The length of the column's text, which is what CurGetString writes.
+    return flat::CursorOf(handle).GetTextLength(static_cast<uint16_t>(column), length);
   });
 }
 
@@ -202,7 +203,7 @@ DBX_EXPORT int32_t DBXAPI CurGetFloat(int32_t handle, int32_t column, double* va
 DBX_EXPORT int32_t DBXAPI CurGetString(int32_t handle, int32_t column, char* buffer,
                                        int32_t* is_null) {
   return flat::Run([&] {
-    return flat::ReadColumn(handle, column, buffer, is_null, &dbx::TTarnSQLCursor::getString);
+    return flat::ReadColumn(handle, column, buffer, is_null, &dbx::TTarnSQLCursor::GetText);
   });
 }
 

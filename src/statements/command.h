@@ -144,7 +144,9 @@ class TTarnSQLCommand final : public TInterfacedObject<ISQLCommand> {
   // copy) as client field type `field_type` into `value`. Results 0, 7, 9;
   // conversion, date and Client Access failures raise. For fldBLOB at most
   // `capacity` bytes are written (a CLOB's closing zero only when there is
-  // room for it after the text); the other types ignore it.
+  // room for it after the text); for fldZSTRING a capacity other than
+  // UINT32_MAX is the size of the buffer (the zero included) in place of the
+  // descriptor's Length; the other types ignore it.
   // REQUIRES: is_blank != nullptr.
   SQLResult ReadValue(uint16_t field_type, TColumnParam& descriptor, int32_t* is_blank, void* value,
                       uint32_t capacity = UINT32_MAX);

@@ -249,9 +249,10 @@ TValueReader TTarnSQLCommand::ChooseReader(uint16_t field_type, TColumnParam& d)
   switch (field_type) {
     case fldZSTRING: {
       char* const out = static_cast<char*>(value);
-      // The text of a column takes Length - 1 bytes and its NUL; the caller's
-      // `capacity` bounds fldBLOB reads only.
-      const uint32_t text_room = Less(d.Length, 1);
+      // The text takes the buffer's bytes less one for its NUL: the column's
+      // Length, or `capacity` when the caller gives its buffer's size.
+      const uint32_t buffer = capacity != UINT32_MAX ? capacity : d.Length;
+      const uint32_t text_room = Less(buffer, 1);
       uint32_t written = 0;
       switch (host_type) {
         case CWB_PC_STRING:
@@ -276,7 +277,7 @@ TValueReader TTarnSQLCommand::ChooseReader(uint16_t field_type, TColumnParam& d)
       if (GetConnection()->TrimChar()) {
         while (written > 0 && static_cast<uint8_t>(out[written - 1]) == kBlank) --written;
       }
-      if (d.Length > 0) out[written] = '\0';
+      if (buffer > 0) out[written] = '\0';
       return DBXERR_NONE;
     }
 

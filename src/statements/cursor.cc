@@ -1,5 +1,6 @@
 #include "statements/cursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -208,6 +209,42 @@ SQLResult TTarnSQLCursor::Read(uint16_t column, uint16_t field_type, void* value
 
 SQLResult DBXAPI TTarnSQLCursor::getString(uint16_t column, char* value, int32_t* is_blank) {
   return Read(column, fldZSTRING, value, is_blank);
+}
+
+namespace {
+
+// The buffer the text of `d` takes, its zero included (see GetTextLength).
+uint32_t TextLength(const TColumnParam& d) {
+  switch (d.SqlType & ~1u) {
+    case 384:  // DATE, TIME, TIMESTAMP: text of HostLength characters of CCSID
+    case 388:  // 37 (digits and separators), a byte each in every client code
+    case 392:  // page
+      return std::max(d.Length, d.HostLength + 1);
+    default:
+      break;
+  }
+  if (d.FieldType == fldBYTES) return d.Length + 1;
+  return d.Length;
+}
+
+}  // namespace
+
+SQLResult TTarnSQLCursor::GetTextLength(uint16_t column, uint32_t* length) {
+  return Run([&]() -> SQLResult {
+    const TColumnParam* d = CheckColumn(column);
+    if (d == nullptr) return DBXERR_OUTOFRANGE;
+    if (length == nullptr) return DBXERR_INVALIDPARAM;
+    *length = TextLength(*d);
+    return DBXERR_NONE;
+  });
+}
+
+SQLResult TTarnSQLCursor::GetText(uint16_t column, char* value, int32_t* is_blank) {
+  return Run([&]() -> SQLResult {
+    const TColumnParam* d = CheckColumn(column);
+    if (d == nullptr) return DBXERR_OUTOFRANGE;
+    return Read(column, fldZSTRING, value, is_blank, TextLength(*d));
+  });
 }
 
 SQLResult DBXAPI TTarnSQLCursor::getShort(uint16_t column, void* value, int32_t* is_blank) {

@@ -93,6 +93,13 @@ class TTarnSQLCursor : public TInterfacedObject<ISQLCursor> {
   // ---- Own operations --------------------------------------------------------
   // The value read as fldINT64 (the flat API's CurGetInt64).
   SQLResult GetInt64(uint16_t column, void* value, int32_t* is_blank);
+  // The flat API's text of a column (CurGetColumnLength, CurGetString): the
+  // bytes its buffer takes, zero included, and the value as text in it.
+  // That is the column's length, except where the length describes another
+  // client value than the text: a CHAR FOR BIT DATA column (its bytes, then
+  // the zero) and DATE, TIME and TIMESTAMP (their whole text and the zero).
+  SQLResult GetTextLength(uint16_t column, uint32_t* length);
+  SQLResult GetText(uint16_t column, char* value, int32_t* is_blank);
   // The command, or ETarnInvalidCommand ("Invalid command object").
   [[nodiscard]] TTarnSQLCommand* GetCommand() const;
   // The command's connection (ETarnInvalidConnection when it has none).

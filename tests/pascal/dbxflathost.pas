@@ -110,17 +110,17 @@ const
     (Name: 'C_SMALLINT'; TypeName: 'SMALLINT'; FlatType: flatINT16; FlatSub: 0; Length: 2),
     (Name: 'C_BIGINT'; TypeName: 'BIGINT'; FlatType: flatINT64; FlatSub: 0; Length: 8),
     (Name: 'C_DOUBLE'; TypeName: 'DOUBLE'; FlatType: flatDOUBLE; FlatSub: 0; Length: 8),
-    (Name: 'C_TIMESTAMP'; TypeName: 'TIMESTAMP'; FlatType: flatTIMESTAMP; FlatSub: flatsubFIXED; Length: 16));
+    (Name: 'C_TIMESTAMP'; TypeName: 'TIMESTAMP'; FlatType: flatTIMESTAMP; FlatSub: flatsubFIXED; Length: 27));
 
   Rows: array[0..2, 1..9] of AnsiString = (
     ('1', 'ABC       ', 'Hello, world', '12345.678901234', '9876.54321', '42',
-     '9876543210', '2.7182818284590451', '2024-02-29-13.4'),
+     '9876543210', '2.7182818284590451', '2024-02-29-13.45.30.123456'),
     ('3', 'ZZZZZZZZZZ', 'L'#$E4'ngster Wert', '9999999999999999999999.999999999',
      '9999999999.99999', '32767', '9223372036854775807', '1.7976931348623157E308',
-     '9999-12-31-23.5'),
+     '9999-12-31-23.59.59.999999'),
     ('4', 'NEG       ', 'Negative numbers', '-9999999999999999999999.999999999',
      '-9999999999.99999', '-32768', '-9223372036854775808', '-2.2250738585072014E-308',
-     '1970-01-01-00.0'));
+     '1970-01-01-00.00.00.000001'));
 
 function ReadColumn(Cur, Col: LongInt; const W: TFlatColumn): AnsiString;
 var
@@ -289,8 +289,8 @@ begin
   end;
   CheckInt(Row, 3, 'rows with IDs 1, 3 and 4');
   CheckInt(CurNext(Cur), DBXERR_EOF, 'CurNext after the last row');
-  Say(Format('(%d rows; a time stamp read as text is cut to the column length 16, ' +
-    'NUL included)', [Row]));  { A negative 64-bit value: only row 4 lies below it. Passed as 32 bits it
+  Say(Format('(%d rows; a time stamp read as text comes whole within its column ' +
+    'length 27, NUL included)', [Row]));  { A negative 64-bit value: only row 4 lies below it. Passed as 32 bits it
     would not arrive as -5. }
   if Ok(CmdPrepare(Cmd, PAnsiChar('SELECT COUNT(*) FROM ' + Lib + '.DATATYPES WHERE C_BIGINT < ?'),
     1, Cols), 'CmdPrepare', Con) then

@@ -260,6 +260,47 @@ TEST_F(FlatSimTest, ServerCharSetLeavesGraphicAndBinaryColumnsTheirOwn) {
   EXPECT_EQ(ConFree(overridden), DBXERR_NONE);
 }
 
+// CurGetString writes at most CurGetColumnLength bytes, and that length holds
+// the whole value: every byte of a CHAR FOR BIT DATA column, the whole text of
+// a DATE, TIME or TIMESTAMP, each with its NUL.
+TEST_F(FlatSimTest, CurGetStringGivesTheWholeValueWithinTheColumnLength) {
+  Exec("CREATE TABLE " + Table("W") +
+       " (B CHAR(6) FOR BIT DATA, VB VARCHAR(6) FOR BIT DATA, DT DATE, TM TIME,"
+       " TS TIMESTAMP, C CHAR(3))");
+  Exec("INSERT INTO " + Table("W") +
+       " VALUES (X'414243444546', X'616263646566', '2024-02-29', '13:45:30',"
+       " '2024-02-29 13:45:30.123456', 'ab')");
+  const int32_t cursor = RunSql(connection_, "SELECT * FROM " + Table("W"));
+  ASSERT_GE(cursor, 0);
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE) << ConnError(connection_);
+  struct Want {
+    const char* text;
+    uint32_t length;
+  };
+  const Want wants[] = {{"ABCDEF", 7},
+                        {"abcdef", 8},
+                        {"2024-02-29", 11},
+                        {"13.45.30", 9},
+                        {"2024-02-29-13.45.30.123456", 27},
+                        {"ab ", 4}};
+  for (int32_t column = 1; column <= 6; ++column) {
+    const Want& w = wants[column - 1];
+    SCOPED_TRACE(w.text);
+    uint32_t length = 0;
+    ASSERT_EQ(CurGetColumnLength(cursor, column, &length), DBXERR_NONE);
+    EXPECT_EQ(length, w.length);
+    // A buffer of exactly that length, guarded on both sides.
+    std::vector<char> buffer(length + 2, '#');
+    int32_t is_null = 5;
+    ASSERT_EQ(CurGetString(cursor, column, buffer.data() + 1, &is_null), DBXERR_NONE)
+        << ConnError(connection_);
+    EXPECT_EQ(is_null, 0);
+    EXPECT_STREQ(buffer.data() + 1, w.text);
+    EXPECT_EQ(buffer.front(), '#');
+    EXPECT_EQ(buffer.back(), '#') << "nothing past the column length";
+  }
+}
+
 // ---- Parameters -------------------------------------------------------------------
 
 class FlatParametersSimTest : public FlatSimTest {
