@@ -369,6 +369,27 @@ Db2DeclaredType Decimal(int precision, int scale) {
 
 std::optional<Db2DeclaredType> ResultTypeOf(ResultOp op, const Db2DeclaredType& a,
                                             const Db2DeclaredType* b) {
+  if (op == ResultOp::kConcat) {
+    if (b == nullptr) return std::nullopt;
+    const bool graphic = (a.type == Db2Type::kGraphic || a.type == Db2Type::kVargraphic) &&
+                         (b->type == Db2Type::kGraphic || b->type == Db2Type::kVargraphic);
+    const bool text = (a.type == Db2Type::kChar || a.type == Db2Type::kVarchar) &&
+                      (b->type == Db2Type::kChar || b->type == Db2Type::kVarchar);
+    if (!graphic && !text) return std::nullopt;
+    // Binary and text data do not mix.
+    if (text && (a.ccsid == 65535) != (b->ccsid == 65535)) return std::nullopt;
+    const uint64_t length = uint64_t{a.length} + b->length;
+    const bool fixed = a.type == (graphic ? Db2Type::kGraphic : Db2Type::kChar) &&
+                       b->type == a.type && length <= (graphic ? 16383u : 32766u);
+    const uint64_t longest = graphic ? kMaxVarcharLength / 2 : kMaxVarcharLength;
+    if (length > longest) return std::nullopt;
+    Db2DeclaredType t;
+    t.type = graphic ? (fixed ? Db2Type::kGraphic : Db2Type::kVargraphic)
+                     : (fixed ? Db2Type::kChar : Db2Type::kVarchar);
+    t.length = static_cast<uint32_t>(length);
+    t.ccsid = a.ccsid;
+    return t;
+  }
   if (!IsNumberType(a.type)) return std::nullopt;
   const bool binary = op == ResultOp::kAdd || op == ResultOp::kSub || op == ResultOp::kMul ||
                       op == ResultOp::kDiv;
@@ -404,6 +425,21 @@ std::optional<Db2DeclaredType> ResultTypeOf(ResultOp op, const Db2DeclaredType& 
 
 std::optional<Db2DeclaredType> ConstantType(std::string_view text) {
   if (text.empty()) return std::nullopt;
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+    // A string constant: its characters, a doubled quote counting one.
+    uint32_t length = 0;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      if (c == '\'' && i + 2 < text.size() && text[i + 1] == '\'') ++i;
+      ++length;
+    }
+    if (length == 0) return std::nullopt;
+    Db2DeclaredType t;
+    t.type = Db2Type::kChar;
+    t.length = length;
+    return t;
+  }
   size_t digits = 0, fraction = 0;
   bool point = false;
   for (char c : text) {

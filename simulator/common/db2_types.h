@@ -162,7 +162,7 @@ inline constexpr uint32_t kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8
                                          const DescribeOptions& options);
 
 // Operations whose result type DB2 derives from its operands' types.
-enum class ResultOp : uint8_t { kSum, kAvg, kMin, kMax, kAdd, kSub, kMul, kDiv };
+enum class ResultOp : uint8_t { kSum, kAvg, kMin, kMax, kAdd, kSub, kMul, kDiv, kConcat };
 
 // The DB2 type of `op` over operands of types `a` (and `b` for the
 // arithmetic operators), by the rules of the SQL reference: integers widen
@@ -174,6 +174,9 @@ enum class ResultOp : uint8_t { kSum, kAvg, kMin, kMax, kAdd, kSub, kMul, kDiv }
 //   SUM      DECIMAL(mp, s); INTEGER for SMALLINT and INTEGER, BIGINT, DOUBLE
 //   AVG      DECIMAL(mp, mp-p+s); INTEGER, BIGINT, DOUBLE likewise
 //   MIN, MAX the operand's own type
+//   CONCAT   CHAR(n1+n2) of two CHARs (GRAPHIC likewise), else VARCHAR(n1+n2)
+//            (VARGRAPHIC), in the first operand's CCSID, never above the
+//            longest VARCHAR
 // where mp, the largest precision, is 31, or 63 when an operand has more
 // than 31 digits. nullopt for operands these rules do not cover (text ...).
 [[nodiscard]] std::optional<Db2DeclaredType> ResultTypeOf(ResultOp op, const Db2DeclaredType& a,
@@ -181,7 +184,7 @@ enum class ResultOp : uint8_t { kSum, kAvg, kMin, kMax, kAdd, kSub, kMul, kDiv }
 
 // The DB2 type of a numeric constant written in a statement: an integer is
 // INTEGER (BIGINT, DECIMAL(n,0) when larger), 1.50 is DECIMAL(3,2), 1E3 is
-// DOUBLE. nullopt when `text` is not a numeric constant.
+// DOUBLE; a string constant 'abc' is CHAR(3). nullopt for anything else.
 [[nodiscard]] std::optional<Db2DeclaredType> ConstantType(std::string_view text);
 
 // The engine type a DB2 declared type is stored as, for DDL: "numeric(9,2)",

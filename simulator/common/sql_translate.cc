@@ -225,6 +225,7 @@ void Translator::MarkUnnamedItem(size_t b, size_t e) {
 bool Translator::SimpleOperand(size_t b, size_t e) const {
   if (b >= e) return false;
   if (e == b + 1 && t_[b].kind == TokenKind::kNumber) return true;
+  if (e == b + 1 && t_[b].kind == TokenKind::kString && t_[b].prefix.empty()) return true;
   for (size_t k = b; k < e; ++k) {
     const bool name_slot = (k - b) % 2 == 0;
     if (name_slot ? !t_[k].IsName() : !IsQualifierSeparator(k)) return false;
@@ -257,7 +258,9 @@ void Translator::MarkShapedItem(size_t b, size_t e, uint32_t position) {
       {"SUM", ResultOp::kSum}, {"AVG", ResultOp::kAvg}, {"MIN", ResultOp::kMin},
       {"MAX", ResultOp::kMax}};
   bool found = false;
-  if (end - b >= 4 && t_[b].kind == TokenKind::kIdent && AtOp(b + 1, "(") &&
+  const bool aggregate = std::any_of(std::begin(kAggregates), std::end(kAggregates),
+                                     [&](const auto& a) { return t_[b].Is(a.first); });
+  if (aggregate && end - b >= 4 && t_[b].kind == TokenKind::kIdent && AtOp(b + 1, "(") &&
       Close(b + 1) == end - 1) {
     for (const auto& [name, op] : kAggregates) {
       if (!t_[b].Is(name)) continue;
@@ -269,9 +272,21 @@ void Translator::MarkShapedItem(size_t b, size_t e, uint32_t position) {
       found = true;
       break;
     }
+  } else if (end - b >= 6 && t_[b].Is("CONCAT") && AtOp(b + 1, "(") && Close(b + 1) == end - 1) {
+    const std::vector<Range> args = SplitArgs(b + 1);
+    if (args.size() != 2 || !SimpleOperand(args[0].begin, args[0].end) ||
+        !SimpleOperand(args[1].begin, args[1].end)) {
+      out_->marker_count = markers;
+      return;
+    }
+    shape.op = ResultOp::kConcat;
+    EmitRange(args[0].begin, args[0].end, shape.left);
+    EmitRange(args[1].begin, args[1].end, shape.right);
+    found = true;
   } else {
     static constexpr std::pair<std::string_view, ResultOp> kOperators[] = {
-        {"+", ResultOp::kAdd}, {"-", ResultOp::kSub}, {"*", ResultOp::kMul}, {"/", ResultOp::kDiv}};
+        {"+", ResultOp::kAdd}, {"-", ResultOp::kSub}, {"*", ResultOp::kMul}, {"/", ResultOp::kDiv},
+        {"||", ResultOp::kConcat}};
     for (size_t k = b + 1; k + 1 < end && !found; ++k) {
       for (const auto& [text, op] : kOperators) {
         if (!t_[k].IsOp(text) || IsSlashQualifier(k)) continue;

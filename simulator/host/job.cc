@@ -875,10 +875,11 @@ void Job::ApplyResultShapes(const PGresult* described, const Statement& st,
     if (shape.position >= columns->size()) continue;
     // Only results the engine gives as numbers.
     const uint32_t oid = PQftype(described, static_cast<int>(shape.position));
-    if (oid != pg_oid::kNumeric && oid != pg_oid::kInt8 && oid != pg_oid::kInt4 &&
-        oid != pg_oid::kInt2 && oid != pg_oid::kFloat8 && oid != pg_oid::kFloat4) {
-      continue;
-    }
+    const bool number = oid == pg_oid::kNumeric || oid == pg_oid::kInt8 ||
+                        oid == pg_oid::kInt4 || oid == pg_oid::kInt2 ||
+                        oid == pg_oid::kFloat8 || oid == pg_oid::kFloat4;
+    const bool text = oid == pg_oid::kText || oid == pg_oid::kVarchar || oid == pg_oid::kBpchar;
+    if (shape.op == ResultOp::kConcat ? !text : !number) continue;
     const auto left = type_of(shape.left);
     if (!left) continue;
     std::optional<Db2DeclaredType> right;

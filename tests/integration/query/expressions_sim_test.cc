@@ -22,8 +22,9 @@ struct ColumnWant {
 class ExpressionsTest : public QueryTest {};
 
 TEST_F(ExpressionsTest, TypesNamesAndValuesFollowDb2Rules) {
-  Exec("CREATE TABLE " + Table("T") + " (K INTEGER, AMOUNT DECIMAL(11,2), PRICE DECIMAL(9,2))");
-  Exec("INSERT INTO " + Table("T") + " VALUES (1, 100.25, 3.10), (2, 200.50, 4.05)");
+  Exec("CREATE TABLE " + Table("T") +
+       " (K INTEGER, AMOUNT DECIMAL(11,2), PRICE DECIMAL(9,2), CODE CHAR(3))");
+  Exec("INSERT INTO " + Table("T") + " VALUES (1, 100.25, 3.10, 'ab'), (2, 200.50, 4.05, 'cd')");
   const ColumnWant wants[] = {
       {"00001", fldINT32, 4, 0, "0:2"},                         // COUNT(*)
       {"00002", fldBCD, 31, 2, "0:300.75"},                     // SUM(AMOUNT)
@@ -69,8 +70,9 @@ TEST_F(ExpressionsTest, TypesNamesAndValuesFollowDb2Rules) {
   // A product of a column and a constant, and a sum of two columns.
   Ref<ISQLCommand> command2;
   Ref<ISQLCursor> cursor2;
-  Open("SELECT AMOUNT * 2, AMOUNT + PRICE, K FROM " + Table("T") + " WHERE K = 1", command2,
-       cursor2);
+  Open("SELECT AMOUNT * 2, AMOUNT + PRICE, K, CODE || 'x' FROM " + Table("T") +
+           " WHERE K = 1",
+       command2, cursor2);
   if (HasFatalFailure()) return;
   ASSERT_EQ(cursor2->next(), DBXERR_NONE);
   int16_t precision = 0, scale = 0;
@@ -85,6 +87,13 @@ TEST_F(ExpressionsTest, TypesNamesAndValuesFollowDb2Rules) {
   char name[64] = {};
   EXPECT_EQ(cursor2->getColumnName(3, name), DBXERR_NONE);
   EXPECT_STREQ(name, "K");
+  // Two fixed-length texts give a fixed-length text of both lengths.
+  uint16_t type = 0, sub = 0;
+  EXPECT_EQ(cursor2->getColumnType(4, &type, &sub), DBXERR_NONE);
+  EXPECT_EQ(cursor2->getColumnPrecision(4, &precision), DBXERR_NONE);
+  EXPECT_EQ(sub, fldstFIXED);
+  EXPECT_EQ(precision, 4);
+  EXPECT_EQ(ReadAs(cursor2.get(), 4, fldZSTRING), "0:ab x");
 }
 
 // Scalar functions with DB2's answers: LENGTH counts a CHAR's padding, HEX

@@ -260,6 +260,33 @@ TEST(ResultTypes, AggregatesAndArithmetic) {
   }
 }
 
+TEST(ResultTypes, Concatenation) {
+  auto text = [](Db2Type type, uint32_t length, uint16_t ccsid = 37) {
+    Db2DeclaredType t;
+    t.type = type;
+    t.length = length;
+    t.ccsid = ccsid;
+    return t;
+  };
+  auto name = [](const std::optional<Db2DeclaredType>& t) {
+    return t ? std::string(t->TypeName()) + "(" + std::to_string(t->length) + ") " +
+                   std::to_string(t->ccsid)
+             : std::string("none");
+  };
+  const auto c20 = text(Db2Type::kChar, 20);
+  const auto v40 = text(Db2Type::kVarchar, 40);
+  const auto g5 = text(Db2Type::kGraphic, 5, 13488);
+  const auto bin = text(Db2Type::kChar, 4, 65535);
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, c20, &c20)), "CHAR(40) 37");
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, c20, &v40)), "VARCHAR(60) 37");
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, g5, &g5)), "GRAPHIC(10) 13488");
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, c20, &bin)), "none");
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, c20, &g5)), "none");
+  const auto long_text = text(Db2Type::kVarchar, 32000);
+  EXPECT_EQ(name(ResultTypeOf(ResultOp::kConcat, long_text, &long_text)), "none");
+  EXPECT_EQ(name(ConstantType("'it''s'")), "CHAR(4) 0");
+}
+
 TEST(ResultTypes, Constants) {
   EXPECT_EQ(Text(ConstantType("2")), "INTEGER");
   EXPECT_EQ(Text(ConstantType("2147483647")), "INTEGER");
