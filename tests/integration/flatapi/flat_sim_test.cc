@@ -301,6 +301,43 @@ TEST_F(FlatSimTest, CurGetStringGivesTheWholeValueWithinTheColumnLength) {
   }
 }
 
+// Without commitment control (the default) every statement is final when it
+// ends, also while the result set of a call is open: a second connection
+// sees it at once, and it stays when the connection ends.
+TEST_F(FlatSimTest, StatementsAfterACallWithAnOpenResultSetAreFinal) {
+  Exec("CREATE PROCEDURE " + Table("RS") +
+       "(IN n INTEGER, OUT r refcursor) LANGUAGE plpgsql AS"
+       " 'BEGIN OPEN r FOR SELECT g FROM generate_series(1, n) g; END'");
+  const int32_t writer = OpenConnection();
+  ASSERT_GE(writer, 0);
+  int32_t command = -1;
+  ASSERT_EQ(ConGetCommand(writer, &command), DBXERR_NONE);
+  ASSERT_EQ(CmdSetOption(command, DBXFLAT_CMD_STOREDPROC, 1), DBXERR_NONE);
+  int32_t columns = 0;
+  ASSERT_EQ(CmdPrepare(command, Table("RS").c_str(), 1, &columns), DBXERR_NONE)
+      << ConnError(writer);
+  ASSERT_EQ(CmdSetParameterInt32(command, 0, 0, 1, DBXFLAT_INT32, 0, 0, 0, 0, 3, 0),
+            DBXERR_NONE);
+  int32_t cursor = -1;
+  ASSERT_EQ(CmdExecute(command, &cursor), DBXERR_NONE) << ConnError(writer);
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE) << ConnError(writer);
+
+  for (const std::string& sql : {"CREATE TABLE " + Table("AFTER") + " (N INTEGER)",
+                                 "INSERT INTO " + Table("AFTER") + " VALUES (7)"}) {
+    const int32_t none = RunSql(writer, sql);
+    EXPECT_GE(none, 0) << sql;
+  }
+  const std::string count = "SELECT COUNT(*) FROM " + Table("AFTER");
+  EXPECT_THAT(Column1(RunSql(connection_, count)), ElementsAre(1));
+  int32_t n = 0, is_null = 0;
+  ASSERT_EQ(CurNext(cursor), DBXERR_NONE) << "the result set reads on";
+  ASSERT_EQ(CurGetInt32(cursor, 1, &n, &is_null), DBXERR_NONE);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(ConDisConnect(writer), DBXERR_NONE);
+  EXPECT_EQ(ConFree(writer), DBXERR_NONE);
+  EXPECT_THAT(Column1(RunSql(connection_, count)), ElementsAre(1));
+}
+
 // ---- Parameters -------------------------------------------------------------------
 
 class FlatParametersSimTest : public FlatSimTest {
