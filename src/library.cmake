@@ -37,6 +37,17 @@ if(WIN32)
   set_target_properties(dbexptarn PROPERTIES PREFIX "" IMPORT_PREFIX "")
   target_link_options(dbexptarn PRIVATE -Wl,--enable-stdcall-fixup -Wl,--no-undefined)
   target_link_libraries(dbexptarn PRIVATE kernel32 user32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The linker's import library names the exports as the .def file does,
+    # undecorated; a 32-bit caller compiled against the headers asks for the
+    # decorated __stdcall names. The import library is written again with those.
+    add_custom_command(TARGET dbexptarn POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+              -DDLL=$<TARGET_FILE:dbexptarn> -DIMPLIB=$<TARGET_LINKER_FILE:dbexptarn>
+              "-DEXPORTS=${DBX_EXPORT_NAMES}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/stdcall_implib.cmake
+      VERBATIM)
+  endif()
 else()
   set(map "{\n  global:\n")
   foreach(n ${DBX_EXPORT_NAMES})
