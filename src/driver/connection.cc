@@ -400,27 +400,7 @@ void TTarnSQLConnection::ReleaseHandles() noexcept {
   }
   // disconnect's steps and order, each call without a handler: a handle the
   // server or the link refuses to release is given up, not kept.
-  transaction_id_ = 0;
-  const cwb_Handle e = ErrorHandle();
-  if (request_handle_ != 0) {
-    CA::cwbDB_DeleteSQLRequestHandle(request_handle_, e, nullptr);
-    request_handle_ = 0;
-  }
-  if (connection_handle_ != 0) {
-    CA::cwbDB_StopServer(connection_handle_, e, nullptr);
-    CA::cwbDB_DeleteConnectionHandle(connection_handle_, e, nullptr);
-    connection_handle_ = 0;
-  }
-  error_handler_.reset();
-  if (system_handle_ != 0) {
-    CA::cwbCO_Disconnect(system_handle_, kDatabaseService, 0, nullptr);
-    CA::cwbCO_DeleteSystem(system_handle_, 0, nullptr);
-    system_handle_ = 0;
-  }
-  if (security_handle_ != 0) {
-    CA::cwbSY_DeleteSecurityObj(security_handle_, 0, nullptr);
-    security_handle_ = 0;
-  }
+  ReleaseSteps(nullptr);
 }
 
 SQLResult DBXAPI TTarnSQLConnection::disconnect() {
@@ -428,8 +408,14 @@ SQLResult DBXAPI TTarnSQLConnection::disconnect() {
 }
 
 SQLResult TTarnSQLConnection::Disconnect() {
+  ReleaseSteps(error_handler_.get());
+  return DBXERR_NONE;
+}
+
+void TTarnSQLConnection::ReleaseSteps(TcwbDBErrorHandler* handler) {
   transaction_id_ = 0;
-  TcwbDBErrorHandler* const handler = error_handler_.get();
+  // With a handler, a refused release raises and its handle is kept, so that
+  // disconnect can be called again.
   if (request_handle_ != 0) {
     CA::cwbDB_DeleteSQLRequestHandle(request_handle_, ErrorHandle(), handler);
     request_handle_ = 0;
@@ -450,7 +436,6 @@ SQLResult TTarnSQLConnection::Disconnect() {
     CA::cwbSY_DeleteSecurityObj(security_handle_, 0, nullptr);
     security_handle_ = 0;
   }
-  return DBXERR_NONE;
 }
 
 }  // namespace dbx

@@ -192,6 +192,9 @@ class TTarnSQLConnection final : public TInterfacedObject<ISQLConnection> {
   void SetConnectionAttributes();
   void RetrieveServerVersion();
   SQLResult Disconnect();
+  // disconnect's release steps in their order; each Client Access call is
+  // checked with `handler`, or unchecked when it is null.
+  void ReleaseSteps(TcwbDBErrorHandler* handler);
   // Releases every Client Access object the connection holds, in
   // disconnect's order, ignoring failures: the first step of connect and
   // the destructor's. Does nothing when nothing is held.
