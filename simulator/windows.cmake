@@ -30,6 +30,7 @@ add_library(cwbsim_core SHARED
   ${CWBSIM_CORE_SOURCES}
   ${CWBSIM_ENTRY_SOURCES}
   wire/wire.cc
+  wire/channel.cc
   wire/channel_win32.cc
   host/systems.cc
   host/outcome.cc
