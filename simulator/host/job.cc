@@ -339,7 +339,20 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   return true;
 }
 
+void Job::SendAhead(const std::string& sql) {
+  SettleLibraries();
+  if (PQsendQuery(conn_, sql.c_str()) != 0) {
+    ahead_pending_ = true;
+  } else {
+    Run(sql, nullptr);
+  }
+}
+
 void Job::SettleLibraries() {
+  if (ahead_pending_) {
+    ahead_pending_ = false;
+    while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+  }
   if (!libraries_pending_) return;
   libraries_pending_ = false;
   std::vector<ResultPtr> results;
@@ -866,14 +879,31 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     ResultPtr r, d;
     // A date or time constant in a form DB2 reads and the engine does not
     // is written in the engine's form and the statement prepared again.
+    // The text read these tables when it was last prepared: their column
+    // lookups go in the same exchange, and serve if the tables are the same.
+    const auto known = tables_of_text_.find(sql);
+    const std::string text_key = sql;
     for (int rewrites = 0; ok; ++rewrites) {
       // Prepared and described in one exchange with the engine.
       std::vector<ResultPtr> results;
-      Pipelined({[&] { return PQsendPrepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr); },
-                 [&] { return PQsendDescribePrepared(conn_, st->pg_name.c_str()); }},
-                &results);
+      std::vector<std::function<int()>> sends = {
+          [&] { return PQsendPrepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr); },
+          [&] { return PQsendDescribePrepared(conn_, st->pg_name.c_str()); }};
+      lookahead_.reset();
+      lookahead_results_.clear();
+      lookahead_ran_ = false;
+      if (rewrites == 0 && known != tables_of_text_.end() && !known->second.empty()) {
+        lookahead_ = std::make_unique<ColumnLookups>();
+        PlanColumnLookups(known->second, describe_labels_, lookahead_.get());
+        sends.insert(sends.end(), lookahead_->sends.begin(), lookahead_->sends.end());
+      }
+      Pipelined(sends, &results);
       r.reset(results.empty() ? nullptr : results[0].release());
       d.reset(results.size() > 1 ? results[1].release() : nullptr);
+      if (lookahead_ != nullptr) {
+        for (size_t k = 2; k < results.size(); ++k) lookahead_results_.push_back(std::move(results[k]));
+        lookahead_ran_ = NoteColumnLookups(*lookahead_, lookahead_results_);
+      }
       running_sql_ = &sql;
       const bool prepared_now = Check(r.get(), &outcome);
       running_sql_ = nullptr;
@@ -934,6 +964,19 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     const bool prepared = ok;
     if (ok) ok = Check(d.get(), &outcome);
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
+    lookahead_.reset();
+    lookahead_results_.clear();
+    lookahead_ran_ = false;
+    if (ok) {
+      if (tables_of_text_.size() >= kMaxRememberedTexts) tables_of_text_.clear();
+      std::set<uint32_t> tables;
+      for (int i = 0; i < PQnfields(d.get()); ++i) {
+        if (PQftable(d.get(), i) != InvalidOid && PQftablecol(d.get(), i) > 0) {
+          tables.insert(PQftable(d.get(), i));
+        }
+      }
+      tables_of_text_[text_key].assign(tables.begin(), tables.end());
+    }
     if (ok && (tr.kind == StatementKind::kInsert || tr.kind == StatementKind::kUpdate)) {
       DescribeInsertMarkers(st.get());
     }
@@ -1006,69 +1049,72 @@ std::string DeclaredSql() {
 
 }  // namespace
 
-bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
-                        std::map<std::pair<uint32_t, int>, std::string>* labels,
-                        Outcome* outcome) {
-  std::set<std::pair<uint32_t, int>> wanted;
-  std::set<uint32_t> tables;
-  for (int i = 0; i < PQnfields(d); ++i) {
-    if (PQftable(d, i) != InvalidOid && PQftablecol(d, i) > 0) {
-      wanted.emplace(PQftable(d, i), PQftablecol(d, i));
-      tables.insert(PQftable(d, i));
-    }
+namespace {
+enum Lookup : uint8_t { kNullability = 1, kLabels = 2, kDeclared = 4 };
+}  // namespace
+
+void Job::PlanColumnLookups(std::vector<uint32_t> tables, bool labels, ColumnLookups* l) {
+  l->tables = std::move(tables);
+  l->labels = labels;
+  l->declared = has_declared_types_;
+  l->relations = "{";
+  for (uint32_t t : l->tables) {
+    l->relations += (l->relations.size() > 1 ? "," : "") + std::to_string(t);
   }
-  if (tables.empty()) return true;
-  std::string relations = "{";
-  for (uint32_t t : tables) relations += (relations.size() > 1 ? "," : "") + std::to_string(t);
-  relations += "}";
-  const char* values[1] = {relations.c_str()};
-  const bool want_labels = labels != nullptr && describe_labels_;
-  const bool declared = has_declared_types_;
-  const std::string declared_sql = DeclaredSql();
-  // The sends, and which answer is whose: each lookup, prepared with its
-  // first use (bit `lookup` of prepared_lookups_ once that succeeded); the
-  // recorded types last, as a host catalog without them (an older system)
-  // fails there and the engine skips only what follows.
-  enum Lookup : uint8_t { kNullability = 1, kLabels = 2, kDeclared = 4 };
-  struct Answer {
-    Lookup lookup;
-    bool prepare;
-  };
-  std::vector<Answer> answers;
-  std::vector<std::function<int()>> sends;
+  l->relations += "}";
+  l->values[0] = l->relations.c_str();
+  l->declared_sql = DeclaredSql();
+  l->answers.clear();
+  l->sends.clear();
+  // Each lookup is prepared with its first use (bit `lookup` of
+  // prepared_lookups_ once that succeeded); the recorded types go last, as a
+  // host catalog without them (an older system) fails there and the engine
+  // skips only what follows.
   const auto add = [&](Lookup lookup, const char* name, const char* sql) {
     if ((prepared_lookups_ & lookup) == 0) {
-      answers.push_back({lookup, true});
-      sends.emplace_back([this, name, sql] { return PQsendPrepare(conn_, name, sql, 1, nullptr); });
+      l->answers.push_back({lookup, true});
+      l->sends.emplace_back([this, name, sql] { return PQsendPrepare(conn_, name, sql, 1, nullptr); });
     }
-    answers.push_back({lookup, false});
-    sends.emplace_back([this, name, &values] {
-      return PQsendQueryPrepared(conn_, name, 1, values, nullptr, nullptr, 0);
+    l->answers.push_back({lookup, false});
+    l->sends.emplace_back([this, name, l] {
+      return PQsendQueryPrepared(conn_, name, 1, l->values, nullptr, nullptr, 0);
     });
   };
   add(kNullability, kNullabilityLookup, kNullabilitySql);
-  if (want_labels) add(kLabels, kLabelsLookup, kLabelsSql);
-  if (declared) add(kDeclared, kDeclaredLookup, declared_sql.c_str());
-  std::vector<ResultPtr> results;
-  Pipelined(sends, &results);
-  bool declared_ok = declared;
-  for (size_t k = 0; k < answers.size(); ++k) {
+  if (labels) add(kLabels, kLabelsLookup, kLabelsSql);
+  if (l->declared) add(kDeclared, kDeclaredLookup, l->declared_sql.c_str());
+}
+
+bool Job::NoteColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> results) {
+  bool all_ran = true;
+  for (size_t k = 0; k < l.answers.size(); ++k) {
     const ExecStatusType st =
         k < results.size() && results[k] ? PQresultStatus(results[k].get()) : PGRES_FATAL_ERROR;
-    if (answers[k].prepare && st == PGRES_COMMAND_OK) prepared_lookups_ |= answers[k].lookup;
-    const ExecStatusType good = answers[k].prepare ? PGRES_COMMAND_OK : PGRES_TUPLES_OK;
-    if (answers[k].lookup == kDeclared && st != good) declared_ok = false;
+    if (st == PGRES_PIPELINE_ABORTED) {
+      all_ran = false;  // skipped for a failure before it: says nothing
+      continue;
+    }
+    const Lookup lookup = static_cast<Lookup>(l.answers[k].lookup);
+    if (l.answers[k].prepare && st == PGRES_COMMAND_OK) prepared_lookups_ |= lookup;
+    const ExecStatusType good = l.answers[k].prepare ? PGRES_COMMAND_OK : PGRES_TUPLES_OK;
+    if (lookup == kDeclared && st != good) has_declared_types_ = false;
   }
-  if (declared && !declared_ok) has_declared_types_ = false;
-  for (size_t k = 0; k < answers.size(); ++k) {
+  return all_ran && results.size() >= l.answers.size();
+}
+
+bool Job::ReadColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> results,
+                            const std::set<std::pair<uint32_t, int>>& wanted, Origins* origins,
+                            std::map<std::pair<uint32_t, int>, std::string>* labels,
+                            Outcome* outcome) {
+  for (size_t k = 0; k < l.answers.size(); ++k) {
+    if (l.answers[k].prepare) continue;
     const PGresult* r = k < results.size() ? results[k].get() : nullptr;
     const auto key = [&](int row) {
       return std::pair<uint32_t, int>(
           static_cast<uint32_t>(std::strtoul(PQgetvalue(r, row, 0), nullptr, 10)),
           std::atoi(PQgetvalue(r, row, 1)));
     };
-    if (answers[k].prepare) continue;
-    switch (answers[k].lookup) {
+    switch (l.answers[k].lookup) {
       case kNullability:
       case kLabels:
         // Without these the columns cannot be described.
@@ -1076,7 +1122,7 @@ bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
         for (int row = 0; row < PQntuples(r); ++row) {
           const auto at = key(row);
           if (wanted.count(at) == 0) continue;
-          if (answers[k].lookup == kNullability) {
+          if (l.answers[k].lookup == kNullability) {
             (*origins)[at].first = PQgetvalue(r, row, 2)[0] == 't';
           } else if (PQgetlength(r, row, 2) > 0) {
             (*labels)[at] = PQgetvalue(r, row, 2);
@@ -1084,7 +1130,7 @@ bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
         }
         break;
       case kDeclared:
-        if (!declared_ok) break;
+        if (r == nullptr || PQresultStatus(r) != PGRES_TUPLES_OK) break;
         for (int row = 0; row < PQntuples(r); ++row) {
           const auto at = key(row);
           if (wanted.count(at) == 0) continue;
@@ -1099,6 +1145,38 @@ bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
     }
   }
   return true;
+}
+
+bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
+                        std::map<std::pair<uint32_t, int>, std::string>* labels,
+                        Outcome* outcome) {
+  std::set<std::pair<uint32_t, int>> wanted;
+  std::set<uint32_t> tables;
+  for (int i = 0; i < PQnfields(d); ++i) {
+    if (PQftable(d, i) != InvalidOid && PQftablecol(d, i) > 0) {
+      wanted.emplace(PQftable(d, i), PQftablecol(d, i));
+      tables.insert(PQftable(d, i));
+    }
+  }
+  // Lookups sent ahead with the prepare serve when they read every table
+  // wanted here, as asked now.
+  std::unique_ptr<ColumnLookups> ahead = std::move(lookahead_);
+  std::vector<ResultPtr> ahead_results = std::move(lookahead_results_);
+  const bool ahead_ran = lookahead_ran_;
+  lookahead_ran_ = false;
+  if (tables.empty()) return true;
+  const bool want_labels = labels != nullptr && describe_labels_;
+  if (ahead != nullptr && ahead_ran && ahead->labels == want_labels &&
+      ahead->declared == has_declared_types_ &&
+      std::includes(ahead->tables.begin(), ahead->tables.end(), tables.begin(), tables.end())) {
+    return ReadColumnLookups(*ahead, ahead_results, wanted, origins, labels, outcome);
+  }
+  ColumnLookups lookups;
+  PlanColumnLookups({tables.begin(), tables.end()}, want_labels, &lookups);
+  std::vector<ResultPtr> results;
+  Pipelined(lookups.sends, &results);
+  NoteColumnLookups(lookups, results);
+  return ReadColumnLookups(lookups, results, wanted, origins, labels, outcome);
 }
 
 bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -326,6 +327,39 @@ class Job {
   // tables; false (with *outcome filled, when given) when the engine fails.
   bool ColumnOrigins(const PGresult* described, Origins* origins,
                      std::map<std::pair<uint32_t, int>, std::string>* labels, Outcome* outcome);
+  // The column lookups of a set of tables as one pipeline's sends, and which
+  // answer is whose. The sends point into the object: it must stay put.
+  struct ColumnLookups {
+    std::vector<uint32_t> tables;  // ascending
+    bool labels = false;
+    bool declared = false;
+    std::string relations;  // the tables as the engine's oid[] literal
+    const char* values[1] = {nullptr};
+    std::string declared_sql;
+    struct Answer {
+      uint8_t lookup;
+      bool prepare;
+    };
+    std::vector<Answer> answers;
+    std::vector<std::function<int()>> sends;
+  };
+  void PlanColumnLookups(std::vector<uint32_t> tables, bool labels, ColumnLookups* lookups);
+  // Takes in what the engine said to the lookups' prepares and to the
+  // recorded types (bits of prepared_lookups_, has_declared_types_);
+  // false when the lookups did not all run.
+  bool NoteColumnLookups(const ColumnLookups& lookups, std::span<const std::unique_ptr<PGresult, ResultDeleter>> results);
+  bool ReadColumnLookups(const ColumnLookups& lookups, std::span<const std::unique_ptr<PGresult, ResultDeleter>> results,
+                         const std::set<std::pair<uint32_t, int>>& wanted, Origins* origins,
+                         std::map<std::pair<uint32_t, int>, std::string>* labels,
+                         Outcome* outcome);
+  // Lookups sent with a statement's prepare for the tables the same text
+  // read at its last prepare, and their answers; ColumnOrigins takes them
+  // when they cover the described columns' tables, else asks on its own.
+  std::unique_ptr<ColumnLookups> lookahead_;
+  std::vector<std::unique_ptr<PGresult, ResultDeleter>> lookahead_results_;
+  bool lookahead_ran_ = false;
+  std::map<std::string, std::vector<uint32_t>, std::less<>> tables_of_text_;
+  static constexpr size_t kMaxRememberedTexts = 1024;
   void RecordDeclaredTypes(const TranslatedStatement& translated);
   void DescribeInsertMarkers(Statement* statement);
   // Describes the markers of a call with the recorded types of the
@@ -355,6 +389,12 @@ class Job {
   TextCodecs codecs_;
   std::vector<std::string> user_libraries_;  // user part of the library list
   bool libraries_pending_ = false;  // its look-up is under way
+  // Sends `sql`, whose answer nobody waits for (the end of a transaction
+  // that existed for one spent cursor): the engine runs it while the client
+  // reads its answer, and the job takes the engine's answer in before it
+  // asks the engine anything else (SettleLibraries).
+  void SendAhead(const std::string& sql);
+  bool ahead_pending_ = false;
 
   enum class TxState : uint8_t { kNone, kCursors, kExplicit };
   TxState tx_ = TxState::kNone;

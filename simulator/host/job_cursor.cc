@@ -389,10 +389,12 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
     if (EndsItsTransaction(c)) {
       // The only cursor of a transaction that exists for cursors alone:
       // its portal goes back and the transaction ends in one exchange, so
-      // that closing it later asks nothing of the engine.
+      // that closing it later asks nothing of the engine. It holds no locks
+      // others wait for (a cursor that locks rows is not held), so the
+      // answer goes to the client without waiting for the engine's.
       std::string sql = savepoint_open_ ? "RELEASE SAVEPOINT cwbsim_stmt; " : "";
       savepoint_open_ = false;
-      Run(sql + "CLOSE " + c.quoted + "; COMMIT", nullptr);
+      SendAhead(sql + "CLOSE " + c.quoted + "; COMMIT");
       c.in_engine = false;
       c.in_cursor_tx = false;
       cursors_in_tx_ = 0;

@@ -1,7 +1,8 @@
 // How many exchanges with the engine (simple queries and extended-protocol
 // syncs, each a wait for the engine's answer) each operation of the server
 // job costs: a prepare is one exchange to prepare and describe and one to
-// read the columns' catalog entries; an open sends the statement's frame
+// read the columns' catalog entries (in the first, when the same text was
+// prepared before and reads the same tables); an open sends the statement's frame
 // and its DECLARE together; the fetch that reads the last row is one, and
 // giving the engine the portal back and ending the cursor's own transaction
 // one more, so that the close asks nothing; an open that asks for the first
@@ -92,6 +93,14 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
             }),
       2u)
       << "prepare";
+  EXPECT_EQ(
+      Count(job,
+            [&] {
+              EXPECT_FALSE(
+                  job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
+            }),
+      1u)
+      << "the same text prepared again";
   EXPECT_EQ(Count(job, query), 3u) << "open, fetch and close";
   EXPECT_EQ(Count(job, query), 3u) << "the same again";
   // The host server's open asks for the first block with the open.
@@ -102,6 +111,37 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
     EXPECT_FALSE(job.Close("C").failed());
   };
   EXPECT_EQ(Count(job, blocked), 2u) << "open with its first block, and close";
+}
+
+// The catalog entries read with a prepare of a text prepared before are
+// those of the tables as they are now: a column altered, or the table
+// replaced by another of the same name, describes as it now stands.
+TEST_F(EngineExchangesTest, APreparedAgainTextDescribesItsTablesAsTheyAreNow) {
+  ASSERT_NE(job_, nullptr);
+  Job& job = *job_;
+  const std::string text = "SELECT ID, NAME FROM " + lib_ + ".T";
+  auto described = [&] {
+    Description d;
+    EXPECT_FALSE(job.Prepare("Q", text, &d, /*labels=*/true).failed());
+    return d;
+  };
+  Description d = described();
+  ASSERT_EQ(d.columns.size(), 2u);
+  EXPECT_TRUE(d.columns[1].host.nullable());
+  Exec(job, "ALTER TABLE " + lib_ + ".T ALTER COLUMN NAME SET NOT NULL");
+  Exec(job, "LABEL ON COLUMN " + lib_ + ".T.NAME IS 'Given name'");
+  d = described();
+  ASSERT_EQ(d.columns.size(), 2u);
+  EXPECT_FALSE(d.columns[1].host.nullable()) << "altered";
+  EXPECT_EQ(d.columns[1].name, "Given name");
+  Exec(job, "DROP TABLE " + lib_ + ".T");
+  Exec(job, "CREATE TABLE " + lib_ + ".T (ID SMALLINT, NAME CHAR(5) NOT NULL)");
+  d = described();
+  ASSERT_EQ(d.columns.size(), 2u);
+  EXPECT_TRUE(d.columns[0].host.nullable()) << "replaced";
+  EXPECT_EQ(d.columns[0].host.host_type, HostType::kShort);
+  EXPECT_EQ(d.columns[1].name, "NAME");
+  EXPECT_EQ(d.columns[1].host.declared.type, Db2Type::kChar);
 }
 
 TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
