@@ -144,6 +144,26 @@ TEST_F(EngineExchangesTest, APreparedAgainTextDescribesItsTablesAsTheyAreNow) {
   EXPECT_EQ(d.columns[1].host.declared.type, Db2Type::kChar);
 }
 
+// The end of a spent cursor's own transaction goes to the engine without
+// the job waiting for its answer: the table is free for another job while
+// the first stays idle after reading the last row.
+TEST_F(EngineExchangesTest, AnIdleJobPastItsLastRowHoldsNoLock) {
+  ASSERT_NE(job_, nullptr);
+  Job& job = *job_;
+  std::vector<uint8_t> rows, indicators;
+  Block block{&rows, &indicators, 0};
+  ASSERT_FALSE(job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T", nullptr).failed());
+  ASSERT_FALSE(job.Open("Q", "C", {}, {}, false, 0, nullptr, 0u).failed());
+  ASSERT_EQ(job.Fetch("C", 0, 0, &block).return_code, 701);
+  system_.lock_wait_seconds = 5;
+  auto other = Start(JobAttributes{});
+  ASSERT_NE(other, nullptr);
+  Exec(*other, "DROP TABLE " + lib_ + ".T");
+  // The first job goes on as before.
+  EXPECT_FALSE(job.Close("C").failed());
+  EXPECT_EQ(job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T", nullptr).sqlcode, -204);
+}
+
 TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
   ASSERT_NE(job_, nullptr);
   Job& auto_commit = *job_;
