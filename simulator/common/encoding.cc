@@ -57,8 +57,13 @@ std::string_view CodecStatusText(CodecStatus status) {
 // ---- Text ------------------------------------------------------------------------------
 
 Converter* TextCodecs::ToHost(uint32_t ccsid, std::string* error) {
+  if (last_to_host_ != nullptr && ccsid == last_to_host_ccsid_) return last_to_host_;
   auto& slot = to_host_[ccsid];
   if (!slot) slot = Converter::Create(kUtf8Ccsid, ccsid, error);
+  if (slot) {
+    last_to_host_ccsid_ = ccsid;
+    last_to_host_ = slot.get();
+  }
   return slot.get();
 }
 

@@ -142,6 +142,16 @@ inline constexpr uint32_t kTimestampTextLength = 26;
 // Always yyyy-mm-dd-hh.mm.ss.ffffff, whatever the formats.
 [[nodiscard]] CodecStatus EncodeTimestamp(std::string_view pg_text, std::span<uint8_t> out);
 
+// The same from the engine's binary forms: a date as days since 2000-01-01,
+// a time as microseconds since midnight (up to 24:00:00), a timestamp as
+// microseconds since 2000-01-01 00:00 (the int32 and int64 extremes are the
+// engine's infinities). Each gives what the text of that value gives above.
+[[nodiscard]] CodecStatus EncodeDateDays(int64_t days, const DateTimeFormats& formats,
+                                         std::span<uint8_t> out);
+[[nodiscard]] CodecStatus EncodeTimeMicros(int64_t micros, const DateTimeFormats& formats,
+                                           std::span<uint8_t> out);
+[[nodiscard]] CodecStatus EncodeTimestampMicros(int64_t micros, std::span<uint8_t> out);
+
 // CCSID 37 host text in the formats -> the engine's ISO literal text. Trailing
 // blanks are ignored; the value is range-checked (month 1-12, day in month,
 // hour 0-24 with 24 only as 24.00.00, minute and second 0-59): kInvalid.
@@ -176,6 +186,10 @@ class TextCodecs {
  private:
   std::unordered_map<uint32_t, std::unique_ptr<Converter>> to_host_;
   std::unordered_map<uint32_t, std::unique_ptr<Converter>> from_host_;
+  // The last converter to the host handed out: a fetch asks for the same one
+  // value after value.
+  uint32_t last_to_host_ccsid_ = 0;
+  Converter* last_to_host_ = nullptr;
 };
 
 // UTF-8 text -> `out.size()` bytes in `ccsid`, padded with the CCSID's blank

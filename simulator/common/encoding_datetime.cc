@@ -1,6 +1,8 @@
 // DATE, TIME and TIMESTAMP text in CCSID 37, in the connection's formats.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "simulator/common/encoding.h"
 #include "simulator/common/encoding_internal.h"
@@ -402,6 +404,69 @@ CodecStatus EncodeTimestamp(std::string_view pg_text, std::span<uint8_t> out) {
   w.Number(d.year, 4), w.Char('-'), w.Number(d.month, 2), w.Char('-'), w.Number(d.day, 2);
   w.Char('-'), w.Number(t.hour, 2), w.Char('.'), w.Number(t.minute, 2), w.Char('.');
   w.Number(t.second, 2), w.Char('.'), w.Number(micros, 6);
+  return CodecStatus::kOk;
+}
+
+namespace {
+
+constexpr int64_t kMicrosPerDay = int64_t{86400} * 1000000;
+
+// A day of the engine's calendar as a host date: years 1 to 9999 only (its
+// text has a fifth digit or " BC" otherwise, which no host date reads).
+bool DateOfDays(int64_t days, Date* d) {
+  if (days <= std::numeric_limits<int32_t>::min() || days >= std::numeric_limits<int32_t>::max()) {
+    return false;  // the engine's -infinity and infinity
+  }
+  int64_t year = 0;
+  encoding_internal::CivilFromDays(days, &year, &d->month, &d->day);
+  if (year < 1 || year > 9999) return false;
+  d->year = static_cast<int>(year);
+  return true;
+}
+
+}  // namespace
+
+CodecStatus EncodeDateDays(int64_t days, const DateTimeFormats& f, std::span<uint8_t> out) {
+  if (BadBuffer(out, DateTextLength(f))) return CodecStatus::kBufferTooSmall;
+  Date d;
+  if (!DateOfDays(days, &d)) return CodecStatus::kInvalid;
+  if (TwoDigitYearFormat(f.date) && (d.year < 1940 || d.year > 2039)) return CodecStatus::kOverflow;
+  WriteDate(d, f, out);
+  return CodecStatus::kOk;
+}
+
+CodecStatus EncodeTimeMicros(int64_t micros, const DateTimeFormats& f, std::span<uint8_t> out) {
+  if (BadBuffer(out, TimeTextLength(f))) return CodecStatus::kBufferTooSmall;
+  if (micros < 0 || micros > kMicrosPerDay) return CodecStatus::kInvalid;
+  const int64_t seconds = micros / 1000000;  // the fraction is not shown
+  Time t;
+  t.hour = static_cast<int>(seconds / 3600);
+  t.minute = static_cast<int>(seconds / 60 % 60);
+  t.second = static_cast<int>(seconds % 60);
+  WriteTime(t, f, out);
+  return CodecStatus::kOk;
+}
+
+CodecStatus EncodeTimestampMicros(int64_t micros, std::span<uint8_t> out) {
+  if (BadBuffer(out, kTimestampTextLength)) return CodecStatus::kBufferTooSmall;
+  if (micros == std::numeric_limits<int64_t>::min() ||
+      micros == std::numeric_limits<int64_t>::max()) {
+    return CodecStatus::kInvalid;  // the engine's infinities
+  }
+  int64_t days = micros / kMicrosPerDay;
+  int64_t rest = micros % kMicrosPerDay;
+  if (rest < 0) {
+    rest += kMicrosPerDay;
+    --days;
+  }
+  Date d;
+  if (!DateOfDays(days, &d)) return CodecStatus::kInvalid;
+  const auto seconds = static_cast<int>(rest / 1000000);
+  EbcdicWriter w(out);
+  w.Number(d.year, 4), w.Char('-'), w.Number(d.month, 2), w.Char('-'), w.Number(d.day, 2);
+  w.Char('-'), w.Number(seconds / 3600, 2), w.Char('.'), w.Number(seconds / 60 % 60, 2);
+  w.Char('.'), w.Number(seconds % 60, 2), w.Char('.');
+  w.Number(static_cast<int>(rest % 1000000), 6);
   return CodecStatus::kOk;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "simulator/common/encoding_internal.h"
+
 namespace cwbsim {
 namespace {
 
@@ -45,20 +47,7 @@ void AppendFloat(double v, bool single, std::string* out) {
   }
 }
 
-// Days since 2000-01-01 -> year, month, day (the engine's own calendar:
-// proleptic Gregorian, year 0 being 1 BC).
-void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
-  // Days since 0000-03-01, in 400-year eras.
-  const int64_t z = days + 730425;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-}
+using encoding_internal::CivilFromDays;
 
 void AppendDate(int64_t days, bool* bc, std::string* out) {
   int64_t year = 0;
@@ -275,6 +264,166 @@ bool CopyBinary(HostType host_type, uint32_t oid, std::string_view b, std::span<
   if (width == 0 || b.size() != width || out.size() < width) return false;
   std::memcpy(out.data(), b.data(), width);
   return true;
+}
+
+namespace {
+
+// A numeric's decimal digits that a DECIMAL(precision, scale) keeps, as the
+// text of the value would give them: digits[k] is the digit of weight
+// k - scale (k < precision). kOverflow when a non-zero digit lies at or
+// above the type's integer digits; *negative when a kept digit is non-zero
+// and the value is negative.
+CodecStatus NumericDigits(std::string_view b, uint32_t precision, uint32_t scale, uint8_t* digits,
+                          bool* negative) {
+  if (precision < 1 || precision > 63 || scale > precision) return CodecStatus::kInvalid;
+  if (b.size() < 8) return CodecStatus::kInvalid;
+  const auto ndigits = static_cast<int16_t>(Be16(b.data()));
+  const auto weight = static_cast<int16_t>(Be16(b.data() + 2));
+  const uint16_t sign = Be16(b.data() + 4);
+  const auto dscale = static_cast<int16_t>(Be16(b.data() + 6));
+  // NaN and the infinities have no decimal form.
+  if ((sign != 0x0000 && sign != 0x4000) || ndigits < 0 || dscale < 0 ||
+      b.size() != 8 + 2 * static_cast<size_t>(ndigits)) {
+    return CodecStatus::kInvalid;
+  }
+  // Every group is checked before any is read: a bad group after an
+  // overflowing one still makes the value no number.
+  for (int i = 0; i < ndigits; ++i) {
+    const auto group = static_cast<int16_t>(Be16(b.data() + 8 + 2 * i));
+    if (group < 0 || group > 9999) return CodecStatus::kInvalid;
+  }
+  std::memset(digits, 0, precision);
+  const int64_t integer_digits = precision - scale;
+  bool nonzero = false;
+  for (int i = 0; i < ndigits; ++i) {
+    int group = static_cast<int16_t>(Be16(b.data() + 8 + 2 * i));
+    // The group's units digit has weight 4 * (weight - i); the text shows
+    // no fraction digit beyond dscale.
+    const int64_t units = 4 * (int64_t{weight} - i);
+    for (int64_t w = units; group != 0; ++w, group /= 10) {
+      const int digit = group % 10;
+      if (digit == 0 || w < -int64_t{dscale}) continue;
+      if (w >= integer_digits) return CodecStatus::kOverflow;
+      if (w < -static_cast<int64_t>(scale)) continue;  // truncated
+      digits[w + scale] = static_cast<uint8_t>(digit);
+      nonzero = true;
+    }
+  }
+  *negative = sign == 0x4000 && nonzero;
+  return CodecStatus::kOk;
+}
+
+CodecStatus NumericToPacked(std::string_view b, uint32_t precision, uint32_t scale,
+                            std::span<uint8_t> out) {
+  const uint32_t length = PackedLength(precision);
+  if (out.size() < length) return CodecStatus::kBufferTooSmall;
+  uint8_t digits[64];
+  bool negative = false;
+  const CodecStatus cs = NumericDigits(b, precision, scale, digits, &negative);
+  if (cs != CodecStatus::kOk) return cs;
+  // Nibbles from the right: the sign, then digits of weight -scale upwards;
+  // an even precision leaves the first nibble a zero filler.
+  uint32_t k = 0;
+  for (uint32_t j = length; j-- > 0;) {
+    uint8_t low, high;
+    if (j == length - 1) {
+      low = negative ? 0xD : 0xF;
+    } else {
+      low = k < precision ? digits[k] : 0;
+      ++k;
+    }
+    high = k < precision ? digits[k] : 0;
+    ++k;
+    out[j] = static_cast<uint8_t>((high << 4) | low);
+  }
+  return CodecStatus::kOk;
+}
+
+CodecStatus NumericToZoned(std::string_view b, uint32_t precision, uint32_t scale,
+                           std::span<uint8_t> out) {
+  if (out.size() < precision) return CodecStatus::kBufferTooSmall;
+  uint8_t digits[64];
+  bool negative = false;
+  const CodecStatus cs = NumericDigits(b, precision, scale, digits, &negative);
+  if (cs != CodecStatus::kOk) return cs;
+  for (uint32_t j = 0; j < precision; ++j) {
+    out[j] = static_cast<uint8_t>(0xF0 | digits[precision - 1 - j]);
+  }
+  if (negative) out[precision - 1] = static_cast<uint8_t>(0xD0 | (out[precision - 1] & 0x0F));
+  return CodecStatus::kOk;
+}
+
+uint16_t BaseSqlType(const HostDescription& d) { return static_cast<uint16_t>(d.sql_type & ~1u); }
+
+}  // namespace
+
+BinaryRoute ChooseBinaryRoute(const HostDescription& desc, uint32_t oid) {
+  if (oid == kOidText || oid == kOidVarchar || oid == kOidBpchar) return BinaryRoute::kText;
+  switch (desc.host_type) {
+    case HostType::kShort:
+      return oid == kOidInt2 ? BinaryRoute::kCopy : BinaryRoute::kViaText;
+    case HostType::kLong:
+      return oid == kOidInt4 ? BinaryRoute::kCopy : BinaryRoute::kViaText;
+    case HostType::kBigint:
+      return oid == kOidInt8 ? BinaryRoute::kCopy : BinaryRoute::kViaText;
+    case HostType::kFloat:
+      return oid == kOidFloat4 ? BinaryRoute::kCopy : BinaryRoute::kViaText;
+    case HostType::kDouble:
+      return oid == kOidFloat8 ? BinaryRoute::kCopy : BinaryRoute::kViaText;
+    case HostType::kPacked:
+      return oid == kOidNumeric ? BinaryRoute::kPacked : BinaryRoute::kViaText;
+    case HostType::kZoned:
+      return oid == kOidNumeric ? BinaryRoute::kZoned : BinaryRoute::kViaText;
+    case HostType::kString:
+      // Dates and times are CHAR slots of their SQL type (as EncodeValue reads them).
+      if (desc.ccsid == kBinaryCcsid) return BinaryRoute::kViaText;
+      switch (BaseSqlType(desc)) {
+        case 384:
+          return oid == kOidDate ? BinaryRoute::kDate : BinaryRoute::kViaText;
+        case 388:
+          return oid == kOidTime ? BinaryRoute::kTime : BinaryRoute::kViaText;
+        case 392:
+          return oid == kOidTimestamp ? BinaryRoute::kTimestamp : BinaryRoute::kViaText;
+        default:
+          return BinaryRoute::kViaText;
+      }
+    default:
+      return BinaryRoute::kViaText;
+  }
+}
+
+CodecStatus EncodeBinaryValue(BinaryRoute route, const HostDescription& desc, uint32_t oid,
+                              std::string_view b, const DateTimeFormats& formats,
+                              TextCodecs& codecs, std::span<uint8_t> out, std::string* scratch) {
+  if (route != BinaryRoute::kViaText && route != BinaryRoute::kText) {
+    if (out.size() < desc.RowBytes()) return CodecStatus::kBufferTooSmall;
+    out = out.first(desc.RowBytes());
+  }
+  switch (route) {
+    case BinaryRoute::kCopy:
+      // A value of the wrong width is not one of its type.
+      return CopyBinary(desc.host_type, oid, b, out) ? CodecStatus::kOk : CodecStatus::kInvalid;
+    case BinaryRoute::kPacked:
+      return NumericToPacked(b, desc.precision, desc.scale, out);
+    case BinaryRoute::kZoned:
+      return NumericToZoned(b, desc.precision, desc.scale, out);
+    case BinaryRoute::kDate:
+      if (b.size() != 4) return CodecStatus::kInvalid;
+      return EncodeDateDays(static_cast<int32_t>(Be32(b.data())), formats, out);
+    case BinaryRoute::kTime:
+      if (b.size() != 8) return CodecStatus::kInvalid;
+      return EncodeTimeMicros(static_cast<int64_t>(Be64(b.data())), formats, out);
+    case BinaryRoute::kTimestamp:
+      if (b.size() != 8) return CodecStatus::kInvalid;
+      return EncodeTimestampMicros(static_cast<int64_t>(Be64(b.data())), out);
+    case BinaryRoute::kText:
+      return EncodeValue(desc, b, formats, codecs, out);
+    case BinaryRoute::kViaText:
+      break;
+  }
+  const CodecStatus cs = BinaryToText(oid, b, scratch);
+  if (cs != CodecStatus::kOk) return cs;
+  return EncodeValue(desc, *scratch, formats, codecs, out);
 }
 
 }  // namespace cwbsim

@@ -43,6 +43,33 @@ inline constexpr uint32_t kOidNumeric = 1700;
 [[nodiscard]] bool CopyBinary(HostType host_type, uint32_t oid, std::string_view binary,
                               std::span<uint8_t> out);
 
+// How the binary values of a column reach their host slots, chosen once for
+// the column's engine type and host description.
+enum class BinaryRoute : uint8_t {
+  kViaText,    // read back into the engine's text, then encoded as text is
+  kCopy,       // the same big-endian bytes (SMALLINT, INTEGER, BIGINT, REAL, DOUBLE)
+  kPacked,     // numeric -> packed decimal
+  kZoned,      // numeric -> zoned decimal
+  kDate,       // date -> DATE text in the job's formats
+  kTime,       // time -> TIME text in the job's formats
+  kTimestamp,  // timestamp -> TIMESTAMP text
+  kText,       // a text type: its binary form is its text
+};
+
+// The route of the values of engine type `oid` into a slot of `desc` (not a
+// locator: the job keeps those).
+[[nodiscard]] BinaryRoute ChooseBinaryRoute(const HostDescription& desc, uint32_t oid);
+
+// Encodes one binary value of type `oid` along `route` (ChooseBinaryRoute's
+// for them) into its slot, with exactly the bytes and status that
+// BinaryToText followed by EncodeValue give (for a slot of the description's
+// size, as a row has). *scratch holds the text of the
+// values that go through it.
+[[nodiscard]] CodecStatus EncodeBinaryValue(BinaryRoute route, const HostDescription& desc,
+                                            uint32_t oid, std::string_view binary,
+                                            const DateTimeFormats& formats, TextCodecs& codecs,
+                                            std::span<uint8_t> out, std::string* scratch);
+
 }  // namespace cwbsim
 
 #endif  // CWBSIM_COMMON_PG_BINARY_H_

@@ -249,6 +249,12 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
   Outcome outcome;
   uint32_t count = 0;
   std::string binary_text;  // a binary value as text
+  // How each column of the engine's current answer reaches its slot.
+  enum class Route : uint8_t { kText, kBinary, kLocator };
+  const PGresult* routed = nullptr;
+  std::vector<Route> routes(ncols);
+  std::vector<BinaryRoute> binary_routes(ncols);
+  std::vector<uint32_t> oids(ncols);
   while (count < wanted) {
     if (!c.pending || c.pending_pos >= PQntuples(c.pending.get())) {
       if (c.done) break;
@@ -311,6 +317,7 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
         }
       }
       c.pending = std::move(r);
+      routed = nullptr;  // a new answer (perhaps where the last one lay)
       if (received == 0) break;
       if (!c.done && inflight_ == nullptr) {
         // The engine produces the next rows while these are encoded: as many
@@ -327,6 +334,22 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
       PQconsumeInput(conn_);
     }
     const PGresult* r = c.pending.get();
+    if (r != routed) {
+      // Each column's way into its slot, once for each answer of the engine
+      // (the first comes as text, the later ones in binary).
+      routed = r;
+      for (size_t col = 0; col < ncols; ++col) {
+        const auto field = static_cast<int>(col);
+        const HostDescription& host = desc.columns[col].host;
+        oids[col] = PQftype(r, field);
+        routes[col] = host.is_locator()          ? Route::kLocator
+                      : PQfformat(r, field) != 1 ? Route::kText
+                                                 : Route::kBinary;
+        binary_routes[col] = routes[col] == Route::kBinary
+                                 ? ChooseBinaryRoute(host, oids[col])
+                                 : BinaryRoute::kViaText;
+      }
+    }
     // Room for this row and the rest of the engine's answer, up to the block.
     const auto in_answer = static_cast<uint32_t>(PQntuples(r) - c.pending_pos);
     ReserveRows(block, std::min<size_t>(wanted, static_cast<size_t>(count) + in_answer),
@@ -336,34 +359,35 @@ Outcome Job::Fetch(std::string_view cursor_name, uint32_t max_rows, int32_t time
     int16_t* ind = reinterpret_cast<int16_t*>(block->indicators->data()) + count * ncols;
     for (size_t col = 0; col < ncols; ++col) {
       const ItemDescription& item = desc.columns[col];
+      const auto field = static_cast<int>(col);
       std::span<uint8_t> slot(row_out + item.offset, item.host.RowBytes());
-      if (PQgetisnull(r, row, static_cast<int>(col))) {
+      // Only an empty value can be a null.
+      const int length = PQgetlength(r, row, field);
+      if (length == 0 && PQgetisnull(r, row, field)) {
         ind[col] = -1;
         std::memset(slot.data(), 0, slot.size());
         continue;
       }
       ind[col] = 0;
-      std::string_view value(PQgetvalue(r, row, static_cast<int>(col)),
-                             static_cast<size_t>(PQgetlength(r, row, static_cast<int>(col))));
+      std::string_view value(PQgetvalue(r, row, field), static_cast<size_t>(length));
       CodecStatus cs;
-      if (PQfformat(r, static_cast<int>(col)) == 1) {
-        // A number in the host type's own form is copied; anything else is
-        // read back into the engine's text and goes the text's way.
-        const uint32_t oid = PQftype(r, static_cast<int>(col));
-        if (!item.host.is_locator() && CopyBinary(item.host.host_type, oid, value, slot)) continue;
-        if (oid != kOidText && oid != kOidVarchar && oid != kOidBpchar) {
-          cs = BinaryToText(oid, value, &binary_text);
-          if (cs != CodecStatus::kOk) {
-            EndBlock(block, 0, 0, 0);
-            return MappingError(cs, item.name);
+      switch (routes[col]) {
+        case Route::kBinary:
+          cs = EncodeBinaryValue(binary_routes[col], item.host, oids[col], value,
+                                 attributes_.formats, codecs_, slot, &binary_text);
+          break;
+        case Route::kText:
+          cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
+          break;
+        case Route::kLocator:
+          if (PQfformat(r, field) == 1 && oids[col] != kOidText && oids[col] != kOidVarchar &&
+              oids[col] != kOidBpchar) {
+            cs = BinaryToText(oids[col], value, &binary_text);
+            if (cs != CodecStatus::kOk) break;
+            value = binary_text;
           }
-          value = binary_text;
-        }
-      }
-      if (item.host.is_locator()) {
-        cs = StoreLob(item.host, value, &c.locators, slot);
-      } else {
-        cs = EncodeValue(item.host, value, attributes_.formats, codecs_, slot);
+          cs = StoreLob(item.host, value, &c.locators, slot);
+          break;
       }
       if (cs != CodecStatus::kOk) {
         EndBlock(block, 0, 0, 0);

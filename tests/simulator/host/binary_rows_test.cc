@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 #include "simulator/common/pg_binary.h"
@@ -128,6 +131,152 @@ TEST(BinaryRows, BadBinaryValuesAreRefused) {
   EXPECT_EQ(BinaryToText(kOidTime, std::string_view("\xff\xff\xff\xff\xff\xff\xff\xff", 8), &out),
             CodecStatus::kInvalid);
   EXPECT_EQ(BinaryToText(17, "x", &out), CodecStatus::kInvalid);  // bytea is not read here
+}
+
+// A value of the engine's binary form goes straight into its host slot for
+// decimals, dates, times and timestamps: the bytes and the status must be
+// those the value's text gives, for every format and across the ranges
+// (years beyond 9999 and BC, digits beyond the scale or the precision).
+std::string Be(uint64_t v, int bytes) {
+  std::string s(static_cast<size_t>(bytes), '\0');
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) s[static_cast<size_t>(i)] = static_cast<char>(v & 0xFF);
+  return s;
+}
+
+std::string Numeric(int16_t weight, uint16_t sign, int16_t dscale, const std::vector<int>& groups) {
+  std::string b = Be(groups.size(), 2) + Be(static_cast<uint16_t>(weight), 2) + Be(sign, 2) +
+                  Be(static_cast<uint16_t>(dscale), 2);
+  for (int g : groups) b += Be(static_cast<uint16_t>(g), 2);
+  return b;
+}
+
+HostDescription Described(HostType type, uint16_t sql_type, uint32_t length, uint16_t precision = 0,
+                          uint16_t scale = 0) {
+  HostDescription d;
+  d.host_type = type;
+  d.sql_type = sql_type;
+  d.host_length = length;
+  d.sql_length = length;
+  d.precision = precision;
+  d.scale = scale;
+  d.ccsid = type == HostType::kString ? 37 : 0;
+  return d;
+}
+
+TEST(BinaryRows, DirectEncodingGivesWhatTheTextGives) {
+  std::mt19937_64 random(20261226);
+  std::vector<std::pair<uint32_t, std::string>> values;  // engine type, binary value
+  // Decimals: random groups around the point, the engine's specials, bad forms.
+  for (int i = 0; i < 4000; ++i) {
+    const auto n = static_cast<int>(random() % 7);
+    std::vector<int> groups;
+    for (int k = 0; k < n; ++k) {
+      const uint64_t pick = random() % 4;
+      groups.push_back(pick == 0 ? 0 : pick == 1 ? 9999 : static_cast<int>(random() % 10000));
+    }
+    values.emplace_back(kOidNumeric,
+                        Numeric(static_cast<int16_t>(static_cast<int>(random() % 12) - 5),
+                                random() % 2 ? 0x4000 : 0, static_cast<int16_t>(random() % 14),
+                                groups));
+  }
+  for (uint16_t special : {0xC000, 0xD000, 0xF000, 0x1234}) {
+    values.emplace_back(kOidNumeric, Numeric(0, special, 0, {}));
+  }
+  values.emplace_back(kOidNumeric, Numeric(0, 0, 0, {10000}));
+  values.emplace_back(kOidNumeric, Numeric(0, 0, 0, {-1}));
+  values.emplace_back(kOidNumeric, Numeric(5, 0, 0, {1, 10000}));  // overflow, then no number
+  values.emplace_back(kOidNumeric, Numeric(0, 0, -1, {1}));
+  values.emplace_back(kOidNumeric, Numeric(0, 0, 0, {1}).substr(0, 9));
+  values.emplace_back(kOidNumeric, "\x00\x01");
+  // Dates: around the host's years, two-digit-year windows and the infinities.
+  for (int64_t days : std::initializer_list<int64_t>{
+           0, -1, -730119, -730120, -730121, 2921939, 2921940, -21915, -21916, 14609, 14610,
+           std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+           std::numeric_limits<int32_t>::min() + 1, -2451545}) {
+    values.emplace_back(kOidDate, Be(static_cast<uint32_t>(days), 4));
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const auto days = static_cast<int64_t>(random() % 6000000) - 3000000;
+    values.emplace_back(kOidDate, Be(static_cast<uint32_t>(days), 4));
+  }
+  // Times, and timestamps across the engine's whole range.
+  constexpr int64_t kDay = int64_t{86400} * 1000000;
+  for (int64_t micros : std::initializer_list<int64_t>{0, 1, kDay - 1, kDay, kDay + 1, -1,
+                                                       43200000000, 3723000001}) {
+    values.emplace_back(kOidTime, Be(static_cast<uint64_t>(micros), 8));
+  }
+  for (int i = 0; i < 2000; ++i) {
+    values.emplace_back(kOidTime, Be(random() % static_cast<uint64_t>(kDay + 1), 8));
+  }
+  for (int64_t micros : std::initializer_list<int64_t>{
+           0, -1, 1, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+           -63082281600000000, -63082281600000001, 252455615999999999, 252455616000000000,
+           -211813488000000000, 9223371331200000000}) {
+    values.emplace_back(kOidTimestamp, Be(static_cast<uint64_t>(micros), 8));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    values.emplace_back(kOidTimestamp,
+                        Be(static_cast<uint64_t>(static_cast<int64_t>(random() % 700000000000000000) -
+                                                 350000000000000000),
+                           8));
+  }
+  for (uint32_t oid : {kOidDate, kOidTime, kOidTimestamp}) values.emplace_back(oid, "\x01\x02\x03");
+
+  std::vector<HostDescription> decimals;
+  for (auto [p, s] : std::initializer_list<std::pair<uint16_t, uint16_t>>{
+           {11, 2}, {9, 0}, {10, 0}, {1, 0}, {1, 1}, {2, 2}, {31, 9}, {63, 30}, {63, 0}, {5, 5},
+           {18, 3}}) {
+    decimals.push_back(Described(HostType::kPacked, 485, PackedLength(p), p, s));
+    decimals.push_back(Described(HostType::kZoned, 489, p, p, s));
+  }
+  std::vector<DateTimeFormats> formats;
+  for (int date = 0; date <= 7; ++date) {
+    for (char separator : {'-', '/'}) {
+      DateTimeFormats f;
+      f.date = static_cast<DateFormat>(date);
+      f.date_separator = separator;
+      f.time = static_cast<TimeFormat>(date % 5);
+      f.time_separator = separator == '-' ? ':' : ',';
+      formats.push_back(f);
+    }
+  }
+  TextCodecs codecs;
+  std::string scratch, text;
+  size_t compared = 0;
+  auto compare = [&](const HostDescription& desc, uint32_t oid, const std::string& value,
+                     const DateTimeFormats& f) {
+    auto name = [&] {
+      return std::to_string(static_cast<int>(desc.host_type)) + "(" +
+             std::to_string(desc.precision) + "," + std::to_string(desc.scale) + ") format " +
+             std::to_string(static_cast<int>(f.date)) + "/" + std::to_string(static_cast<int>(f.time));
+    };
+    const BinaryRoute route = ChooseBinaryRoute(desc, oid);
+    ASSERT_NE(route, BinaryRoute::kViaText) << name();
+    std::vector<uint8_t> direct(desc.RowBytes(), 0xAA), via(desc.RowBytes(), 0xAA);
+    const CodecStatus got =
+        EncodeBinaryValue(route, desc, oid, value, f, codecs, direct, &scratch);
+    CodecStatus want = BinaryToText(oid, value, &text);
+    if (want == CodecStatus::kOk) want = EncodeValue(desc, text, f, codecs, via);
+    ASSERT_EQ(got, want) << name() << " oid " << oid << " text " << text;
+    if (got == CodecStatus::kOk) {
+      ASSERT_EQ(direct, via) << name() << " oid " << oid << " text " << text;
+    }
+    ++compared;
+  };
+  for (const auto& [oid, value] : values) {
+    if (oid == kOidNumeric) {
+      for (const HostDescription& d : decimals) compare(d, oid, value, formats[0]);
+    } else {
+      for (const DateTimeFormats& f : formats) {
+        const HostDescription d =
+            oid == kOidDate ? Described(HostType::kString, 385, DateTextLength(f))
+            : oid == kOidTime ? Described(HostType::kString, 389, TimeTextLength(f))
+                              : Described(HostType::kString, 393, kTimestampTextLength);
+        compare(d, oid, value, f);
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000u);
 }
 
 // The first block of a cursor comes as text, the later ones in binary (once
