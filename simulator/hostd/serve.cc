@@ -146,7 +146,8 @@ class Connection {
 bool Connection::Next(bool end_is_clean) {
   if (!channel_.Receive(&message_)) {
     // A frame that was cut, too long or empty breaks the protocol; a client
-    // that simply goes between messages ends its job.
+    // that simply goes between messages ends its job (the requests it sent
+    // before it went, whole, have run).
     const std::string& why = channel_.error();
     if (!(end_is_clean && why == "the connection was closed")) problem_ = why;
     return false;
@@ -169,6 +170,7 @@ bool Connection::Hello() {
     return false;
   }
   WipeBytes(&message_);
+  channel_.WipeReceived();
   wire::HelloReply reply;
   if (hello.version != wire::kVersion) {
     reply.code = wire::kHelloRefusedVersion;
@@ -205,6 +207,7 @@ bool Connection::SignOn() {
   wire::SignOnRequest request;
   const bool read = Read(&request);
   WipeBytes(&message_);
+  channel_.WipeReceived();
   if (!read) return false;
   auto result = host::SignOn(system_, request.user,
                              request.has_password ? &request.password : nullptr);

@@ -13,17 +13,7 @@
 
 namespace cwbsim::wire {
 
-Channel& Channel::operator=(Channel&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = other.socket_;
-    error_ = std::move(other.error_);
-    other.socket_ = -1;
-  }
-  return *this;
-}
-
-void Channel::Close() {
+void Channel::CloseSocket() {
   if (socket_ != -1) ::close(static_cast<int>(socket_));
   socket_ = -1;
 }
@@ -47,22 +37,15 @@ bool Channel::Send(std::span<const uint8_t> frame) {
   return true;
 }
 
-bool Channel::ReceiveAll(uint8_t* p, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::recv(static_cast<int>(socket_), p + done, size - done, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) {
-      error_ = "the connection was closed";
-      return false;
-    }
-    if (n < 0) {
-      error_ = errno == EAGAIN || errno == EWOULDBLOCK ? "no answer in time" : std::strerror(errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+int64_t Channel::ReceiveSome(uint8_t* p, size_t size) {
+  for (;;) {
+    ++receive_calls_;
+    const ssize_t n = ::recv(static_cast<int>(socket_), p, size, 0);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    error_ = errno == EAGAIN || errno == EWOULDBLOCK ? "no answer in time" : std::strerror(errno);
+    return -1;
   }
-  return true;
 }
 
 void Channel::SetReceiveTimeout(uint32_t milliseconds) {

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -29,17 +30,7 @@ SOCKET Native(intptr_t s) { return static_cast<SOCKET>(s); }
 
 }  // namespace
 
-Channel& Channel::operator=(Channel&& other) noexcept {
-  if (this != &other) {
-    Close();
-    socket_ = other.socket_;
-    error_ = std::move(other.error_);
-    other.socket_ = -1;
-  }
-  return *this;
-}
-
-void Channel::Close() {
+void Channel::CloseSocket() {
   if (socket_ != -1) closesocket(Native(socket_));
   socket_ = -1;
 }
@@ -62,22 +53,13 @@ bool Channel::Send(std::span<const uint8_t> frame) {
   return true;
 }
 
-bool Channel::ReceiveAll(uint8_t* p, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const int chunk = static_cast<int>(std::min<size_t>(size - done, 1u << 30));
-    const int n = recv(Native(socket_), reinterpret_cast<char*>(p + done), chunk, 0);
-    if (n == 0) {
-      error_ = "the connection was closed";
-      return false;
-    }
-    if (n < 0) {
-      error_ = WSAGetLastError() == WSAETIMEDOUT ? "no answer in time" : LastError();
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+int64_t Channel::ReceiveSome(uint8_t* p, size_t size) {
+  ++receive_calls_;
+  const int chunk = static_cast<int>(std::min<size_t>(size, 1u << 30));
+  const int n = recv(Native(socket_), reinterpret_cast<char*>(p), chunk, 0);
+  if (n >= 0) return n;
+  error_ = WSAGetLastError() == WSAETIMEDOUT ? "no answer in time" : LastError();
+  return -1;
 }
 
 void Channel::SetReceiveTimeout(uint32_t milliseconds) {

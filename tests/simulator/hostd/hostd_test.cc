@@ -269,6 +269,64 @@ TEST_F(HostServerTest, RequestsWithoutReplyRunFirstAndAreNotAnswered) {
   EXPECT_EQ(described.outcome.sqlcode, -518);
 }
 
+// A client that sends its hello, sign-on, job start and first requests in
+// one write, before any answer, is served them all in order, over either
+// transport: the job that takes the connection reads them from the socket
+// it accepted, and nothing the connection brought before it is lost.
+TEST_F(HostServerTest, FirstRequestsSentBackToBackAreAllServed) {
+  for (bool tcp : {false, true}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(tcp ? "TCP" : "Unix socket") + " connection " +
+                   std::to_string(round));
+      Raw raw(system_, tcp);
+      wire::Hello hello;
+      hello.magic = wire::kMagic;
+      hello.system = system_.name;
+      if (tcp) hello.secret.Set(system_.host_secret);
+      std::vector<uint8_t> bytes = wire::Encode(static_cast<uint16_t>(wire::Op::kHello), hello);
+      const auto append = [&](const std::vector<uint8_t>& frame) {
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+      };
+      append(wire::Encode(static_cast<uint16_t>(wire::Op::kSignOn), wire::SignOnRequest{}));
+      append(wire::Encode(static_cast<uint16_t>(wire::Op::kStart), wire::StartRequest{}));
+      append(wire::Encode(static_cast<uint16_t>(wire::Op::kPrepare),
+                          wire::PrepareRequest{"S1", "VALUES 1", false}));
+      append(wire::Encode(static_cast<uint16_t>(wire::Op::kDropStatement) | wire::kNoReplyBit,
+                          wire::DropStatementRequest{"S1"}));
+      append(wire::Encode(static_cast<uint16_t>(wire::Op::kDescribe), wire::DescribeRequest{"S1"}));
+      ASSERT_TRUE(raw.SendBytes(bytes));
+      wire::HelloReply helloed;
+      ASSERT_TRUE(raw.Reply(wire::Op::kHello, &helloed));
+      ASSERT_EQ(helloed.code, 0u) << helloed.text;
+      wire::SignOnReply signed_on;
+      ASSERT_TRUE(raw.Reply(wire::Op::kSignOn, &signed_on));
+      ASSERT_EQ(signed_on.code, 0u) << signed_on.text;
+      wire::StartReply started;
+      ASSERT_TRUE(raw.Reply(wire::Op::kStart, &started));
+      ASSERT_TRUE(started.started) << started.outcome.text1;
+      wire::DescribedReply prepared, described;
+      ASSERT_TRUE(raw.Reply(wire::Op::kPrepare, &prepared));
+      EXPECT_FALSE(prepared.outcome.failed()) << prepared.outcome.text1;
+      ASSERT_TRUE(raw.Reply(wire::Op::kDescribe, &described));
+      EXPECT_EQ(described.outcome.sqlcode, -518);
+    }
+  }
+}
+
+// An answer and the request that asked for it each take one write: the
+// client reads an answer with one receive.
+TEST_F(HostServerTest, AnAnswerArrivesInOneReceive) {
+  Raw raw(system_);
+  ASSERT_TRUE(raw.Job(system_));
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t before = raw.channel.receive_calls();
+    wire::DescribedReply prepared;
+    ASSERT_TRUE(raw.Send(wire::PrepareRequest{"S1", "VALUES " + std::to_string(i), false}));
+    ASSERT_TRUE(raw.Reply(wire::Op::kPrepare, &prepared));
+    EXPECT_EQ(raw.channel.receive_calls() - before, 1u);
+  }
+}
+
 TEST_F(HostServerTest, GarbageInPlaceOfAHelloIsNotServed) {
   const std::vector<std::vector<uint8_t>> openings = {
       {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'},
@@ -410,11 +468,13 @@ int ActiveStatementsOf(const std::string& tag) {
 }
 
 // A client killed while its statement runs: the job has the engine cancel
-// the statement and ends, well before the statement would have ended.
-TEST_F(HostServerTest, AClientGoneMidStatementHasItsStatementCancelled) {
-  const std::string tag = "GONE_STMT_" + std::to_string(getpid());
-  Raw raw(system_);
-  ASSERT_TRUE(raw.Job(system_));
+// the statement and ends, well before the statement would have ended. So
+// also when the statement's request came with others in one write (a carried
+// close before it, a request after it) that the job had read in with it.
+void ExpectCancelledWhenTheClientGoes(const SystemConfig& system, bool with_others) {
+  const std::string tag = "GONE_STMT_" + std::to_string(getpid()) + (with_others ? "_B" : "");
+  Raw raw(system);
+  ASSERT_TRUE(raw.Job(system));
   wire::DescribedReply prepared;
   ASSERT_TRUE(raw.Send(wire::PrepareRequest{
       "S1", "UPDATE " + RowsTable() + " SET I = I WHERE I = (SELECT 1 FROM SYSIBM.SYSDUMMY1 " +
@@ -424,7 +484,19 @@ TEST_F(HostServerTest, AClientGoneMidStatementHasItsStatementCancelled) {
   ASSERT_FALSE(prepared.outcome.failed()) << prepared.outcome.text1 << " " << prepared.outcome.text2;
   wire::ExecuteRequest execute;
   execute.statement = "S1";
-  ASSERT_TRUE(raw.Send(execute));
+  std::vector<uint8_t> bytes;
+  const auto append = [&](const std::vector<uint8_t>& frame) {
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  };
+  if (with_others) {
+    append(wire::Encode(static_cast<uint16_t>(wire::Op::kClose) | wire::kNoReplyBit,
+                        wire::CloseRequest{"NOSUCH"}));
+  }
+  append(wire::Encode(static_cast<uint16_t>(wire::Op::kExecute), execute));
+  if (with_others) {
+    append(wire::Encode(static_cast<uint16_t>(wire::Op::kIsOpen), wire::IsOpenRequest{"C1"}));
+  }
+  ASSERT_TRUE(raw.SendBytes(bytes));
   int running = 0;
   for (int i = 0; i < 200 && running == 0; ++i) {
     running = ActiveStatementsOf(tag);
@@ -439,6 +511,13 @@ TEST_F(HostServerTest, AClientGoneMidStatementHasItsStatementCancelled) {
   }
   EXPECT_EQ(running, 0) << "the engine still runs the statement of a client that went";
   EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(30));
+}
+
+TEST_F(HostServerTest, AClientGoneMidStatementHasItsStatementCancelled) {
+  for (bool with_others : {false, true}) {
+    SCOPED_TRACE(with_others ? "with requests read in with it" : "alone");
+    ExpectCancelledWhenTheClientGoes(system_, with_others);
+  }
   ExpectServing(nullptr);
 }
 
