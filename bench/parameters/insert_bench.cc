@@ -160,7 +160,69 @@ void BM_LibpqInsert(benchmark::State& state) {
   dbx::bench::CountRows(state, g_rows);
 }
 
+// The same rows in transactions of 1,000 with each INSERT under a savepoint
+// of its own, as a host that undoes only the failing statement of a unit of
+// work must run it on this engine: the savepoint released, a new one set and
+// the row inserted in one pipeline a row. What this costs against
+// BM_LibpqInsert/1000 is the engine's price of statement atomicity; the rest
+// of the driver's difference is the host server's process hop.
+void BM_LibpqInsertUnderSavepoints(benchmark::State& state) {
+  std::string error;
+  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
+  if (conn == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  PQclear(PQprepare(conn, "ins", "INSERT INTO bench VALUES ($1, $2, $3, $4, $5)", 5, nullptr));
+  constexpr long kEvery = 1000;
+  for (auto _ : state) {
+    PQclear(PQexec(conn, "DELETE FROM bench"));
+        char id[24], name[32], amount[48], day[32], stamp[96];
+    const char* values[5] = {id, name, amount, day, stamp};
+    PQclear(PQexec(conn, "BEGIN ISOLATION LEVEL READ COMMITTED"));
+    bool savepoint = false, failed = false;
+    for (long i = 1; i <= g_rows && !failed; ++i) {
+      std::snprintf(id, sizeof id, "%ld", i);
+      std::snprintf(name, sizeof name, "name %ld", i);
+      std::snprintf(amount, sizeof amount, "%ld.%02ld", i / 100, i % 100);
+      std::snprintf(day, sizeof day, "2020-01-%02ld", 1 + i % 28);
+      std::snprintf(stamp, sizeof stamp, "2020-01-01 %02ld:%02ld:%02ld.%03ld", i % 24, i % 60,
+                    i % 60, i % 1000);
+      PQenterPipelineMode(conn);
+      int sent = 0;
+      if (savepoint) {
+        PQsendQueryParams(conn, "RELEASE SAVEPOINT s", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        ++sent;
+      }
+      PQsendQueryParams(conn, "SAVEPOINT s", 0, nullptr, nullptr, nullptr, nullptr, 0);
+      PQsendQueryPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
+      sent += 2;
+      PQpipelineSync(conn);
+      for (int k = 0; k < sent; ++k) {
+        while (PGresult* r = PQgetResult(conn)) {
+          if (PQresultStatus(r) != PGRES_COMMAND_OK && !failed) {
+            state.SkipWithError(PQresultErrorMessage(r));
+            failed = true;
+          }
+          PQclear(r);
+        }
+      }
+      PQclear(PQgetResult(conn));  // the sync
+      PQexitPipelineMode(conn);
+      savepoint = true;
+      if (i % kEvery == 0 || i == g_rows) {
+        PQclear(PQexec(conn, "COMMIT"));
+        savepoint = false;
+        if (i < g_rows) PQclear(PQexec(conn, "BEGIN ISOLATION LEVEL READ COMMITTED"));
+      }
+    }
+  }
+  PQfinish(conn);
+  dbx::bench::CountRows(state, g_rows);
+}
+
 BENCHMARK(BM_LibpqInsert)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LibpqInsertUnderSavepoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverInsert)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
