@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <utility>
 
 #include "simulator/common/host_names.h"
 #include "simulator/common/sql_translate.h"
@@ -20,14 +21,17 @@ namespace cwbsim::host {
 
 class Session {
  public:
-  explicit Session(PGconn* conn) : conn_(conn) {}
+  Session(PGconn* conn, std::string path) : conn_(conn), path_(std::move(path)) {}
   ~Session() {
     if (conn_ != nullptr) PQfinish(conn_);
   }
   PGconn* conn() const { return conn_; }
+  // The search path the session was given when it was made.
+  const std::string& path() const { return path_; }
 
  private:
   PGconn* conn_;
+  std::string path_;
 };
 
 void SessionDeleter::operator()(Session* s) const { delete s; }
@@ -94,6 +98,56 @@ void PrepareSignOns() {
   PQfinish(conn);
 }
 
+namespace {
+
+// An identifier in double quotes, embedded quotes doubled: what the
+// engine's identifier quoting gives for a valid name.
+std::string QuotedIdentifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+// Appends "-c name=value" to a startup options text, the value's blanks and
+// backslashes escaped as libpq splits that text.
+void AddStartupSetting(std::string* options, std::string_view name, std::string_view value) {
+  if (!options->empty()) *options += ' ';
+  *options += "-c ";
+  *options += name;
+  *options += '=';
+  for (char c : value) {
+    if (c == '\\' || std::isspace(static_cast<unsigned char>(c)) != 0) *options += '\\';
+    *options += c;
+  }
+}
+
+// The settings of a job with the default attributes, as startup options of
+// its engine session.
+std::string SessionSettings(const SystemConfig& system, std::string_view role) {
+  std::string options;
+  AddStartupSetting(&options, "DateStyle", "ISO, YMD");
+  AddStartupSetting(&options, "IntervalStyle", "sql_standard");
+  AddStartupSetting(&options, "bytea_output", "hex");
+  AddStartupSetting(&options, "extra_float_digits", "1");
+  AddStartupSetting(&options, "statement_timeout", "0");
+  AddStartupSetting(&options, "lock_timeout", std::to_string(LockTimeoutMs(system.lock_wait_seconds)));
+  AddStartupSetting(&options, "default_transaction_isolation", "read committed");
+  // As the engine writes the path a SET gives it.
+  AddStartupSetting(&options, "search_path", QuotePgIdentifier(role));
+  // CURRENT SERVER answers the local relational database name.
+  const std::string& rdb = system.rdb_name.empty() ? system.name : system.rdb_name;
+  if (!rdb.empty()) AddStartupSetting(&options, "cwbsim.rdb_name", rdb);
+  // The job's own registers start empty.
+  AddStartupSetting(&options, "cwbsim.default_schema", "");
+  AddStartupSetting(&options, "cwbsim.identity_val_local", "");
+  return options;
+}
+
+}  // namespace
+
 SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Secret* password) {
   SignOnResult r;
   r.user = NormalizeName(user.empty() ? std::string_view(system.default_user) : user);
@@ -104,12 +158,18 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     return r;
   }
   const std::string role = HostToPgRole(r.user);
-  const char* keys[] = {"dbname",           "user", "password", "connect_timeout",
-                        "application_name", nullptr};
+  // The settings of a job that starts with the default attributes go with
+  // the engine's connect, so that such a start needs no exchange of its own;
+  // a setting the engine refuses fails the sign-on.
+  const std::string options = SessionSettings(system, role);
+  const char* keys[] = {"dbname",          "user",    "password",         "connect_timeout",
+                        "client_encoding", "options", "application_name", nullptr};
   const char* values[] = {system.conninfo.c_str(),
                           role.c_str(),
                           password != nullptr && password->set() ? password->c_str() : nullptr,
                           "10",
+                          "UTF8",
+                          options.c_str(),
                           "cwbsim",
                           nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 1);
@@ -122,7 +182,7 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     // The engine's notices are not the host's messages: never printed.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    r.session.reset(new Session(conn));
+    r.session.reset(new Session(conn, QuotedIdentifier(role)));
     return r;
   }
   const std::string message = FirstLine(PQerrorMessage(conn));
@@ -308,6 +368,10 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
     path = QuoteIdent(current) + sort_schemas;
   }
   const char* isolation = attributes.commitment == 3 ? "repeatable read" : "read committed";
+  // A job's first settings may be those its session was made with.
+  const bool in_force = std::exchange(first_apply_, false) && applied.added_front.empty() &&
+                        applied.added_end.empty() && !list_first && weight == 0 &&
+                        attributes.commitment != 3 && path == session_->path();
   std::string setup =
       "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
       "SET IntervalStyle TO 'sql_standard'; SET bytea_output TO 'hex'; "
@@ -320,7 +384,7 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   if (!rdb.empty()) setup += "; SET cwbsim.rdb_name TO " + QuoteLiteral(rdb);
   // The job's own registers start empty.
   setup += "; SET cwbsim.default_schema TO ''; SET cwbsim.identity_val_local TO ''";
-  if (!Run(setup, outcome)) return false;
+  if (!in_force && !Run(setup, outcome)) return false;
   timeout_ms_ = 0;
   attributes_ = std::move(applied);
   sort_weight_ = weight;

@@ -412,6 +412,7 @@ class Job {
   bool describe_labels_ = false;              // the statement being prepared wants labels
   int32_t timeout_ms_ = -1;                   // statement_timeout as last set; -1 unknown
   const std::string* running_sql_ = nullptr;  // the engine text of the running statement
+  bool first_apply_ = true;                   // the start's settings may be the session's own
   uint16_t sort_weight_ = 0;                  // sort sequence: 0 hex, 1 shared, 2 unique weight
 
   // Cursors share their statement's description, so a statement prepared

@@ -187,5 +187,41 @@ TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
   EXPECT_EQ(Count(job, [&] { EXPECT_FALSE(job.Commit(false).failed()); }), 1u) << "commit";
 }
 
+// A job started with the default attributes finds its settings in force
+// from its engine session's start, without an exchange of its own: they are
+// the settings the same attributes applied again give, one by one.
+TEST_F(EngineExchangesTest, AStartHasTheSettingsItsAttributesApplyGive) {
+  ASSERT_NE(job_, nullptr);
+  Job& job = *job_;
+  const std::vector<std::string> names = {
+      "client_encoding",   "DateStyle",    "IntervalStyle",
+      "bytea_output",      "extra_float_digits", "statement_timeout",
+      "lock_timeout",      "default_transaction_isolation", "search_path",
+      "cwbsim.rdb_name",   "cwbsim.default_schema", "cwbsim.identity_val_local"};
+  auto settings = [&] {
+    std::vector<int32_t> hashes;
+    for (const std::string& name : names) {
+      std::vector<uint8_t> rows, indicators;
+      Block block{&rows, &indicators, 0};
+      Description description;
+      Outcome o = job.Catalog("SELECT hashtext(coalesce(current_setting($1, true), '<unset>'))",
+                              {name}, {{"H", Db2DeclaredType{}, false}}, &description, &block);
+      EXPECT_FALSE(o.failed()) << name << ": " << o.text1;
+      EXPECT_EQ(block.row_count, 1u) << name;
+      if (rows.size() < 4) return hashes;
+      hashes.push_back(static_cast<int32_t>(uint32_t{rows[0]} << 24 | uint32_t{rows[1]} << 16 |
+                                            uint32_t{rows[2]} << 8 | rows[3]));
+    }
+    return hashes;
+  };
+  const std::vector<int32_t> at_start = settings();
+  Outcome o;
+  ASSERT_TRUE(job.Apply(JobAttributes{}, &o)) << o.text1;
+  const std::vector<int32_t> applied = settings();
+  ASSERT_EQ(at_start.size(), names.size());
+  ASSERT_EQ(applied.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(at_start[i], applied[i]) << names[i];
+}
+
 }  // namespace
 }  // namespace cwbsim::host
