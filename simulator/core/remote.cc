@@ -30,6 +30,25 @@ std::atomic<uint64_t> g_waited{0}, g_carried{0};
 // carry them.
 constexpr size_t kMaxDeferred = 64 * 1024;
 
+// Reads the reply to a request of type `op` into *reply, through `message`.
+template <class Reply>
+bool ReadReply(wire::Channel& channel, wire::Op op, std::vector<uint8_t>* message, Reply* reply,
+               std::string* error) {
+  if (!channel.Receive(message)) {
+    *error = channel.error();
+    channel.Close();
+    return false;
+  }
+  uint16_t type = 0;
+  wire::Reader r(std::span<const uint8_t>(*message).subspan(wire::MessageType(*message, &type) ? 2 : 0));
+  if (type != (static_cast<uint16_t>(op) | wire::kReplyBit) || !wire::Decode(r, reply)) {
+    *error = "the host server sent an answer that does not fit the request";
+    channel.Close();
+    return false;
+  }
+  return true;
+}
+
 // Sends `request` and reads the reply of that type into *reply.
 // `buffer` (when given) holds the room of earlier frames, for this one's
 // request and reply; `deferred` (when given) frames that go first, in the
@@ -54,19 +73,19 @@ bool Exchange(wire::Channel& channel, const Request& request, Reply* reply, std:
   ++g_waited;
   if (wipe) w.Wipe();
   message = w.Release();
-  if (!sent || !channel.Receive(&message)) {
+  if (!sent) {
     *error = channel.error();
     channel.Close();
     return false;
   }
-  uint16_t type = 0;
-  wire::Reader r(std::span<const uint8_t>(message).subspan(wire::MessageType(message, &type) ? 2 : 0));
-  if (type != (static_cast<uint16_t>(Request::kOp) | wire::kReplyBit) || !wire::Decode(r, reply)) {
-    *error = "the host server sent an answer that does not fit the request";
-    channel.Close();
-    return false;
-  }
-  return true;
+  return ReadReply(channel, Request::kOp, &message, reply, error);
+}
+
+// Zeroes bytes that held a secret.
+void Wipe(std::vector<uint8_t>* bytes) {
+  volatile uint8_t* p = bytes->data();
+  for (size_t i = 0; i < bytes->size(); ++i) p[i] = 0;
+  bytes->clear();
 }
 
 // Hands a call to the host inside this process, when it runs there.
@@ -131,18 +150,41 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
   hello.magic = wire::kMagic;
   hello.system = system.name;
   if (tcp) hello.secret.Set(system.host_secret);
-  wire::HelloReply accepted;
-  if (!Exchange(channel, hello, &accepted, &error, true)) return Unreachable(system, error);
-  if (accepted.code != 0) return Unreachable(system, accepted.text);
-
   wire::SignOnRequest request;
   request.user = std::string(user);
   request.has_password = password != nullptr && password->set();
   if (request.has_password) request.password.Set(password->view());
-  wire::SignOnReply reply;
-  const bool answered = Exchange(channel, request, &reply, &error, true);
+  // The hello and the sign-on go in one write, and the answers come back in
+  // turn: the host server reads the hello, answers it, and reads the
+  // sign-on only when it accepted the hello (a server that refuses it
+  // discards what follows), so the connection costs one wait fewer.
+  wire::Writer hello_frame(static_cast<uint16_t>(wire::Op::kHello));
+  hello_frame(hello);
+  hello.secret.Clear();
+  wire::Writer sign_on_frame(static_cast<uint16_t>(wire::Op::kSignOn));
+  sign_on_frame(request);
   request.password.Clear();
-  if (!answered) return Unreachable(system, error);
+  std::vector<uint8_t> frames;
+  frames.reserve(hello_frame.Finish().size() + sign_on_frame.Finish().size());
+  frames.assign(hello_frame.Finish().begin(), hello_frame.Finish().end());
+  frames.insert(frames.end(), sign_on_frame.Finish().begin(), sign_on_frame.Finish().end());
+  hello_frame.Wipe();
+  sign_on_frame.Wipe();
+  const bool sent = channel.Send(frames);
+  Wipe(&frames);
+  ++g_carried;  // the hello
+  ++g_waited;   // the sign-on
+  if (!sent) return Unreachable(system, channel.error());
+  std::vector<uint8_t> message;
+  wire::HelloReply accepted;
+  if (!ReadReply(channel, wire::Op::kHello, &message, &accepted, &error)) {
+    return Unreachable(system, error);
+  }
+  if (accepted.code != 0) return Unreachable(system, accepted.text);
+  wire::SignOnReply reply;
+  if (!ReadReply(channel, wire::Op::kSignOn, &message, &reply, &error)) {
+    return Unreachable(system, error);
+  }
   SignOnResult r{reply.code, std::move(reply.text), std::move(reply.user), nullptr};
   if (r.code == 0) {
     r.session = std::make_unique<Session>();

@@ -171,6 +171,20 @@ bool TrustedPeer(int fd, std::string* identity) {
   return cred.uid == geteuid();
 }
 
+// Reads and zeroes what a refused client has sent already (its sign-on
+// travels with its hello), without waiting: a socket closed with bytes
+// unread resets the connection, and a client may then lose the answer
+// that says why it was refused.
+void DiscardPending(int fd) {
+  uint8_t scratch[4096];
+  for (int i = 0; i < 16; ++i) {
+    const ssize_t n = recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n <= 0) break;
+  }
+  volatile uint8_t* p = scratch;
+  for (size_t i = 0; i < sizeof scratch; ++i) p[i] = 0;
+}
+
 // Serves one accepted connection in a process of its own; never returns.
 [[noreturn]] void RunJob(int fd, bool tcp, const SystemConfig& system) {
   cwbsim::hostd::Peer peer;
@@ -323,6 +337,7 @@ int Main(const Options& o, int ready_fd) {
       if (jobs.size() >= o.max_jobs) {
         const auto busy = cwbsim::hostd::BusyReply();
         (void)!send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        DiscardPending(fd);
         close(fd);
         continue;
       }

@@ -192,6 +192,8 @@ bool Connection::Hello() {
   hello.secret.Clear();
   Send(channel_, wire::Op::kHello, reply);
   if (reply.code != 0) {
+    // A client sends its sign-on with its hello: it is never read.
+    channel_.DiscardReceived();
     problem_ = "refused: " + reply.text;
     return false;
   }

@@ -17,9 +17,10 @@ Channel& Channel::operator=(Channel&& other) noexcept {
     in_ = std::move(other.in_);
     begin_ = other.begin_;
     end_ = other.end_;
+    filled_ = other.filled_;
     receive_calls_ = other.receive_calls_;
     other.socket_ = -1;
-    other.begin_ = other.end_ = 0;
+    other.begin_ = other.end_ = other.filled_ = 0;
   }
   return *this;
 }
@@ -27,7 +28,7 @@ Channel& Channel::operator=(Channel&& other) noexcept {
 void Channel::Close() {
   CloseSocket();
   in_.reset();
-  begin_ = end_ = 0;
+  begin_ = end_ = filled_ = 0;
 }
 
 bool Channel::Ended(bool within_frame) {
@@ -49,6 +50,7 @@ bool Channel::Buffer(size_t size, bool within_frame) {
     if (n < 0) return false;
     if (n == 0) return Ended(within_frame || end_ != begin_);
     end_ += static_cast<size_t>(n);
+    filled_ = std::max(filled_, end_);
   }
   return true;
 }
@@ -101,10 +103,18 @@ bool Channel::Receive(std::vector<uint8_t>* message, uint32_t max) {
 
 void Channel::WipeReceived() {
   if (!in_) return;
+  // Bytes past the most the buffer ever held never held a frame.
   volatile uint8_t* p = in_.get();
-  for (size_t i = 0; i < kReadBuffer; ++i) {
+  for (size_t i = 0; i < filled_; ++i) {
     if (i < begin_ || i >= end_) p[i] = 0;
   }
+}
+
+void Channel::DiscardReceived() {
+  if (!in_) return;
+  volatile uint8_t* p = in_.get();
+  for (size_t i = 0; i < filled_; ++i) p[i] = 0;
+  begin_ = end_ = 0;
 }
 
 }  // namespace cwbsim::wire

@@ -53,6 +53,9 @@ class Channel {
   // Zeroes every byte the channel holds of the frames it handed out (those
   // that carried a secret), keeping the bytes that wait.
   void WipeReceived();
+  // Zeroes and drops every byte the channel holds, those that wait as well
+  // (the frames a peer sent after one that was refused).
+  void DiscardReceived();
   // Receive system calls made on this channel, for the tests of what an
   // exchange costs.
   [[nodiscard]] uint64_t receive_calls() const { return receive_calls_; }
@@ -77,6 +80,7 @@ class Channel {
   std::string error_;
   std::unique_ptr<uint8_t[]> in_;  // kReadBuffer bytes, from the first receive
   size_t begin_ = 0, end_ = 0;     // in_[begin_, end_): received, not handed out
+  size_t filled_ = 0;              // in_[0, filled_): every byte ever received into it
   uint64_t receive_calls_ = 0;
 };
 

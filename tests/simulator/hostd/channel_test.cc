@@ -174,6 +174,21 @@ TEST_F(ChannelTest, WipingWhatWasHandedOutKeepsTheBytesThatWait) {
   EXPECT_EQ(message, Body(next));
 }
 
+TEST_F(ChannelTest, DiscardingDropsTheBytesThatWait) {
+  const auto first = Frame(40, 1), refused = Frame(30, 0xA5), later = Frame(10, 3);
+  std::vector<uint8_t> bytes = first;
+  bytes.insert(bytes.end(), refused.begin(), refused.end());
+  Write(bytes);
+  std::vector<uint8_t> message;
+  ASSERT_TRUE(reader_.Receive(&message));
+  ASSERT_TRUE(reader_.buffered());
+  reader_.DiscardReceived();
+  EXPECT_FALSE(reader_.buffered());
+  Write(later);
+  ASSERT_TRUE(reader_.Receive(&message));
+  EXPECT_EQ(message, Body(later));
+}
+
 TEST_F(ChannelTest, AMovedChannelKeepsTheFramesItHasRead) {
   const auto a = Frame(5, 1), b = Frame(7, 2);
   std::vector<uint8_t> bytes = a;

@@ -363,6 +363,51 @@ TEST_F(HostServerTest, HelloRefusesAnotherVersionAnotherSystemAndAWrongSecret) {
   EXPECT_EQ(raw.Hello(system_, wire::kVersion, system_.host_secret), 0u);
 }
 
+// A client sends its sign-on in the same write as its hello: the server
+// answers the hello, then the sign-on when it accepted the hello, and when
+// it refused it, only the refusal.
+TEST_F(HostServerTest, ASignOnSentWithItsHelloIsAnsweredOnlyAfterAnAcceptedHello) {
+  struct Case {
+    const char* what;
+    bool tcp;
+    std::string system, secret;
+    uint32_t hello_code;
+  };
+  std::string wrong = system_.host_secret;
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  const Case cases[] = {
+      {"local socket", false, system_.name, "", 0},
+      {"TCP with the secret", true, system_.name, system_.host_secret, 0},
+      {"another system", false, "OTHERSYS", "", wire::kHelloRefusedSystem},
+      {"a wrong secret", true, system_.name, wrong, wire::kHelloRefusedPeer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raw raw(system_, c.tcp);
+    wire::Hello hello;
+    hello.magic = wire::kMagic;
+    hello.system = c.system;
+    hello.secret.Set(c.secret);
+    wire::Writer h(static_cast<uint16_t>(wire::Op::kHello));
+    h(hello);
+    std::vector<uint8_t> bytes = h.Finish();
+    wire::Writer s(static_cast<uint16_t>(wire::Op::kSignOn));
+    s(wire::SignOnRequest{});
+    bytes.insert(bytes.end(), s.Finish().begin(), s.Finish().end());
+    ASSERT_TRUE(raw.SendBytes(bytes));
+    wire::HelloReply answered;
+    ASSERT_TRUE(raw.Reply(wire::Op::kHello, &answered));
+    EXPECT_EQ(answered.code, c.hello_code) << answered.text;
+    if (c.hello_code != 0) {
+      EXPECT_TRUE(raw.Closed());
+      continue;
+    }
+    wire::SignOnReply signed_on;
+    ASSERT_TRUE(raw.Reply(wire::Op::kSignOn, &signed_on));
+    EXPECT_EQ(signed_on.code, 0u) << signed_on.text;
+  }
+}
+
 TEST_F(HostServerTest, TcpClientsPresentingTheSecretRunJobs) {
   setenv("CWBSIM_HOST_TRANSPORT", "tcp", 1);
   auto job = StartJob(system_);
