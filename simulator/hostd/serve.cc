@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "simulator/host/job.h"
@@ -48,24 +49,36 @@ bool Send(wire::Channel& channel, wire::Op op, const Reply& reply) {
 // away (its process killed, its connection cut) while the job works on one
 // of its requests, the statement the engine runs for it is cancelled, so
 // that the job ends then and not when the statement would have ended.
+// The watch begins with the connection, so that its thread is made while
+// the sign-on waits for the engine rather than between the job's start and
+// its first request; it cancels nothing until it is armed.
 class ClientWatch {
  public:
-  ClientWatch(intptr_t socket, std::function<void()> cancel)
-      : socket_(static_cast<int>(socket)), cancel_(std::move(cancel)) {
+  explicit ClientWatch(intptr_t socket) : socket_(static_cast<int>(socket)) {
     if (pipe2(stop_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([this] { Watch(); });
   }
   ~ClientWatch() {
-    if (thread_.joinable()) {
-      (void)!write(stop_[1], "", 1);
-      thread_.join();
-    }
+    Stop();
     for (int fd : stop_) {
       if (fd >= 0) close(fd);
     }
   }
   ClientWatch(const ClientWatch&) = delete;
   ClientWatch& operator=(const ClientWatch&) = delete;
+
+  // What cancels the job's statement, once the job runs.
+  void Arm(std::function<void()> cancel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancel_ = std::move(cancel);
+  }
+  // Ends the watch.
+  void Stop() {
+    if (thread_.joinable()) {
+      (void)!write(stop_[1], "", 1);
+      thread_.join();
+    }
+  }
 
   // The job works on a request (true) or waits for the next one (false).
   void Busy(bool busy) {
@@ -91,13 +104,15 @@ class ClientWatch {
       const uint64_t request = request_.load();
       if (gone && busy_.load() && request != cancelled) {
         cancelled = request;
-        cancel_();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancel_) cancel_();
       }
     }
   }
 
   int socket_;
-  std::function<void()> cancel_;
+  std::mutex mutex_;
+  std::function<void()> cancel_;  // empty until armed
   int stop_[2] = {-1, -1};
   std::atomic<bool> busy_{false};
   std::atomic<uint64_t> request_{0};
@@ -246,17 +261,19 @@ bool Connection::Start() {
 }
 
 std::string Connection::Run() {
+  ClientWatch watch(channel_.socket());
   channel_.SetReceiveTimeout(kSignOnSeconds * 1000);
   if (Hello() && SignOn()) {
     channel_.SetReceiveTimeout(0);  // a job may wait for its client as long as it likes
     if (Start()) {
-      ClientWatch watch(channel_.socket(), job_->Canceller());
+      watch.Arm(job_->Canceller());
       watch_ = &watch;
       while (Request()) {
       }
       watch_ = nullptr;
     }
   }
+  watch.Stop();
   job_.reset();  // ends the engine session before the connection goes
   session_.reset();
   return problem_;
