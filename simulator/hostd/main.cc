@@ -217,6 +217,7 @@ struct Listeners {
   // An idle job ends with its server, however the server ends.
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != server) std::exit(0);
+  cwbsim::hostd::PrepareConnection();
   pollfd fds[2] = {{l.local, POLLIN, 0}, {l.loopback, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0 && errno != EINTR) std::exit(1);

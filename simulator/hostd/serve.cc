@@ -49,24 +49,29 @@ bool Send(wire::Channel& channel, wire::Op op, const Reply& reply) {
 // away (its process killed, its connection cut) while the job works on one
 // of its requests, the statement the engine runs for it is cancelled, so
 // that the job ends then and not when the statement would have ended.
-// The watch begins with the connection, so that its thread is made while
-// the sign-on waits for the engine rather than between the job's start and
-// its first request; it cancels nothing until it is armed.
+// Its thread may be made before the connection exists (a prestarted job
+// makes it while it waits); it watches a socket from Begin on and cancels
+// nothing until it is armed.
 class ClientWatch {
  public:
-  explicit ClientWatch(intptr_t socket) : socket_(static_cast<int>(socket)) {
-    if (pipe2(stop_, O_CLOEXEC) != 0) return;
+  ClientWatch() {
+    if (pipe2(control_, O_CLOEXEC) != 0) return;
     thread_ = std::thread([this] { Watch(); });
   }
   ~ClientWatch() {
     Stop();
-    for (int fd : stop_) {
+    for (int fd : control_) {
       if (fd >= 0) close(fd);
     }
   }
   ClientWatch(const ClientWatch&) = delete;
   ClientWatch& operator=(const ClientWatch&) = delete;
 
+  // The client's socket, watched from now on.
+  void Begin(intptr_t socket) {
+    socket_.store(static_cast<int>(socket));
+    if (thread_.joinable()) (void)!write(control_[1], "w", 1);
+  }
   // What cancels the job's statement, once the job runs.
   void Arm(std::function<void()> cancel) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -75,7 +80,7 @@ class ClientWatch {
   // Ends the watch.
   void Stop() {
     if (thread_.joinable()) {
-      (void)!write(stop_[1], "", 1);
+      (void)!write(control_[1], "s", 1);
       thread_.join();
     }
   }
@@ -88,7 +93,7 @@ class ClientWatch {
 
  private:
   void Watch() {
-    pollfd fds[2] = {{socket_, POLLRDHUP, 0}, {stop_[0], POLLIN, 0}};
+    pollfd fds[2] = {{-1, POLLRDHUP, 0}, {control_[0], POLLIN, 0}};
     bool gone = false;
     uint64_t cancelled = 0;
     for (;;) {
@@ -96,8 +101,13 @@ class ClientWatch {
       // read, or one that began just as the client went) is cancelled.
       const int n = poll(fds, 2, gone ? 20 : -1);
       if (n < 0 && errno != EINTR) return;
-      if ((fds[1].revents & POLLIN) != 0) return;
-      if (!gone && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      if ((fds[1].revents & POLLIN) != 0) {
+        char c = 's';
+        if (read(control_[0], &c, 1) != 1 || c == 's') return;
+        if (!gone) fds[0].fd = socket_.load();  // 'w': the connection begins
+        continue;
+      }
+      if (!gone && fds[0].fd >= 0 && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
         gone = true;
         fds[0].fd = -1;
       }
@@ -110,14 +120,20 @@ class ClientWatch {
     }
   }
 
-  int socket_;
+  std::atomic<int> socket_{-1};
   std::mutex mutex_;
   std::function<void()> cancel_;  // empty until armed
-  int stop_[2] = {-1, -1};
+  int control_[2] = {-1, -1};     // 'w' begins the watch of socket_, 's' stops it
   std::atomic<bool> busy_{false};
   std::atomic<uint64_t> request_{0};
   std::thread thread_;
 };
+
+// The watch a prestarted job made while it waited.
+std::unique_ptr<ClientWatch>& PreparedWatch() {
+  static std::unique_ptr<ClientWatch> watch;  // one connection per process
+  return watch;
+}
 
 class Connection {
  public:
@@ -261,19 +277,26 @@ bool Connection::Start() {
 }
 
 std::string Connection::Run() {
-  ClientWatch watch(channel_.socket());
+  // A watch made ahead begins with the connection; without one, the job
+  // makes it once it runs.
+  std::unique_ptr<ClientWatch> watch = std::move(PreparedWatch());
+  if (watch) watch->Begin(channel_.socket());
   channel_.SetReceiveTimeout(kSignOnSeconds * 1000);
   if (Hello() && SignOn()) {
     channel_.SetReceiveTimeout(0);  // a job may wait for its client as long as it likes
     if (Start()) {
-      watch.Arm(job_->Canceller());
-      watch_ = &watch;
+      if (!watch) {
+        watch = std::make_unique<ClientWatch>();
+        watch->Begin(channel_.socket());
+      }
+      watch->Arm(job_->Canceller());
+      watch_ = watch.get();
       while (Request()) {
       }
       watch_ = nullptr;
     }
   }
-  watch.Stop();
+  if (watch) watch->Stop();
   job_.reset();  // ends the engine session before the connection goes
   session_.reset();
   return problem_;
@@ -469,6 +492,10 @@ bool Connection::Request() {
 }
 
 }  // namespace
+
+void PrepareConnection() {
+  if (!PreparedWatch()) PreparedWatch() = std::make_unique<ClientWatch>();
+}
 
 std::string Serve(wire::Channel& channel, const SystemConfig& system, const Peer& peer) {
   Connection connection(channel, system, peer);

@@ -20,6 +20,11 @@ struct Peer {
 // Seconds a client has to complete its hello and sign-on.
 inline constexpr uint32_t kSignOnSeconds = 10;
 
+// Readies this process for the one connection it will serve, while it
+// waits for it: the thread that watches the client (a thread costs a
+// process that was just forked a few hundred microseconds) is made here.
+void PrepareConnection();
+
 // Serves one connection to its end. Returns a line for the log when the
 // client broke the protocol (the job then ends), empty otherwise.
 std::string Serve(wire::Channel& channel, const SystemConfig& system, const Peer& peer);
