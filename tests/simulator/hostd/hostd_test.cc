@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -564,6 +565,56 @@ TEST_F(HostServerTest, AClientGoneMidStatementHasItsStatementCancelled) {
     ExpectCancelledWhenTheClientGoes(system_, with_others);
   }
   ExpectServing(nullptr);
+}
+
+// A host server of its own on the fixture's system that prestarts no jobs:
+// it forks a job for each connection it accepts.
+class ForkingServer {
+ public:
+  explicit ForkingServer(const SystemConfig& system) : system_(system) {
+    const std::string dir = SimSystem().directory + "/forking-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    config_ = dir + "/systems.conf";
+    pid_file_ = dir + "/hostd.pid";
+    system_.host_socket = dir + "/hostd.sock";
+    // The fixture's configuration with no prestarted jobs for its system.
+    std::ifstream in(SimSystem().config_path);
+    std::string text, line;
+    while (std::getline(in, line)) {
+      if (cwbsim::NormalizeName(line).rfind("PRESTARTJOBS", 0) == 0) continue;
+      text += line + "\n";
+      if (cwbsim::NormalizeName(line) == "[" + system.name + "]") text += "prestartjobs = 0\n";
+    }
+    std::ofstream(config_) << text;
+    chmod(config_.c_str(), 0600);
+    const std::string command = std::string(CWBSIM_HOSTD_PATH) + " --config " + config_ +
+                                " --system " + system.name + " --socket " + system_.host_socket +
+                                " --port 0 --pid-file " + pid_file_ + " >/dev/null";
+    started_ = std::system(command.c_str()) == 0;
+  }
+  ~ForkingServer() {
+    std::ifstream pid_file(pid_file_);
+    pid_t pid = 0;
+    if (pid_file >> pid && pid > 0) kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && access(pid_file_.c_str(), F_OK) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    unlink(config_.c_str());
+    rmdir(config_.substr(0, config_.rfind('/')).c_str());
+  }
+  [[nodiscard]] bool started() const { return started_; }
+  [[nodiscard]] const SystemConfig& system() const { return system_; }
+
+ private:
+  SystemConfig system_;
+  std::string config_, pid_file_;
+  bool started_ = false;
+};
+
+TEST_F(HostServerTest, AJobForkedForItsConnectionHasAGoneClientsStatementCancelled) {
+  ForkingServer server(system_);
+  ASSERT_TRUE(server.started());
+  ExpectCancelledWhenTheClientGoes(server.system(), false);
 }
 
 TEST_F(HostServerTest, ManyJobsAtOnce) {
