@@ -119,29 +119,48 @@ void BM_DriverInsert(benchmark::State& state) {
   dbx::bench::CountRows(state, g_rows);
 }
 
-void BM_LibpqInsert(benchmark::State& state) {
+// A libpq session with the benchmark's INSERT prepared as "ins"; null (and
+// the benchmark skipped) when the engine cannot be reached.
+PGconn* LibpqWithInsert(benchmark::State& state) {
   std::string error;
   PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
   if (conn == nullptr) {
     state.SkipWithError(error.c_str());
-    return;
+    return nullptr;
   }
   PQclear(PQprepare(conn, "ins", "INSERT INTO bench VALUES ($1, $2, $3, $4, $5)", 5, nullptr));
+  return conn;
+}
+
+// Row i's five values as the engine's text.
+struct RowText {
+  char id[24], name[32], amount[48], day[32], stamp[96];
+  const char* values[5] = {id, name, amount, day, stamp};  // point into this row
+  RowText() = default;
+  RowText(const RowText&) = delete;
+  RowText& operator=(const RowText&) = delete;
+  void Fill(long i) {
+    std::snprintf(id, sizeof id, "%ld", i);
+    std::snprintf(name, sizeof name, "name %ld", i);
+    std::snprintf(amount, sizeof amount, "%ld.%02ld", i / 100, i % 100);
+    std::snprintf(day, sizeof day, "2020-01-%02ld", 1 + i % 28);
+    std::snprintf(stamp, sizeof stamp, "2020-01-01 %02ld:%02ld:%02ld.%03ld", i % 24, i % 60,
+                  i % 60, i % 1000);
+  }
+};
+
+void BM_LibpqInsert(benchmark::State& state) {
+  PGconn* conn = LibpqWithInsert(state);
+  if (conn == nullptr) return;
   const long every = state.range(0);
   for (auto _ : state) {
     PQclear(PQexec(conn, "DELETE FROM bench"));
     const auto start = std::chrono::steady_clock::now();
-    char id[24], name[32], amount[48], day[32], stamp[96];
-    const char* values[5] = {id, name, amount, day, stamp};
+    RowText row;
     if (every > 0) PQclear(PQexec(conn, "BEGIN ISOLATION LEVEL READ COMMITTED"));
     for (long i = 1; i <= g_rows; ++i) {
-      std::snprintf(id, sizeof id, "%ld", i);
-      std::snprintf(name, sizeof name, "name %ld", i);
-      std::snprintf(amount, sizeof amount, "%ld.%02ld", i / 100, i % 100);
-      std::snprintf(day, sizeof day, "2020-01-%02ld", 1 + i % 28);
-      std::snprintf(stamp, sizeof stamp, "2020-01-01 %02ld:%02ld:%02ld.%03ld", i % 24, i % 60,
-                    i % 60, i % 1000);
-      PGresult* r = PQexecPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
+      row.Fill(i);
+      PGresult* r = PQexecPrepared(conn, "ins", 5, row.values, nullptr, nullptr, 0);
       if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         state.SkipWithError(PQresultErrorMessage(r));
         PQclear(r);
@@ -167,27 +186,16 @@ void BM_LibpqInsert(benchmark::State& state) {
 // BM_LibpqInsert/1000 is the engine's price of statement atomicity; the rest
 // of the driver's difference is the host server's process hop.
 void BM_LibpqInsertUnderSavepoints(benchmark::State& state) {
-  std::string error;
-  PGconn* conn = dbx::bench::LibpqConnect(g_sim, &error);
-  if (conn == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  PQclear(PQprepare(conn, "ins", "INSERT INTO bench VALUES ($1, $2, $3, $4, $5)", 5, nullptr));
+  PGconn* conn = LibpqWithInsert(state);
+  if (conn == nullptr) return;
   constexpr long kEvery = 1000;
   for (auto _ : state) {
     PQclear(PQexec(conn, "DELETE FROM bench"));
-        char id[24], name[32], amount[48], day[32], stamp[96];
-    const char* values[5] = {id, name, amount, day, stamp};
+        RowText row;
     PQclear(PQexec(conn, "BEGIN ISOLATION LEVEL READ COMMITTED"));
     bool savepoint = false, failed = false;
     for (long i = 1; i <= g_rows && !failed; ++i) {
-      std::snprintf(id, sizeof id, "%ld", i);
-      std::snprintf(name, sizeof name, "name %ld", i);
-      std::snprintf(amount, sizeof amount, "%ld.%02ld", i / 100, i % 100);
-      std::snprintf(day, sizeof day, "2020-01-%02ld", 1 + i % 28);
-      std::snprintf(stamp, sizeof stamp, "2020-01-01 %02ld:%02ld:%02ld.%03ld", i % 24, i % 60,
-                    i % 60, i % 1000);
+      row.Fill(i);
       PQenterPipelineMode(conn);
       int sent = 0;
       if (savepoint) {
@@ -195,7 +203,7 @@ void BM_LibpqInsertUnderSavepoints(benchmark::State& state) {
         ++sent;
       }
       PQsendQueryParams(conn, "SAVEPOINT s", 0, nullptr, nullptr, nullptr, nullptr, 0);
-      PQsendQueryPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
+      PQsendQueryPrepared(conn, "ins", 5, row.values, nullptr, nullptr, 0);
       sent += 2;
       PQpipelineSync(conn);
       for (int k = 0; k < sent; ++k) {
