@@ -79,8 +79,8 @@ std::string_view MappingErrorType(CodecStatus status) {
 }
 
 Outcome MappingError(CodecStatus status, std::string_view name) {
-  return FromHostError(MakeHostError(-802, MappingErrorType(status), name.empty() ? "*N" : name,
-                                     "", CodecStatusText(status)));
+  return FromHostError(MakeHostError(-802, MappingErrorType(status), name.empty() ? "*N" : name, "",
+                                     CodecStatusText(status)));
 }
 
 bool IsQueryKind(StatementKind kind) {
@@ -133,7 +133,8 @@ std::string SessionSettings(const SystemConfig& system, std::string_view role) {
   AddStartupSetting(&options, "bytea_output", "hex");
   AddStartupSetting(&options, "extra_float_digits", "1");
   AddStartupSetting(&options, "statement_timeout", "0");
-  AddStartupSetting(&options, "lock_timeout", std::to_string(LockTimeoutMs(system.lock_wait_seconds)));
+  AddStartupSetting(&options, "lock_timeout",
+                    std::to_string(LockTimeoutMs(system.lock_wait_seconds)));
   AddStartupSetting(&options, "default_transaction_isolation", "read committed");
   // As the engine writes the path a SET gives it.
   AddStartupSetting(&options, "search_path", QuotePgIdentifier(role));
@@ -376,7 +377,8 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
       "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
       "SET IntervalStyle TO 'sql_standard'; SET bytea_output TO 'hex'; "
       "SET extra_float_digits TO 1; SET statement_timeout TO 0; SET lock_timeout TO " +
-      std::to_string(LockTimeoutMs(system_.lock_wait_seconds)) + "; "
+      std::to_string(LockTimeoutMs(system_.lock_wait_seconds)) +
+      "; "
       "SET default_transaction_isolation TO '" +
       std::string(isolation) + "'; SET search_path TO " + path;
   // CURRENT SERVER answers the local relational database name.
@@ -686,7 +688,7 @@ void LockedObject(std::string_view sql, std::string* schema, std::string* table)
       ++i;
     }
   };
-  static constexpr std::string_view kLeads[] = {"table", "view",  "update",  "from",
+  static constexpr std::string_view kLeads[] = {"table", "view", "update",  "from",
                                                 "into",  "only", "truncate"};
   static constexpr std::string_view kSkipped[] = {"if", "exists", "only", "table"};
   bool after_lead = false;
@@ -726,8 +728,7 @@ void LockedObject(std::string_view sql, std::string* schema, std::string* table)
     }
     if (std::isalpha(static_cast<unsigned char>(c))) {
       name_part(&word);
-      after_lead =
-          std::find(std::begin(kLeads), std::end(kLeads), word) != std::end(kLeads);
+      after_lead = std::find(std::begin(kLeads), std::end(kLeads), word) != std::end(kLeads);
       skip_blanks();
       continue;
     }
@@ -786,8 +787,7 @@ void Job::AddCommandSends(const std::vector<std::string>& commands,
   }
 }
 
-bool Job::CheckEach(const std::vector<ResultPtr>& results, size_t count,
-                    Outcome* outcome) const {
+bool Job::CheckEach(const std::vector<ResultPtr>& results, size_t count, Outcome* outcome) const {
   for (size_t k = 0; k < count; ++k) {
     if (!Check(k < results.size() ? results[k].get() : nullptr, outcome)) return false;
   }
@@ -941,12 +941,12 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     std::string sql = tr.sql;
     bool ok = tr.kind != StatementKind::kCall || ShapeCall(st.get(), &sql, &outcome);
     ResultPtr r, d;
-    // A date or time constant in a form DB2 reads and the engine does not
-    // is written in the engine's form and the statement prepared again.
     // The text read these tables when it was last prepared: their column
     // lookups go in the same exchange, and serve if the tables are the same.
     const auto known = tables_of_text_.find(sql);
     const std::string text_key = sql;
+    // A date or time constant in a form DB2 reads and the engine does not
+    // is written in the engine's form and the statement prepared again.
     for (int rewrites = 0; ok; ++rewrites) {
       // Prepared and described in one exchange with the engine.
       std::vector<ResultPtr> results;
@@ -965,7 +965,9 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
       r.reset(results.empty() ? nullptr : results[0].release());
       d.reset(results.size() > 1 ? results[1].release() : nullptr);
       if (lookahead_ != nullptr) {
-        for (size_t k = 2; k < results.size(); ++k) lookahead_results_.push_back(std::move(results[k]));
+        for (size_t k = 2; k < results.size(); ++k) {
+          lookahead_results_.push_back(std::move(results[k]));
+        }
         lookahead_ran_ = NoteColumnLookups(*lookahead_, lookahead_results_);
       }
       running_sql_ = &sql;
@@ -1106,8 +1108,7 @@ constexpr const char* kLabelsSql =
 constexpr const char* kDeclaredLookup = "cwbsim_declared";
 
 std::string DeclaredSql() {
-  return std::string(
-             "SELECT table_oid, attnum, db2_type, length, precision, scale, ccsid FROM ") +
+  return std::string("SELECT table_oid, attnum, db2_type, length, precision, scale, ccsid FROM ") +
          kDeclaredTypesTable + " WHERE table_oid OPERATOR(pg_catalog.=) ANY ($1::pg_catalog.oid[])";
 }
 
@@ -1137,7 +1138,8 @@ void Job::PlanColumnLookups(std::vector<uint32_t> tables, bool labels, ColumnLoo
   const auto add = [&](Lookup lookup, const char* name, const char* sql) {
     if ((prepared_lookups_ & lookup) == 0) {
       l->answers.push_back({lookup, true});
-      l->sends.emplace_back([this, name, sql] { return PQsendPrepare(conn_, name, sql, 1, nullptr); });
+      l->sends.emplace_back(
+          [this, name, sql] { return PQsendPrepare(conn_, name, sql, 1, nullptr); });
     }
     l->answers.push_back({lookup, false});
     l->sends.emplace_back([this, name, l] {
@@ -1212,8 +1214,7 @@ bool Job::ReadColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> r
 }
 
 bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
-                        std::map<std::pair<uint32_t, int>, std::string>* labels,
-                        Outcome* outcome) {
+                        std::map<std::pair<uint32_t, int>, std::string>* labels, Outcome* outcome) {
   std::set<std::pair<uint32_t, int>> wanted;
   std::set<uint32_t> tables;
   for (int i = 0; i < PQnfields(d); ++i) {
@@ -1411,9 +1412,8 @@ void Job::ApplyResultShapes(const PGresult* described, const Statement& st,
     const ResultShape& first = *p.shapes.front().first;
     // Only a type of the engine's kind of value (a number for a number ...).
     const uint32_t oid = PQftype(described, static_cast<int>(first.position));
-    const bool number = oid == pg_oid::kNumeric || oid == pg_oid::kInt8 ||
-                        oid == pg_oid::kInt4 || oid == pg_oid::kInt2 ||
-                        oid == pg_oid::kFloat8 || oid == pg_oid::kFloat4;
+    const bool number = oid == pg_oid::kNumeric || oid == pg_oid::kInt8 || oid == pg_oid::kInt4 ||
+                        oid == pg_oid::kInt2 || oid == pg_oid::kFloat8 || oid == pg_oid::kFloat4;
     const bool text = oid == pg_oid::kText || oid == pg_oid::kVarchar || oid == pg_oid::kBpchar;
     bool fits = false;
     switch (result.type.type) {
@@ -1529,8 +1529,8 @@ bool Job::IsSpent(std::string_view cursor_name) const {
   if (it == cursors_.end()) return false;
   const Cursor& c = *it->second;
   const bool rows_left = c.pending && c.pending_pos < PQntuples(c.pending.get());
-  return c.alive && c.done && !rows_left && !c.in_engine && !c.in_cursor_tx &&
-         inflight_ != &c && !c.prefetched && !c.prefetch_error;
+  return c.alive && c.done && !rows_left && !c.in_engine && !c.in_cursor_tx && inflight_ != &c &&
+         !c.prefetched && !c.prefetch_error;
 }
 
 // ---- Execute ---------------------------------------------------------------------
@@ -1593,13 +1593,13 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
   if (!decoded) return outcome;
   // A call that can return result sets runs in a transaction, where they live.
   ResultPtr r;
-  if (!RunFramed(st.result_set_params > 0, timeout_seconds,
-                 [&] {
-                   return PQsendQueryPrepared(conn_, st.pg_name.c_str(),
-                                              static_cast<int>(values.size()), values.data(),
-                                              nullptr, nullptr, 0);
-                 },
-                 &r, &outcome)) {
+  if (!RunFramed(
+          st.result_set_params > 0, timeout_seconds,
+          [&] {
+            return PQsendQueryPrepared(conn_, st.pg_name.c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0);
+          },
+          &r, &outcome)) {
     return outcome;
   }
   running_sql_ = &st.translated.sql;

@@ -291,8 +291,8 @@ class Job {
                        std::vector<std::function<int()>>* sends);
   // Checks the first `count` results of a pipeline (a missing one: the
   // connection broke); false and *outcome at the first that failed.
-  bool CheckEach(const std::vector<std::unique_ptr<PGresult, ResultDeleter>>& results,
-                 size_t count, Outcome* outcome) const;
+  bool CheckEach(const std::vector<std::unique_ptr<PGresult, ResultDeleter>>& results, size_t count,
+                 Outcome* outcome) const;
   // What the job holds once a frame's commands ran: the transaction the
   // frame began, its timeout and its savepoint.
   void EnterFrame(const Frame& frame);
@@ -347,11 +347,12 @@ class Job {
   // Takes in what the engine said to the lookups' prepares and to the
   // recorded types (bits of prepared_lookups_, has_declared_types_);
   // false when the lookups did not all run.
-  bool NoteColumnLookups(const ColumnLookups& lookups, std::span<const std::unique_ptr<PGresult, ResultDeleter>> results);
-  bool ReadColumnLookups(const ColumnLookups& lookups, std::span<const std::unique_ptr<PGresult, ResultDeleter>> results,
+  bool NoteColumnLookups(const ColumnLookups& lookups,
+                         std::span<const std::unique_ptr<PGresult, ResultDeleter>> results);
+  bool ReadColumnLookups(const ColumnLookups& lookups,
+                         std::span<const std::unique_ptr<PGresult, ResultDeleter>> results,
                          const std::set<std::pair<uint32_t, int>>& wanted, Origins* origins,
-                         std::map<std::pair<uint32_t, int>, std::string>* labels,
-                         Outcome* outcome);
+                         std::map<std::pair<uint32_t, int>, std::string>* labels, Outcome* outcome);
   // Lookups sent with a statement's prepare for the tables the same text
   // read at its last prepare, and their answers; ColumnOrigins takes them
   // when they cover the described columns' tables, else asks on its own.
@@ -388,7 +389,7 @@ class Job {
   JobAttributes attributes_;
   TextCodecs codecs_;
   std::vector<std::string> user_libraries_;  // user part of the library list
-  bool libraries_pending_ = false;  // its look-up is under way
+  bool libraries_pending_ = false;           // its look-up is under way
   // Sends `sql`, whose answer nobody waits for (the end of a transaction
   // that existed for one spent cursor): the engine runs it while the client
   // reads its answer, and the job takes the engine's answer in before it
@@ -399,11 +400,11 @@ class Job {
   enum class TxState : uint8_t { kNone, kCursors, kExplicit };
   TxState tx_ = TxState::kNone;
   uint64_t tx_generation_ = 0;
-  uint32_t cursors_in_tx_ = 0;                // kCursors: open cursors of the transaction
-  bool savepoint_open_ = false;               // a statement savepoint waits for release
-  bool statement_savepoint_ = false;          // the running statement has a savepoint
-  bool has_declared_types_ = true;            // the host catalog records DB2 types
-  uint8_t prepared_lookups_ = 0;              // the column lookups prepared (bits)
+  uint32_t cursors_in_tx_ = 0;        // kCursors: open cursors of the transaction
+  bool savepoint_open_ = false;       // a statement savepoint waits for release
+  bool statement_savepoint_ = false;  // the running statement has a savepoint
+  bool has_declared_types_ = true;    // the host catalog records DB2 types
+  uint8_t prepared_lookups_ = 0;      // the column lookups prepared (bits)
   // Prepared statements of the engine no longer used, deallocated with the
   // next pipeline, or on their own once there are kMaxUnusedPrepared.
   std::vector<std::string> unused_prepared_;

@@ -86,19 +86,21 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
     EXPECT_FALSE(job.Close("C").failed());
   };
   EXPECT_EQ(
-      Count(job,
-            [&] {
-              EXPECT_FALSE(
-                  job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
-            }),
+      Count(
+          job,
+          [&] {
+            EXPECT_FALSE(
+                job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
+          }),
       2u)
       << "prepare";
   EXPECT_EQ(
-      Count(job,
-            [&] {
-              EXPECT_FALSE(
-                  job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
-            }),
+      Count(
+          job,
+          [&] {
+            EXPECT_FALSE(
+                job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
+          }),
       1u)
       << "the same text prepared again";
   EXPECT_EQ(Count(job, query), 3u) << "open, fetch and close";
@@ -193,11 +195,12 @@ TEST_F(EngineExchangesTest, InsertsWithAndWithoutCommitmentControl) {
 TEST_F(EngineExchangesTest, AStartHasTheSettingsItsAttributesApplyGive) {
   ASSERT_NE(job_, nullptr);
   Job& job = *job_;
-  const std::vector<std::string> names = {
-      "client_encoding",   "DateStyle",    "IntervalStyle",
-      "bytea_output",      "extra_float_digits", "statement_timeout",
-      "lock_timeout",      "default_transaction_isolation", "search_path",
-      "cwbsim.rdb_name",   "cwbsim.default_schema", "cwbsim.identity_val_local"};
+  const std::vector<std::string> names = {"client_encoding",       "DateStyle",
+                                          "IntervalStyle",         "bytea_output",
+                                          "extra_float_digits",    "statement_timeout",
+                                          "lock_timeout",          "default_transaction_isolation",
+                                          "search_path",           "cwbsim.rdb_name",
+                                          "cwbsim.default_schema", "cwbsim.identity_val_local"};
   auto settings = [&] {
     std::vector<int32_t> hashes;
     for (const std::string& name : names) {
