@@ -85,24 +85,12 @@ TEST_F(EngineExchangesTest, OneRowQueryAndItsReexecution) {
     EXPECT_EQ(block.row_count, 1u);
     EXPECT_FALSE(job.Close("C").failed());
   };
-  EXPECT_EQ(
-      Count(
-          job,
-          [&] {
-            EXPECT_FALSE(
-                job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
-          }),
-      2u)
-      << "prepare";
-  EXPECT_EQ(
-      Count(
-          job,
-          [&] {
-            EXPECT_FALSE(
-                job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
-          }),
-      1u)
-      << "the same text prepared again";
+  auto prepare = [&] {
+    EXPECT_FALSE(
+        job.Prepare("Q", "SELECT NAME FROM " + lib_ + ".T WHERE ID = 1", nullptr).failed());
+  };
+  EXPECT_EQ(Count(job, prepare), 2u) << "prepare";
+  EXPECT_EQ(Count(job, prepare), 1u) << "the same text prepared again";
   EXPECT_EQ(Count(job, query), 3u) << "open, fetch and close";
   EXPECT_EQ(Count(job, query), 3u) << "the same again";
   // The host server's open asks for the first block with the open.
