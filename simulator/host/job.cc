@@ -21,17 +21,18 @@ namespace cwbsim::host {
 
 class Session {
  public:
-  Session(PGconn* conn, std::string path) : conn_(conn), path_(std::move(path)) {}
+  Session(PGconn* conn, std::string role) : conn_(conn), role_(std::move(role)) {}
   ~Session() {
     if (conn_ != nullptr) PQfinish(conn_);
   }
   PGconn* conn() const { return conn_; }
-  // The search path the session was given when it was made.
-  const std::string& path() const { return path_; }
+  // The engine role it signed on as; the role's library is the search
+  // path the session was given when it was made.
+  const std::string& role() const { return role_; }
 
  private:
   PGconn* conn_;
-  std::string path_;
+  std::string role_;
 };
 
 void SessionDeleter::operator()(Session* s) const { delete s; }
@@ -99,17 +100,6 @@ void PrepareSignOns() {
 }
 
 namespace {
-
-// An identifier in double quotes, embedded quotes doubled: what the
-// engine's identifier quoting gives for a valid name.
-std::string QuotedIdentifier(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
 
 // Appends "-c name=value" to a startup options text, the value's blanks and
 // backslashes escaped as libpq splits that text.
@@ -183,7 +173,7 @@ SignOnResult SignOn(const SystemConfig& system, std::string_view user, const Sec
     // The engine's notices are not the host's messages: never printed.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    r.session.reset(new Session(conn, QuotedIdentifier(role)));
+    r.session.reset(new Session(conn, role));
     return r;
   }
   const std::string message = FirstLine(PQerrorMessage(conn));
@@ -372,7 +362,7 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
   // A job's first settings may be those its session was made with.
   const bool in_force = std::exchange(first_apply_, false) && applied.added_front.empty() &&
                         applied.added_end.empty() && !list_first && weight == 0 &&
-                        attributes.commitment != 3 && path == session_->path();
+                        attributes.commitment != 3 && current == session_->role();
   std::string setup =
       "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
       "SET IntervalStyle TO 'sql_standard'; SET bytea_output TO 'hex'; "
@@ -394,11 +384,11 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
     // The first query of a new engine session pays for every catalog entry
     // it touches; the profile is compared as text, so that the engine reads
     // the small table without planning its index as well.
-    const std::string user = Literal(user_);
+    const std::string user = QuoteLiteral(user_);
     const std::string lookup =
         "SELECT library FROM cwbsim.library_lists WHERE profile::text = " + user +
         " ORDER BY position; SELECT 1 FROM pg_namespace WHERE nspname = " +
-        Literal(HostToPgRole(user_));
+        QuoteLiteral(HostToPgRole(user_));
     libraries_pending_ = PQsendQuery(conn_, lookup.c_str()) != 0;
     if (!libraries_pending_) LoadUserLibraries();
   }
@@ -406,7 +396,7 @@ bool Job::Apply(const JobAttributes& attributes, Outcome* outcome) {
 }
 
 void Job::SendAhead(const std::string& sql) {
-  SettleLibraries();
+  SettlePending();
   if (PQsendQuery(conn_, sql.c_str()) != 0) {
     ahead_pending_ = true;
   } else {
@@ -414,7 +404,7 @@ void Job::SendAhead(const std::string& sql) {
   }
 }
 
-void Job::SettleLibraries() {
+void Job::SettlePending() {
   if (ahead_pending_) {
     ahead_pending_ = false;
     while (PGresult* r = PQgetResult(conn_)) PQclear(r);
@@ -439,14 +429,6 @@ void Job::SettleLibraries() {
   if (PQntuples(results[1].get()) > 0) user_libraries_.push_back(user_);
 }
 
-std::string Job::Literal(std::string_view text) const {
-  char* q = PQescapeLiteral(conn_, text.data(), text.size());
-  if (q == nullptr) throw std::bad_alloc();
-  std::string out(q);
-  PQfreemem(q);
-  return out;
-}
-
 std::vector<std::string> Job::ExistingLibraries(const std::vector<std::string>& libraries) const {
   std::vector<std::string> out;
   for (const std::string& lib : libraries) {
@@ -466,7 +448,7 @@ std::vector<std::string> Job::ExistingLibraries(const std::vector<std::string>& 
 }
 
 std::vector<std::string> Job::LibraryList(bool user_part_only) {
-  SettleLibraries();
+  SettlePending();
   std::vector<std::string> list;
   if (!user_part_only) {
     list = {"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
@@ -482,7 +464,7 @@ std::vector<std::string> Job::LibraryList(bool user_part_only) {
 }
 
 void Job::LoadUserLibraries() {
-  SettleLibraries();
+  SettlePending();
   user_libraries_.clear();
   const char* values[] = {user_.c_str()};
   ResultPtr r(PQexecParams(conn_,
@@ -529,7 +511,7 @@ void Job::DeallocateUnused() {
 void Job::Pipelined(const std::vector<std::function<int()>>& sends,
                     std::vector<ResultPtr>* results) {
   results->clear();
-  SettleLibraries();
+  SettlePending();
   if (PQenterPipelineMode(conn_) == 0) return;
   // The engine's statements dropped since the last exchange go first.
   std::vector<std::string> unused;
@@ -954,8 +936,6 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
           [&] { return PQsendPrepare(conn_, st->pg_name.c_str(), sql.c_str(), 0, nullptr); },
           [&] { return PQsendDescribePrepared(conn_, st->pg_name.c_str()); }};
       lookahead_.reset();
-      lookahead_results_.clear();
-      lookahead_ran_ = false;
       if (rewrites == 0 && known != tables_of_text_.end() && !known->second.empty()) {
         lookahead_ = std::make_unique<ColumnLookups>();
         PlanColumnLookups(known->second, describe_labels_, lookahead_.get());
@@ -966,9 +946,9 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
       d.reset(results.size() > 1 ? results[1].release() : nullptr);
       if (lookahead_ != nullptr) {
         for (size_t k = 2; k < results.size(); ++k) {
-          lookahead_results_.push_back(std::move(results[k]));
+          lookahead_->results.push_back(std::move(results[k]));
         }
-        lookahead_ran_ = NoteColumnLookups(*lookahead_, lookahead_results_);
+        NoteColumnLookups(lookahead_.get());
       }
       running_sql_ = &sql;
       const bool prepared_now = Check(r.get(), &outcome);
@@ -1031,8 +1011,6 @@ Outcome Job::Prepare(std::string_view statement_name, std::string_view text, Des
     if (ok) ok = Check(d.get(), &outcome);
     if (ok) ok = DescribeResult(d.get(), st.get(), &outcome);
     lookahead_.reset();
-    lookahead_results_.clear();
-    lookahead_ran_ = false;
     if (ok) {
       if (tables_of_text_.size() >= kMaxRememberedTexts) tables_of_text_.clear();
       std::set<uint32_t> tables;
@@ -1151,7 +1129,9 @@ void Job::PlanColumnLookups(std::vector<uint32_t> tables, bool labels, ColumnLoo
   if (l->declared) add(kDeclared, kDeclaredLookup, l->declared_sql.c_str());
 }
 
-bool Job::NoteColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> results) {
+void Job::NoteColumnLookups(ColumnLookups* lookups) {
+  const ColumnLookups& l = *lookups;
+  const std::vector<ResultPtr>& results = l.results;
   bool all_ran = true;
   for (size_t k = 0; k < l.answers.size(); ++k) {
     const ExecStatusType st =
@@ -1165,16 +1145,16 @@ bool Job::NoteColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> r
     const ExecStatusType good = l.answers[k].prepare ? PGRES_COMMAND_OK : PGRES_TUPLES_OK;
     if (lookup == kDeclared && st != good) has_declared_types_ = false;
   }
-  return all_ran && results.size() >= l.answers.size();
+  lookups->ran = all_ran && results.size() >= l.answers.size();
 }
 
-bool Job::ReadColumnLookups(const ColumnLookups& l, std::span<const ResultPtr> results,
+bool Job::ReadColumnLookups(const ColumnLookups& l,
                             const std::set<std::pair<uint32_t, int>>& wanted, Origins* origins,
                             std::map<std::pair<uint32_t, int>, std::string>* labels,
                             Outcome* outcome) {
   for (size_t k = 0; k < l.answers.size(); ++k) {
     if (l.answers[k].prepare) continue;
-    const PGresult* r = k < results.size() ? results[k].get() : nullptr;
+    const PGresult* r = k < l.results.size() ? l.results[k].get() : nullptr;
     const auto key = [&](int row) {
       return std::pair<uint32_t, int>(
           static_cast<uint32_t>(std::strtoul(PQgetvalue(r, row, 0), nullptr, 10)),
@@ -1226,22 +1206,18 @@ bool Job::ColumnOrigins(const PGresult* d, Origins* origins,
   // Lookups sent ahead with the prepare serve when they read every table
   // wanted here, as asked now.
   std::unique_ptr<ColumnLookups> ahead = std::move(lookahead_);
-  std::vector<ResultPtr> ahead_results = std::move(lookahead_results_);
-  const bool ahead_ran = lookahead_ran_;
-  lookahead_ran_ = false;
   if (tables.empty()) return true;
   const bool want_labels = labels != nullptr && describe_labels_;
-  if (ahead != nullptr && ahead_ran && ahead->labels == want_labels &&
+  if (ahead != nullptr && ahead->ran && ahead->labels == want_labels &&
       ahead->declared == has_declared_types_ &&
       std::includes(ahead->tables.begin(), ahead->tables.end(), tables.begin(), tables.end())) {
-    return ReadColumnLookups(*ahead, ahead_results, wanted, origins, labels, outcome);
+    return ReadColumnLookups(*ahead, wanted, origins, labels, outcome);
   }
   ColumnLookups lookups;
   PlanColumnLookups({tables.begin(), tables.end()}, want_labels, &lookups);
-  std::vector<ResultPtr> results;
-  Pipelined(lookups.sends, &results);
-  NoteColumnLookups(lookups, results);
-  return ReadColumnLookups(lookups, results, wanted, origins, labels, outcome);
+  Pipelined(lookups.sends, &lookups.results);
+  NoteColumnLookups(&lookups);
+  return ReadColumnLookups(lookups, wanted, origins, labels, outcome);
 }
 
 bool Job::DescribeResult(const PGresult* d, Statement* st, Outcome* outcome) {
@@ -1629,7 +1605,7 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
           (st.translated.table_schema.empty() ? std::string()
                                               : QuoteIdent(st.translated.table_schema) + ".") +
           QuoteIdent(st.translated.table_name);
-      (void)Run("SELECT cwbsim.track_identity(" + Literal(table) + ")", nullptr);
+      (void)Run("SELECT cwbsim.track_identity(" + QuoteLiteral(table) + ")", nullptr);
     }
   }
   if (st.translated.creates_procedure) RecordDeclaredParameters(st.translated);
@@ -1638,7 +1614,7 @@ Outcome Job::Execute(std::string_view statement_name, std::span<const uint8_t> p
     attributes_.default_library = "\"" + HostToPgName(st.translated.set_schema) + "\"";
     // What CURRENT SCHEMA answers under system naming in place of *LIBL.
     if (attributes_.naming == 1) {
-      (void)Run("SET cwbsim.default_schema TO " + Literal(st.translated.set_schema), nullptr);
+      (void)Run("SET cwbsim.default_schema TO " + QuoteLiteral(st.translated.set_schema), nullptr);
     }
   }
   if (tx_ == TxState::kCursors && !IsQueryKind(st.translated.kind)) {

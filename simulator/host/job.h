@@ -267,10 +267,9 @@ class Job {
   [[nodiscard]] DescribeOptions Options() const;
   // Reads the user part of the library list (waits for one asked for).
   void LoadUserLibraries();
-  // Takes in the library list asked for at the start, when it is pending.
-  void SettleLibraries();
-  // `text` as a literal of the engine's SQL.
-  [[nodiscard]] std::string Literal(std::string_view text) const;
+  // Takes in the engine's answers nobody waited for: a statement sent
+  // ahead (SendAhead), then the library list asked for at the start.
+  void SettlePending();
   // The libraries of `libraries` that exist (QTEMP always does), in order.
   [[nodiscard]] std::vector<std::string> ExistingLibraries(
       const std::vector<std::string>& libraries) const;
@@ -342,23 +341,22 @@ class Job {
     };
     std::vector<Answer> answers;
     std::vector<std::function<int()>> sends;
+    // The engine's answers, and whether every lookup ran (NoteColumnLookups).
+    std::vector<std::unique_ptr<PGresult, ResultDeleter>> results;
+    bool ran = false;
   };
   void PlanColumnLookups(std::vector<uint32_t> tables, bool labels, ColumnLookups* lookups);
   // Takes in what the engine said to the lookups' prepares and to the
-  // recorded types (bits of prepared_lookups_, has_declared_types_);
-  // false when the lookups did not all run.
-  bool NoteColumnLookups(const ColumnLookups& lookups,
-                         std::span<const std::unique_ptr<PGresult, ResultDeleter>> results);
+  // recorded types (bits of prepared_lookups_, has_declared_types_), and
+  // whether every lookup ran.
+  void NoteColumnLookups(ColumnLookups* lookups);
   bool ReadColumnLookups(const ColumnLookups& lookups,
-                         std::span<const std::unique_ptr<PGresult, ResultDeleter>> results,
                          const std::set<std::pair<uint32_t, int>>& wanted, Origins* origins,
                          std::map<std::pair<uint32_t, int>, std::string>* labels, Outcome* outcome);
   // Lookups sent with a statement's prepare for the tables the same text
-  // read at its last prepare, and their answers; ColumnOrigins takes them
+  // read at its last prepare, with their answers; ColumnOrigins takes them
   // when they cover the described columns' tables, else asks on its own.
   std::unique_ptr<ColumnLookups> lookahead_;
-  std::vector<std::unique_ptr<PGresult, ResultDeleter>> lookahead_results_;
-  bool lookahead_ran_ = false;
   std::map<std::string, std::vector<uint32_t>, std::less<>> tables_of_text_;
   static constexpr size_t kMaxRememberedTexts = 1024;
   void RecordDeclaredTypes(const TranslatedStatement& translated);
@@ -393,7 +391,7 @@ class Job {
   // Sends `sql`, whose answer nobody waits for (the end of a transaction
   // that existed for one spent cursor): the engine runs it while the client
   // reads its answer, and the job takes the engine's answer in before it
-  // asks the engine anything else (SettleLibraries).
+  // asks the engine anything else (SettlePending).
   void SendAhead(const std::string& sql);
   bool ahead_pending_ = false;
 

@@ -538,7 +538,7 @@ void Job::Prefetch(Cursor* c, uint32_t chunk, int32_t timeout_seconds) {
 }
 
 void Job::Absorb() {
-  SettleLibraries();
+  SettlePending();
   if (inflight_ == nullptr) return;
   Cursor* c = inflight_;
   inflight_ = nullptr;
